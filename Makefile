@@ -1,0 +1,55 @@
+# Every target does its own set-up: missing packages are installed, the build is configured
+# and compiled, then the target runs.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+CMAKE_GEN := -G Ninja
+
+.PHONY: all deps run test asan bench fuzz clean build
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+build/build.ninja: | deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps build/build.ninja
+	cmake --build build -j $(JOBS)
+
+run: build
+	@if [ -x build/app/window/templatetool ]; then \
+		build/app/window/templatetool; \
+	else \
+		build/cli/jovtool --help; \
+	fi
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+build-asan/build.ninja: | deps
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJOV_SANITIZE=ON \
+		-DJOV_BUILD_BENCH=OFF
+
+asan: deps build-asan/build.ninja
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+build-bench/build.ninja: | deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJOV_BUILD_TESTS=OFF
+
+bench: deps build-bench/build.ninja
+	cmake --build build-bench -j $(JOBS)
+	./scripts/run-bench build-bench
+
+build-fuzz/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DJOV_FUZZ=ON -DJOV_BUILD_TESTS=OFF -DJOV_BUILD_BENCH=OFF -DJOV_BUILD_GUI=OFF
+
+fuzz: deps build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzz build-fuzz
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz

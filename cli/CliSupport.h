@@ -1,0 +1,20 @@
+// Helpers shared by the jovtool commands: JSON text, PNG output, library error texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CException;
+
+// A JSON string literal for text (quotes included), escaping what JSON requires.
+std::string JsonString(const std::string& text);
+
+// Writes an 8-bit RGBA (channels 4) or RGB (channels 3) PNG of width x height from rows packed
+// without padding. Returns false with a reason in *error.
+bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+              std::string* error);
+
+// The one-line reason for a caught library or file exception: its text without the diagnostic
+// line, then the numbers in brackets.
+std::string DescribeException(CException* e);

@@ -1,0 +1,21 @@
+// Memory bounds of decoding. A single surface (or reader row buffer) may not exceed the surface
+// limit; one LoadFrames call may not exceed the decode limit in total. Hostile headers that
+// declare enormous pictures fail with IDS_ERR_OUT_OF_MEMORY before any large allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint64_t kMaxSurfaceBytes = 512ull * 1024 * 1024;
+constexpr uint64_t kMaxDecodeBytes = 1024ull * 1024 * 1024;
+
+struct DecodeLimits
+{
+    uint64_t maxSurfaceBytes = kMaxSurfaceBytes;
+    uint64_t maxDecodeBytes = kMaxDecodeBytes;
+};
+
+// The limits in force. Tests and fuzzers lower them through SetDecodeLimits, which returns the
+// previous ones.
+const DecodeLimits& GetDecodeLimits() noexcept;
+DecodeLimits SetDecodeLimits(const DecodeLimits& limits) noexcept;

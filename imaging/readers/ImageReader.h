@@ -1,0 +1,125 @@
+// The reader interface that all image decoding goes through. The first eight operations are shared
+// and written once here (frame decoding, preview loading); the last four are each format's own.
+// Every shared operation opens the reader, works and closes it again, also when it fails, so
+// between shared operations a reader is always closed. Failures are thrown as CZEPException*
+// (file-system failures of file sources as CFileException*).
+#pragma once
+
+#include "platform/Rect.h"
+
+#include <cstdint>
+
+class CByteSource;
+class CDibSurface;
+class CFrame;
+class CFrameSet;
+
+enum ImageFormat : int32_t
+{
+    FormatUnknown = 0,
+    FormatBmp = 1,
+    FormatJpeg = 2,
+    FormatGif = 3,
+    FormatPng = 4,
+    FormatTiff = 5,
+    FormatEps = 6,
+    FormatPict = 7,
+    FormatPcx = 8,
+    FormatPgm = 9,
+};
+
+struct PaletteEntry
+{
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+    uint8_t flags;
+};
+
+constexpr uint16_t kPaletteVersion = 0x30;
+
+struct PaletteRecord
+{
+    uint16_t version;
+    uint16_t count; // entries in use, 0 for none
+    PaletteEntry entries[256];
+};
+
+struct ImageInfo
+{
+    int32_t format;
+    int32_t width;
+    int32_t height;
+    uint32_t background; // 0x00BBGGRR, 0xFFFFFFFF for none
+    int32_t bitsPerPixel;
+    int32_t frameCount;
+    int32_t reserved;
+    int32_t resolutionX; // dots per inch, -1 when unknown
+    int32_t resolutionY;
+    int32_t grayscale;
+    PaletteRecord palette;
+};
+
+// The scratch state callers give Open: zeros, reserved 1, resolutions -1. The palette is left.
+void InitImageInfo(ImageInfo* info);
+
+struct FrameInfo
+{
+    // Filled by the reader's GetFrameInfo.
+    int32_t interlaced;
+    int32_t userInput;
+    int32_t delay; // hundredths of a second
+    int32_t disposal;
+    RECT rect; // the frame in image coordinates
+    int32_t transparent; // palette index, -1 for none
+    int32_t bytesPerPixel; // 1 or 3
+    int32_t wantMask;
+    // Filled by the shared operation once it has made the surface.
+    RECT region; // the part of the image to draw into the surface
+    uint8_t* bits;
+    uint8_t* maskBits;
+    int32_t rowPad;
+    int32_t surfaceWidth;
+    int32_t surfaceHeight;
+    PaletteRecord* palette;
+};
+
+// Every field 0 and transparent -1: the state before GetFrameInfo.
+void InitFrameInfo(FrameInfo* frame);
+
+// Recognises a picture's format by its first bytes; leaves the position as it found it.
+ImageFormat DetectFormat(CByteSource* source);
+
+class CImageReader
+{
+public:
+    virtual ~CImageReader() = default;
+
+    virtual void ReadInfo(CByteSource* source, ImageInfo* info);
+    virtual void ReadInfoFromFile(const char* fileName, ImageInfo* info);
+    virtual void ReadFrameInfo(CByteSource* source, FrameInfo* frame, int index);
+    virtual void LoadPreview(CByteSource* source, CDibSurface* surface, int maxWidth, int maxHeight);
+    virtual void LoadPreviewFromFile(const char* fileName, CDibSurface* surface, int maxWidth,
+                                     int maxHeight);
+    // Every frame at percent / 100 of its own size. *frames receives an array of set->frameCount
+    // frames, owned by the caller (DeleteFrameArray); it stays null on failure.
+    virtual void LoadFramesScaled(CByteSource* source, CFrameSet* set, CFrame*** frames,
+                                  int percent);
+    // Every frame, clipped to clip and scaled by size / image size when given.
+    virtual void LoadFrames(CByteSource* source, CFrameSet* set, CFrame*** frames,
+                            const SIZE* size, const RECT* clip);
+    virtual void LoadFramesFromFile(const char* fileName, CFrameSet* set, CFrame*** frames,
+                                    const SIZE* size, const RECT* clip);
+
+    // Per format. Open may be given a null info. Close may be called on a closed reader.
+    virtual void Open(CByteSource* source, ImageInfo* info) = 0;
+    virtual void GetFrameInfo(CByteSource* source, FrameInfo* frame, int index) = 0;
+    virtual void DecodeFrame(CByteSource* source, FrameInfo* frame, int index, int quick) = 0;
+    virtual void Close() = 0;
+
+protected:
+    CImageReader() = default;
+};
+
+// The proportional fit of a source size into a maximum size (force: enlarge small pictures too).
+void FitSize(int maxWidth, int maxHeight, int sourceWidth, int sourceHeight, SIZE* out, int force);

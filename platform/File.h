@@ -1,0 +1,84 @@
+// File operations over POSIX descriptors: what a path is, opening regular files for reading,
+// whole-file reads and a read-only mapping of a whole file. Sizes are 64-bit; the callers decide
+// what is too large for them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PathKind
+{
+    Missing,
+    Regular,
+    Directory,
+    Other, // FIFO, socket, device
+};
+
+// What stands at path; errno-style code in *error when it cannot be told (Missing then).
+PathKind GetPathKind(const char* path, int* error = nullptr) noexcept;
+
+// An open file descriptor, closed on destruction.
+class CFileHandle
+{
+public:
+    CFileHandle() = default;
+    explicit CFileHandle(int fd) noexcept
+        : m_fd(fd)
+    {
+    }
+    ~CFileHandle();
+    CFileHandle(CFileHandle&& other) noexcept;
+    CFileHandle& operator=(CFileHandle&& other) noexcept;
+    CFileHandle(const CFileHandle&) = delete;
+    CFileHandle& operator=(const CFileHandle&) = delete;
+
+    // Opens an existing regular file for reading. Opened without blocking, so a FIFO given by
+    // mistake never hangs; anything but a regular file is refused (EISDIR, EINVAL). Returns 0 or
+    // the errno value.
+    [[nodiscard]] int OpenForRead(const char* path) noexcept;
+
+    bool IsOpen() const noexcept { return m_fd >= 0; }
+    int Fd() const noexcept { return m_fd; }
+    // Size of the open file, or -1 with errno on failure.
+    int64_t Size() const noexcept;
+    // Reads up to n bytes at the current position, retrying interrupted and short reads; returns
+    // the bytes read (less than n only at the end of the file) or -1 on error.
+    int64_t ReadFully(void* buffer, size_t n) noexcept;
+    // Writes all n bytes or fails; returns 0 or the errno value.
+    [[nodiscard]] int WriteFully(const void* data, size_t n) noexcept;
+    // fsync; returns 0 or the errno value.
+    [[nodiscard]] int Sync() noexcept;
+    // Closes; returns 0 or the errno value of close().
+    int Close() noexcept;
+    int Release() noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+// Reads a whole regular file into bytes. Returns 0 or the errno value; EFBIG when the file is
+// larger than maxBytes.
+[[nodiscard]] int ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxBytes);
+
+// A read-only mapping of a whole file. An empty file cannot be mapped (EINVAL).
+class CFileMapping
+{
+public:
+    CFileMapping() = default;
+    ~CFileMapping();
+    CFileMapping(const CFileMapping&) = delete;
+    CFileMapping& operator=(const CFileMapping&) = delete;
+
+    // Maps length bytes of the open file. Returns 0 or the errno value.
+    [[nodiscard]] int Map(const CFileHandle& file, uint64_t length) noexcept;
+    void Unmap() noexcept;
+
+    const uint8_t* Data() const noexcept { return m_data; }
+    uint64_t Length() const noexcept { return m_length; }
+
+private:
+    const uint8_t* m_data = nullptr;
+    uint64_t m_length = 0;
+};
