@@ -1,0 +1,42 @@
+// The application's own texts: the title, the messages of the commands, the dialog filters. They
+// are shown exactly as they stand here. Texts that name a file are built by FormatPathMessage,
+// which substitutes the path as plain text: a path is never used as a format string.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+constexpr const char kAppTitle[] = "Orvane Caller ID JOV Tool";
+constexpr const char kUntitled[] = "Untitled";
+constexpr const char kCaptionSeparator[] = " - ";
+constexpr const char kAboutProgram[] = "Orvane Caller ID JOV Tool";
+constexpr const char kAboutVersion[] = "Ver 2.0";
+
+constexpr const char kMsgUnableToOpen[] = "Unable to open file '%s'.";
+constexpr const char kMsgOpenOutOfMemory[] = "Unable to open file '%s'.\nOut of memory!";
+constexpr const char kMsgNotValidImage[] = "File '%s' is not a valid image file.";
+constexpr const char kMsgImageSize[] =
+    "For Pocket PC the image size must be %dx%d.\nFor SmartPhone the image size must be %dx%d.";
+constexpr const char kMsgNotValidTemplate[] = "File '%s' is not a valid JOV file.";
+constexpr const char kMsgSaveFailed[] = "Failed to save JVO file.\n%s";
+constexpr const char kMsgAskToSave[] = "Do you want to save current settings into a JOV file?";
+constexpr const char kMsgStartupOutOfMemory[] =
+    "Unable to start the program because out of memory!";
+
+constexpr const char kGifFilter[] = "Gif Files (*.gif)|*.gif||";
+constexpr const char kTemplateFilter[] = "Caller ID template files (*.jov)|*.jov||";
+constexpr const char kTemplateExtension[] = "jov";
+
+// Texts built from a path hold at most this many bytes (a cut never splits a UTF-8 character).
+constexpr size_t kMaxMessageBytes = 1023;
+
+// templateText with its one "%s" replaced by argument, taken literally (a '%' in the argument
+// stays a '%'), cut to kMaxMessageBytes on a character boundary.
+std::string FormatPathMessage(const char* templateText, const std::string& argument);
+
+// The image-size message filled with 218, 172, 176 and 180.
+std::string ImageSizeMessage();
+
+// A filter in the "Description (*.ext)|*.ext||" form as a file dialog shows it:
+// "Description (*.ext)" (each description up to its '|', several joined by ";;").
+std::string DialogFilter(const char* filter);
