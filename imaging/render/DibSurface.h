@@ -26,6 +26,9 @@ public:
     // IDS_ERR_BAD_ARGUMENT). A width or height of 0 or less leaves the surface empty, without an
     // error. A pixel block past the surface limit fails with IDS_ERR_OUT_OF_MEMORY.
     void Create(int32_t width, int32_t height, uint8_t bytesPerPixel, bool withMask);
+    // The size of the pixel block Create makes for these arguments (padded rows), in 64 bits;
+    // 0 for an empty surface. A mask takes PixelBytes(width, height, 1) more.
+    static uint64_t PixelBytes(int32_t width, int32_t height, uint8_t bytesPerPixel);
     void Destroy() noexcept;
     void DropMask() noexcept;
     // Shrinks the surface, keeping the top-left pixels. A larger width or height throws

@@ -1,0 +1,133 @@
+// The records that pass between the shared and the per-format operations, and format detection
+// by a picture's first bytes.
+#include "imaging/readers/ImageReader.h"
+
+#include "imaging/readers/ReaderSupport.h"
+#include "imaging/sources/ByteSource.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+constexpr uint32_t kDetectBytes = 1024;
+// A PICT file starts with a 512-byte header that applications leave free; its picture opcodes
+// follow at offset 522. Only a file longer than that header and the opcodes can be one.
+constexpr uint32_t kPictMinBytes = 541;
+constexpr uint32_t kPictOpcodeOffset = 522;
+
+// The first bytes of a source, as far as it has them.
+class CHeadBytes
+{
+public:
+    CHeadBytes(const uint8_t* data, uint32_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    uint32_t Size() const { return m_size; }
+    // Whether the bytes at offset are exactly those given; false when the source is shorter.
+    bool Matches(uint32_t offset, std::initializer_list<uint8_t> bytes) const
+    {
+        if (m_data == nullptr || offset > m_size || bytes.size() > m_size - offset)
+            return false;
+        return std::memcmp(m_data + offset, bytes.begin(), bytes.size()) == 0;
+    }
+    // Whether any byte of [offset, offset + count) is non-zero; false when the source is shorter.
+    bool AnyNonZero(uint32_t offset, uint32_t count) const
+    {
+        if (m_data == nullptr || offset > m_size || count > m_size - offset)
+            return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (m_data[offset + i] != 0)
+                return true;
+        return false;
+    }
+
+private:
+    const uint8_t* m_data;
+    uint32_t m_size;
+};
+
+bool IsPict(const CHeadBytes& p)
+{
+    if (p.Size() < kPictMinBytes)
+        return false;
+    return p.Matches(kPictOpcodeOffset, {0x00, 0x11, 0x02, 0xFF}) ||
+           p.Matches(kPictOpcodeOffset, {0x00, 0x11, 0x01}) ||
+           p.Matches(kPictOpcodeOffset, {0x11, 0x01, 0x01, 0x00});
+}
+
+// A DOS EPS binary header: the magic, then the PostScript section's offset and length, both
+// of which must be set.
+bool IsEps(const CHeadBytes& p)
+{
+    const bool magic = p.Matches(0, {0xC5, 0xD0, 0xD3, 0xC6}) || p.Matches(0, {0xC6, 0xD3, 0xD0, 0xC5});
+    return magic && p.AnyNonZero(20, 4) && p.AnyNonZero(24, 4);
+}
+
+// The order matters: PICT is tested before JPEG because its free header may hold anything.
+ImageFormat Classify(const CHeadBytes& p)
+{
+    if (p.Matches(0, {'B', 'M'}))
+        return FormatBmp;
+    if (p.Matches(0, {'G', 'I', 'F', '8'}))
+        return FormatGif;
+    if (p.Matches(0, {0x49, 0x49, 0x2A, 0x00}) || p.Matches(0, {0x4D, 0x4D, 0x00, 0x2A}))
+        return FormatTiff;
+    if (IsPict(p))
+        return FormatPict;
+    if (p.Matches(0, {0xFF, 0xD8, 0xFF}))
+        return FormatJpeg;
+    if (p.Matches(0, {0x89, 0x50, 0x4E, 0x47}))
+        return FormatPng;
+    if (IsEps(p))
+        return FormatEps;
+    if (p.Matches(0, {0x0A}) && p.Matches(2, {0x01}))
+        return FormatPcx;
+    if (p.Matches(0, {'P', '2'}) || p.Matches(0, {'P', '5'}))
+        return FormatPgm;
+    return FormatUnknown;
+}
+} // namespace
+
+void SeekFromStart(CByteSource* source, uint32_t position)
+{
+    constexpr uint32_t kMaxStep = 0x7FFFFFFFu;
+    const uint32_t first = position < kMaxStep ? position : kMaxStep;
+    source->Seek(static_cast<int32_t>(first), CByteSource::kSeekBegin);
+    if (position > first)
+        source->Seek(static_cast<int32_t>(position - first), CByteSource::kSeekCurrent);
+}
+
+void InitImageInfo(ImageInfo* info)
+{
+    info->format = 0;
+    info->width = 0;
+    info->height = 0;
+    info->background = 0;
+    info->bitsPerPixel = 0;
+    info->frameCount = 0;
+    info->reserved = 1;
+    info->resolutionX = -1;
+    info->resolutionY = -1;
+    info->grayscale = 0;
+}
+
+void InitFrameInfo(FrameInfo* frame)
+{
+    *frame = FrameInfo{};
+    frame->transparent = -1;
+}
+
+ImageFormat DetectFormat(CByteSource* source)
+{
+    if (source == nullptr || source->GetLength() == 0)
+        return FormatUnknown;
+    const uint32_t position = source->GetPosition();
+    source->Rewind();
+    uint32_t count = kDetectBytes;
+    const uint8_t* head = source->Peek(&count);
+    const ImageFormat format = Classify(CHeadBytes(head, count));
+    SeekFromStart(source, position);
+    return format;
+}
