@@ -9,7 +9,7 @@
 #include <cstring>
 
 CZEPException::CZEPException(uint32_t code, uint32_t module, uint32_t context, uint32_t line,
-                             uint32_t extra, bool formatArgs, ...)
+                             uint32_t extra, int formatArgs, ...)
     : CException(true)
     , m_code(code)
     , m_module(module)
@@ -18,7 +18,7 @@ CZEPException::CZEPException(uint32_t code, uint32_t module, uint32_t context, u
     , m_extra(extra)
     , m_message{}
 {
-    if (!formatArgs)
+    if (formatArgs == 0)
         return;
     char pattern[kMessageSize];
     if (LoadString(code, pattern, sizeof pattern) > 0) {

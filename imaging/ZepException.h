@@ -27,10 +27,11 @@ class CZEPException final : public CException
 public:
     static constexpr unsigned kMessageSize = 512;
 
-    // With formatArgs true, the code's text is used as a printf template for the optional
-    // arguments at once; otherwise the text is produced on the first GetErrorMessage.
+    // With formatArgs non-zero, the code's text is used as a printf template for the optional
+    // arguments at once; otherwise the text is produced on the first GetErrorMessage. The flag is
+    // an int, not a bool: va_start on a parameter that undergoes promotion is undefined.
     CZEPException(uint32_t code, uint32_t module, uint32_t context, uint32_t line, uint32_t extra,
-                  bool formatArgs = false, ...);
+                  int formatArgs = 0, ...);
 
     bool GetErrorMessage(char* buffer, unsigned size, unsigned* helpContext = nullptr) override;
     uint32_t GetCode() const noexcept { return m_code; }

@@ -7,6 +7,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+FileFaults g_faults;
+int g_writesSeen = 0;
+} // namespace
+
+void SetFileFaults(const FileFaults& faults) noexcept
+{
+    g_faults = faults;
+    g_writesSeen = 0;
+}
+
+void ClearFileFaults() noexcept { SetFileFaults(FileFaults()); }
+
+int InjectedFault(FileOperation operation) noexcept
+{
+    switch (operation) {
+    case FileOperation::Write:
+        if (g_faults.failWriteNumber <= 0)
+            return 0;
+        return ++g_writesSeen == g_faults.failWriteNumber ? g_faults.error : 0;
+    case FileOperation::Sync:
+        return g_faults.failSync ? g_faults.error : 0;
+    case FileOperation::Close:
+        return g_faults.failClose ? g_faults.error : 0;
+    case FileOperation::Rename:
+        return g_faults.failRename ? g_faults.error : 0;
+    case FileOperation::CreateTemp:
+        return g_faults.failCreateTemp ? g_faults.error : 0;
+    }
+    return 0;
+}
+
 PathKind GetPathKind(const char* path, int* error) noexcept
 {
     if (error != nullptr)
@@ -59,7 +91,8 @@ int CFileHandle::OpenForRead(const char* path) noexcept
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     // Reads of a regular file never block; clear the flag so later reads behave plainly.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (const int flags = fcntl(fd, F_GETFL); flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     return 0;
 }
@@ -92,6 +125,10 @@ int64_t CFileHandle::ReadFully(void* buffer, size_t n) noexcept
 
 int CFileHandle::WriteFully(const void* data, size_t n) noexcept
 {
+    if (m_fd < 0)
+        return EBADF;
+    if (const int fault = InjectedFault(FileOperation::Write); fault != 0)
+        return fault;
     const auto* in = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < n) {
@@ -108,15 +145,24 @@ int CFileHandle::WriteFully(const void* data, size_t n) noexcept
     return 0;
 }
 
-int CFileHandle::Sync() noexcept { return fsync(m_fd) == 0 ? 0 : errno; }
+int CFileHandle::Sync() noexcept
+{
+    if (const int fault = InjectedFault(FileOperation::Sync); fault != 0)
+        return fault;
+    return fsync(m_fd) == 0 ? 0 : errno;
+}
 
 int CFileHandle::Close() noexcept
 {
     if (m_fd < 0)
         return 0;
     const int rc = close(m_fd);
+    const int error = rc == 0 ? 0 : errno;
     m_fd = -1;
-    return rc == 0 ? 0 : errno;
+    // An injected failure still closes the descriptor, as a real failed close() does.
+    if (const int fault = InjectedFault(FileOperation::Close); fault != 0)
+        return fault;
+    return error;
 }
 
 int CFileHandle::Release() noexcept
@@ -143,8 +189,11 @@ int ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxByt
         return ENOMEM;
     }
     const int64_t got = file.ReadFully(bytes->data(), bytes->size());
-    if (got < 0)
-        return errno;
+    if (got < 0) {
+        const int e = errno;
+        bytes->clear();
+        return e;
+    }
     if (got != size) {
         bytes->clear();
         return EIO; // the file shrank while we read it

@@ -3,6 +3,7 @@
 // what is too large for them.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,43 @@ enum class PathKind
     Regular,
     Directory,
     Other, // FIFO, socket, device
+};
+
+// Test hook for the failure paths of writers: makes chosen file operations of this layer fail
+// with a given errno value. Nothing in the program sets it; tests and the reliability checks do.
+struct FileFaults
+{
+    int failWriteNumber = 0;     // the n-th CFileHandle::WriteFully from now fails (1 = next)
+    bool failSync = false;       // every CFileHandle::Sync fails
+    bool failClose = false;      // every CFileHandle::Close fails (the descriptor is still closed)
+    bool failRename = false;     // every RenameFile fails
+    bool failCreateTemp = false; // every CreateTempFile fails
+    int error = EIO;
+};
+
+enum class FileOperation
+{
+    Write,
+    Sync,
+    Close,
+    Rename,
+    CreateTemp,
+};
+
+// Installs faults (the write count starts again from 0); ClearFileFaults removes them.
+void SetFileFaults(const FileFaults& faults) noexcept;
+void ClearFileFaults() noexcept;
+// The errno value an operation must fail with under the installed faults, or 0.
+int InjectedFault(FileOperation operation) noexcept;
+
+// Faults for the lifetime of a scope, so a failing test never leaves them behind.
+class CFileFaultScope
+{
+public:
+    explicit CFileFaultScope(const FileFaults& faults) noexcept { SetFileFaults(faults); }
+    ~CFileFaultScope() { ClearFileFaults(); }
+    CFileFaultScope(const CFileFaultScope&) = delete;
+    CFileFaultScope& operator=(const CFileFaultScope&) = delete;
 };
 
 // What stands at path; errno-style code in *error when it cannot be told (Missing then).

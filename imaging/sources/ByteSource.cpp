@@ -86,6 +86,8 @@ void CMappedFileSource::Open(const char* fileName)
 {
     if (fileName == nullptr || *fileName == '\0')
         RaiseError(IDS_ERR_BAD_ARGUMENT, kModuleByteSource, 0, kLineFileBadArgument);
+    // A source opened before must not keep pointing into a view that a failed re-open unmapped.
+    Close();
     m_name = fileName;
     int error = 0;
     const PathKind kind = GetPathKind(fileName, &error);

@@ -1,0 +1,61 @@
+// Template file builder for tests.
+#include "support/TemplateBuilder.h"
+
+#include "template/RecordContainer.h"
+#include "template/TemplateRecords.h"
+
+TemplateBuilder& TemplateBuilder::Header(uint32_t version, uint32_t nonce)
+{
+    return RawHeader(CRecordContainer::kMagic, version, nonce,
+                     CRecordContainer::CheckWord(nonce, version));
+}
+
+TemplateBuilder& TemplateBuilder::RawHeader(uint32_t magic, uint32_t version, uint32_t nonce,
+                                            uint32_t check)
+{
+    return U32(magic).U32(version).U32(nonce).U32(check);
+}
+
+TemplateBuilder& TemplateBuilder::Record(uint32_t type, const std::vector<uint8_t>& data, bool pad)
+{
+    U32(type).U32(static_cast<uint32_t>(data.size())).Bytes(data);
+    if (pad)
+        m_bytes.resize(m_bytes.size() + (4 - data.size() % 4) % 4, 0);
+    return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Platform(uint32_t code)
+{
+    return U32(kRecordPlatform).U32(4).U32(code);
+}
+
+TemplateBuilder& TemplateBuilder::Window(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return U32(kRecordWindow)
+        .U32(16)
+        .U32(static_cast<uint32_t>(left))
+        .U32(static_cast<uint32_t>(top))
+        .U32(static_cast<uint32_t>(right))
+        .U32(static_cast<uint32_t>(bottom));
+}
+
+TemplateBuilder& TemplateBuilder::U32(uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        m_bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Bytes(const std::vector<uint8_t>& bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+std::vector<uint8_t> CountingBytes(size_t n, uint8_t first)
+{
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(first + i);
+    return out;
+}
