@@ -179,6 +179,18 @@ TEST(RecordContainer, OpenTellsMissingNamesPathsAndUnreadableFilesApart)
     EXPECT_EQ(uint32_t{IDS_ERR_BAD_DATA}, c.NextRecord(&type, nullptr, nullptr));
 }
 
+TEST(RecordContainer, FilesOf4GiBAndMoreAreRefused)
+{
+    TempDir dir;
+    const std::string path = dir.Write("huge.jov", TemplateBuilder().Header().Data());
+    if (truncate(path.c_str(), off_t{1} << 32) != 0)
+        GTEST_SKIP() << "no sparse 4 GiB file here";
+    CRecordContainer c;
+    uint32_t version = 0;
+    EXPECT_EQ(uint32_t{IDS_ERR_FILE_IO}, c.Open(path.c_str(), &version));
+    EXPECT_EQ(State::Closed, c.GetState());
+}
+
 struct RecordCase
 {
     const char* name;
