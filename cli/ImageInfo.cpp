@@ -1,0 +1,133 @@
+// `jovtool info`: what an image says about itself and each of its frames.
+#include "cli/ImageInfo.h"
+
+#include "cli/CliSupport.h"
+#include "cli/Command.h"
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/sources/ByteSource.h"
+#include "platform/Exception.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+std::string RectJson(const RECT& r)
+{
+    return "[" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + "]";
+}
+
+void PrintJson(const std::string& path, const ImageInfo& info,
+               const std::vector<FrameInfo>& frames)
+{
+    std::printf("{\"file\": %s, \"format\": %s, \"width\": %d, \"height\": %d, \"frameCount\": %d, "
+                "\"background\": %lu, \"bitsPerPixel\": %d, \"frames\": [",
+                JsonString(path).c_str(), JsonString(FormatName(info.format)).c_str(), info.width,
+                info.height, info.frameCount, static_cast<unsigned long>(info.background),
+                info.bitsPerPixel);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const FrameInfo& f = frames[i];
+        std::printf("%s{\"index\": %zu, \"rect\": %s, \"delay\": %d, \"disposal\": %d, "
+                    "\"transparent\": %d, \"interlaced\": %d}",
+                    i == 0 ? "" : ", ", i, RectJson(f.rect).c_str(), f.delay, f.disposal,
+                    f.transparent, f.interlaced != 0 ? 1 : 0);
+    }
+    std::printf("]}\n");
+}
+
+void PrintText(const std::string& path, const ImageInfo& info,
+               const std::vector<FrameInfo>& frames)
+{
+    std::printf("%s\n  format:         %s\n  size:           %d x %d\n  frames:         %d\n",
+                path.c_str(), FormatName(info.format), info.width, info.height, info.frameCount);
+    if (info.background == 0xFFFFFFFFu)
+        std::printf("  background:     none\n");
+    else
+        std::printf("  background:     0x%06lX (0x00BBGGRR)\n",
+                    static_cast<unsigned long>(info.background));
+    std::printf("  bits per pixel: %d\n", info.bitsPerPixel);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const FrameInfo& f = frames[i];
+        std::printf("  frame %zu: rect (%d, %d, %d, %d) delay %d disposal %d transparent %d "
+                    "interlaced %d\n",
+                    i, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom, f.delay, f.disposal,
+                    f.transparent, f.interlaced != 0 ? 1 : 0);
+    }
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    std::string path;
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json")
+            json = true;
+        else if (!a.empty() && a[0] == '-')
+            return UsageError("info: unknown option '" + a + "'");
+        else if (path.empty())
+            path = a;
+        else
+            return UsageError("info: more than one image given");
+    }
+    if (path.empty())
+        return UsageError("info: no image given");
+    return PrintImageInfo(path, json);
+}
+
+const CCommandRegistration kInfo({"info", "info IMAGE [--json]",
+                                  "describe an image: format, size, colours and every frame",
+                                  &RunInfo});
+} // namespace
+
+const char* FormatName(int32_t format)
+{
+    switch (format) {
+    case FormatBmp: return "BMP";
+    case FormatJpeg: return "JPEG";
+    case FormatGif: return "GIF";
+    case FormatPng: return "PNG";
+    case FormatTiff: return "TIFF";
+    case FormatEps: return "EPS";
+    case FormatPict: return "PICT";
+    case FormatPcx: return "PCX";
+    case FormatPgm: return "PGM";
+    default: return "unknown";
+    }
+}
+
+void DescribeImage(const char* path, ImageInfo* info, std::vector<FrameInfo>* frames)
+{
+    CByteSource* raw = nullptr;
+    OpenFileSource(path, &raw);
+    const std::unique_ptr<CByteSource> source(raw);
+    CAutoImageReader reader; // closes itself when it goes out of scope
+    InitImageInfo(info);
+    // One Open for all frames: the per-frame shared operation would scan the file once per frame.
+    reader.Open(source.get(), info);
+    frames->clear();
+    for (int32_t i = 0; i < info->frameCount; ++i) {
+        FrameInfo frame;
+        InitFrameInfo(&frame);
+        reader.GetFrameInfo(source.get(), &frame, i);
+        frames->push_back(frame);
+    }
+    reader.Close();
+}
+
+int PrintImageInfo(const std::string& path, bool json)
+{
+    ImageInfo info;
+    std::vector<FrameInfo> frames;
+    try {
+        DescribeImage(path.c_str(), &info, &frames);
+    } catch (CException* e) {
+        const ExceptionPtr owner(e);
+        return FileError(path, DescribeException(e));
+    }
+    if (json)
+        PrintJson(path, info, frames);
+    else
+        PrintText(path, info, frames);
+    return kExitOk;
+}
