@@ -18,8 +18,7 @@ std::string RectJson(const RECT& r)
            std::to_string(r.right) + ", " + std::to_string(r.bottom) + "]";
 }
 
-void PrintJson(const std::string& path, const ImageInfo& info,
-               const std::vector<FrameInfo>& frames)
+void PrintJson(const std::string& path, const ImageInfo& info, const std::vector<FrameInfo>& frames)
 {
     std::printf("{\"file\": %s, \"format\": %s, \"width\": %d, \"height\": %d, \"frameCount\": %d, "
                 "\"background\": %lu, \"bitsPerPixel\": %d, \"frames\": [",
@@ -36,8 +35,7 @@ void PrintJson(const std::string& path, const ImageInfo& info,
     std::printf("]}\n");
 }
 
-void PrintText(const std::string& path, const ImageInfo& info,
-               const std::vector<FrameInfo>& frames)
+void PrintText(const std::string& path, const ImageInfo& info, const std::vector<FrameInfo>& frames)
 {
     std::printf("%s\n  format:         %s\n  size:           %d x %d\n  frames:         %d\n",
                 path.c_str(), FormatName(info.format), info.width, info.height, info.frameCount);
@@ -83,16 +81,26 @@ const CCommandRegistration kInfo({"info", "info IMAGE [--json]",
 const char* FormatName(int32_t format)
 {
     switch (format) {
-    case FormatBmp: return "BMP";
-    case FormatJpeg: return "JPEG";
-    case FormatGif: return "GIF";
-    case FormatPng: return "PNG";
-    case FormatTiff: return "TIFF";
-    case FormatEps: return "EPS";
-    case FormatPict: return "PICT";
-    case FormatPcx: return "PCX";
-    case FormatPgm: return "PGM";
-    default: return "unknown";
+    case FormatBmp:
+        return "BMP";
+    case FormatJpeg:
+        return "JPEG";
+    case FormatGif:
+        return "GIF";
+    case FormatPng:
+        return "PNG";
+    case FormatTiff:
+        return "TIFF";
+    case FormatEps:
+        return "EPS";
+    case FormatPict:
+        return "PICT";
+    case FormatPcx:
+        return "PCX";
+    case FormatPgm:
+        return "PGM";
+    default:
+        return "unknown";
     }
 }
 

@@ -37,8 +37,7 @@ class CDecodeBudget
 public:
     explicit CDecodeBudget(uint32_t context)
         : m_context(context)
-    {
-    }
+    {}
     void Spend(uint64_t bytes)
     {
         const uint64_t limit = GetDecodeLimits().maxDecodeBytes;
@@ -112,8 +111,7 @@ void CopyTiming(CFrame* frame, const FrameInfo& record)
     frame->rect = record.rect;
 }
 
-std::unique_ptr<CFrame*[]> AllocateFrameArray(int32_t count, CDecodeBudget* budget)
-{
+std::unique_ptr<CFrame* []> AllocateFrameArray(int32_t count, CDecodeBudget* budget) {
     budget->Spend(uint64_t(uint32_t(count)) * sizeof(CFrame*));
     try {
         return std::make_unique<CFrame*[]>(static_cast<size_t>(count)); // all null
@@ -175,7 +173,7 @@ void LoadAllFrames(CImageReader& reader, CByteSource* source, CFrameSet* set, CF
     std::unique_ptr<CFrame*[]> array;
     int32_t created = 0;
     try {
-        ImageInfo info;
+        ImageInfo info{};
         InitImageInfo(&info);
         reader.Open(source, &info);
         if (info.frameCount <= 0)
@@ -254,7 +252,7 @@ void CImageReader::ReadInfoFromFile(const char* fileName, ImageInfo* info)
 void CImageReader::ReadFrameInfo(CByteSource* source, FrameInfo* frame, int index)
 {
     RunThenClose(*this, [&] {
-        ImageInfo info;
+        ImageInfo info{};
         InitImageInfo(&info);
         Open(source, &info);
         GetFrameInfo(source, frame, index);

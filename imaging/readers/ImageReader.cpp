@@ -22,8 +22,7 @@ public:
     CHeadBytes(const uint8_t* data, uint32_t size)
         : m_data(data)
         , m_size(size)
-    {
-    }
+    {}
     uint32_t Size() const { return m_size; }
     // Whether the bytes at offset are exactly those given; false when the source is shorter.
     bool Matches(uint32_t offset, std::initializer_list<uint8_t> bytes) const
@@ -61,7 +60,8 @@ bool IsPict(const CHeadBytes& p)
 // of which must be set.
 bool IsEps(const CHeadBytes& p)
 {
-    const bool magic = p.Matches(0, {0xC5, 0xD0, 0xD3, 0xC6}) || p.Matches(0, {0xC6, 0xD3, 0xD0, 0xC5});
+    const bool magic =
+        p.Matches(0, {0xC5, 0xD0, 0xD3, 0xC6}) || p.Matches(0, {0xC6, 0xD3, 0xD0, 0xC5});
     return magic && p.AnyNonZero(20, 4) && p.AnyNonZero(24, 4);
 }
 

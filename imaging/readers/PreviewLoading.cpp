@@ -76,7 +76,7 @@ void CImageReader::LoadPreview(CByteSource* source, CDibSurface* surface, int ma
                    kLinePreviewBadArgument);
     try {
         SeekToThumbnail(source);
-        ImageInfo info;
+        ImageInfo info{};
         InitImageInfo(&info);
         Open(source, &info);
         if (info.frameCount <= 0)

@@ -36,8 +36,8 @@ PixelBlock AllocSurfaceBlock(uint64_t bytes)
 void CopyRows(uint8_t* dst, const uint8_t* src, size_t rowBytes, size_t oldStride, int32_t rows)
 {
     for (int32_t y = 0; y < rows; ++y)
-        std::memcpy(dst + rowBytes * static_cast<size_t>(y), src + oldStride * static_cast<size_t>(y),
-                    rowBytes);
+        std::memcpy(dst + rowBytes * static_cast<size_t>(y),
+                    src + oldStride * static_cast<size_t>(y), rowBytes);
 }
 } // namespace
 
@@ -101,7 +101,10 @@ void CDibSurface::Destroy() noexcept
     m_transparent = kNoTransparency;
 }
 
-void CDibSurface::DropMask() noexcept { m_maskBits.reset(); }
+void CDibSurface::DropMask() noexcept
+{
+    m_maskBits.reset();
+}
 
 void CDibSurface::Resize(const SIZE* newSize)
 {

@@ -51,8 +51,7 @@ class ScopedLimits
 public:
     explicit ScopedLimits(DecodeLimits limits)
         : m_previous(SetDecodeLimits(limits))
-    {
-    }
+    {}
     ~ScopedLimits() { SetDecodeLimits(m_previous); }
 
 private:
@@ -211,11 +210,19 @@ TEST_F(FrameDecodingTest, AFailureLeavesNothingBehind)
         int32_t frameCountOverride;
         ExpectedError expected;
     } rows[] = {
-        {"open fails", FakeFailure::Open, 0, CFakeReader::kFollowFrames, {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
-        {"third of five frames fails to decode", FakeFailure::DecodeFrame, 2,
+        {"open fails",
+         FakeFailure::Open,
+         0,
          CFakeReader::kFollowFrames,
          {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
-        {"fourth frame fails to describe", FakeFailure::GetFrameInfo, 3,
+        {"third of five frames fails to decode",
+         FakeFailure::DecodeFrame,
+         2,
+         CFakeReader::kFollowFrames,
+         {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
+        {"fourth frame fails to describe",
+         FakeFailure::GetFrameInfo,
+         3,
          CFakeReader::kFollowFrames,
          {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
         {"no frames", FakeFailure::None, 0, 0, {IDS_ERR_NO_FRAMES, kModuleDecode, 144}},
@@ -367,11 +374,14 @@ TEST_F(FrameDecodingTest, FileVariantsRefuseBadArguments)
         std::function<void()> call;
         ExpectedError expected;
     } rows[] = {
-        {"info without a name", [&] { reader.ReadInfoFromFile(nullptr, &info); },
+        {"info without a name",
+         [&] { reader.ReadInfoFromFile(nullptr, &info); },
          {IDS_ERR_BAD_ARGUMENT, kModuleDecode, 18}},
-        {"info with an empty name", [&] { reader.ReadInfoFromFile("", &info); },
+        {"info with an empty name",
+         [&] { reader.ReadInfoFromFile("", &info); },
          {IDS_ERR_BAD_ARGUMENT, kModuleDecode, 18}},
-        {"info without a record", [&] { reader.ReadInfoFromFile(missing, nullptr); },
+        {"info without a record",
+         [&] { reader.ReadInfoFromFile(missing, nullptr); },
          {IDS_ERR_BAD_ARGUMENT, kModuleDecode, 18}},
         {"frames without a name",
          [&] { reader.LoadFramesFromFile(nullptr, &set, &frames, nullptr, nullptr); },

@@ -42,9 +42,15 @@ struct DetectRow
     ImageFormat expected;
 };
 
-void PrintTo(const DetectRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const DetectRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
-std::string RowName(const ::testing::TestParamInfo<DetectRow>& info) { return info.param.name; }
+std::string RowName(const ::testing::TestParamInfo<DetectRow>& info)
+{
+    return info.param.name;
+}
 
 class DetectFormatTest : public ::testing::TestWithParam<DetectRow>
 {
@@ -148,14 +154,14 @@ TEST(FrontEndTest, AClosedAutoReaderIsNotOpen)
     FrameInfo frame;
     InitFrameInfo(&frame);
     const ExpectedError notOpen{IDS_ERR_NOT_OPEN, kModuleReader, 39};
-    EXPECT_TRUE(Matches(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }),
-                        notOpen));
-    EXPECT_TRUE(Matches(CatchLibraryError([&] { reader.DecodeFrame(nullptr, &frame, 0, 0); }),
-                        notOpen));
+    EXPECT_TRUE(
+        Matches(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }), notOpen));
+    EXPECT_TRUE(
+        Matches(CatchLibraryError([&] { reader.DecodeFrame(nullptr, &frame, 0, 0); }), notOpen));
     reader.Close();
     reader.Close();
-    EXPECT_TRUE(Matches(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }),
-                        notOpen));
+    EXPECT_TRUE(
+        Matches(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }), notOpen));
 }
 
 TEST(FrontEndTest, FormatsWithoutAReaderAreUnsupported)
@@ -185,10 +191,9 @@ TEST(FrontEndTest, FormatsWithoutAReaderAreUnsupported)
 
         CFrameSet set;
         CFrame** frames = nullptr;
-        EXPECT_TRUE(Matches(CatchLibraryError([&] {
-                                reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-                            }),
-                            unsupported));
+        EXPECT_TRUE(Matches(
+            CatchLibraryError([&] { reader.LoadFrames(&source, &set, &frames, nullptr, nullptr); }),
+            unsupported));
         EXPECT_EQ(frames, nullptr);
     }
     CMemorySource empty;

@@ -66,7 +66,8 @@ protected:
 
 TEST_F(PreviewTest, TheFirstFrameIsFittedIntoTheMaximum)
 {
-    ASSERT_FALSE(CatchLibraryError([&] { reader.LoadPreview(&source, &surface, 100, 100); }).raised);
+    ASSERT_FALSE(
+        CatchLibraryError([&] { reader.LoadPreview(&source, &surface, 100, 100); }).raised);
     EXPECT_EQ(surface.Width(), 100);
     EXPECT_EQ(surface.Height(), 50);
     EXPECT_EQ(surface.Transparent(), 5u);
@@ -89,11 +90,18 @@ TEST_F(PreviewTest, AFailureEmptiesTheSurfaceAndClosesTheReader)
         int32_t frameCountOverride;
         ExpectedError expected;
     } rows[] = {
-        {"open fails", FakeFailure::Open, CFakeReader::kFollowFrames, {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
-        {"no frames", FakeFailure::None, 0, {IDS_ERR_NO_FRAMES, kModuleDecode, 72}},
-        {"description fails", FakeFailure::GetFrameInfo, CFakeReader::kFollowFrames,
+        {"open fails",
+         FakeFailure::Open,
+         CFakeReader::kFollowFrames,
          {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
-        {"decoding fails", FakeFailure::DecodeFrame, CFakeReader::kFollowFrames,
+        {"no frames", FakeFailure::None, 0, {IDS_ERR_NO_FRAMES, kModuleDecode, 72}},
+        {"description fails",
+         FakeFailure::GetFrameInfo,
+         CFakeReader::kFollowFrames,
+         {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
+        {"decoding fails",
+         FakeFailure::DecodeFrame,
+         CFakeReader::kFollowFrames,
          {IDS_ERR_BAD_DATA, kFakeModule, kFakeContext}},
     };
     for (const Row& row : rows) {
@@ -102,9 +110,9 @@ TEST_F(PreviewTest, AFailureEmptiesTheSurfaceAndClosesTheReader)
         reader.failIndex = 0;
         reader.frameCountOverride = row.frameCountOverride;
         surface.Create(4, 4, 3, true);
-        EXPECT_TRUE(Matches(
-            CatchLibraryError([&] { reader.LoadPreview(&source, &surface, 50, 50); }),
-            row.expected));
+        EXPECT_TRUE(
+            Matches(CatchLibraryError([&] { reader.LoadPreview(&source, &surface, 50, 50); }),
+                    row.expected));
         EXPECT_TRUE(surface.IsEmpty());
         EXPECT_FALSE(reader.open);
     }
@@ -120,9 +128,9 @@ TEST_F(PreviewTest, FilePreviewRefusesBadArgumentsBeforeTouchingTheFile)
         bool withSurface;
         int maxWidth, maxHeight;
     } rows[] = {
-        {"no name", nullptr, true, 10, 10},      {"empty name", "", true, 10, 10},
-        {"no surface", missing, false, 10, 10},  {"zero width", missing, true, 0, 10},
-        {"zero height", missing, true, 10, 0},   {"negative maximum", missing, true, -1, -1},
+        {"no name", nullptr, true, 10, 10},     {"empty name", "", true, 10, 10},
+        {"no surface", missing, false, 10, 10}, {"zero width", missing, true, 0, 10},
+        {"zero height", missing, true, 10, 0},  {"negative maximum", missing, true, -1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -28,8 +28,8 @@ TEST(SurfaceTest, RowsArePaddedToFourPixels)
         int32_t rowPad;
         size_t stride;
     } rows[] = {
-        {"width 5, 1 byte", 5, 1, 3, 8},  {"width 5, 3 bytes", 5, 3, 3, 24},
-        {"width 8, 1 byte", 8, 1, 0, 8},  {"width 1, 3 bytes", 1, 3, 3, 12},
+        {"width 5, 1 byte", 5, 1, 3, 8},   {"width 5, 3 bytes", 5, 3, 3, 24},
+        {"width 8, 1 byte", 8, 1, 0, 8},   {"width 1, 3 bytes", 1, 3, 3, 12},
         {"width 6, 3 bytes", 6, 3, 2, 24},
     };
     for (const Row& row : rows) {
@@ -122,7 +122,10 @@ TEST(SurfaceTest, CreateFailuresLeaveTheSurfaceEmpty)
         {"depth 2 without extent", 0, 4, 2, {IDS_ERR_BAD_ARGUMENT, kModuleSurface, 122}},
         // 4 GiB of pixels: refused from the 64-bit size, before any allocation.
         {"65535 x 65535", 65535, 65535, 1, {IDS_ERR_OUT_OF_MEMORY, kModuleSurface, 122, 531}},
-        {"largest 32-bit extents", INT32_MAX, INT32_MAX, 3,
+        {"largest 32-bit extents",
+         INT32_MAX,
+         INT32_MAX,
+         3,
          {IDS_ERR_OUT_OF_MEMORY, kModuleSurface, 122, 531}},
     };
     for (const Row& row : rows) {

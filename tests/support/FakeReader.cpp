@@ -26,8 +26,9 @@ void CFakeReader::Open(CByteSource*, ImageInfo* info)
         const PaletteRecord palette = info->palette;
         *info = image;
         info->palette = palette;
-        info->frameCount =
-            frameCountOverride != kFollowFrames ? frameCountOverride : static_cast<int32_t>(frames.size());
+        info->frameCount = frameCountOverride != kFollowFrames
+                               ? frameCountOverride
+                               : static_cast<int32_t>(frames.size());
     }
 }
 
@@ -60,11 +61,12 @@ void CFakeReader::DecodeFrame(CByteSource*, FrameInfo* frame, int index, int qui
     if (index < 0 || static_cast<size_t>(index) >= frames.size())
         return;
     const FakeFrame& f = frames[static_cast<size_t>(index)];
-    const size_t stride =
-        static_cast<size_t>(frame->surfaceWidth + frame->rowPad) * static_cast<size_t>(f.bytesPerPixel);
+    const size_t stride = static_cast<size_t>(frame->surfaceWidth + frame->rowPad) *
+                          static_cast<size_t>(f.bytesPerPixel);
     for (int32_t y = 0; y < frame->surfaceHeight; ++y)
         std::memset(frame->bits + stride * static_cast<size_t>(y), f.fill,
-                    static_cast<size_t>(frame->surfaceWidth) * static_cast<size_t>(f.bytesPerPixel));
+                    static_cast<size_t>(frame->surfaceWidth) *
+                        static_cast<size_t>(f.bytesPerPixel));
     if (frame->palette != nullptr) {
         frame->palette->count = 2;
         frame->palette->entries[1] = PaletteEntry{10, 20, 30, 0};

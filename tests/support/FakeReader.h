@@ -19,9 +19,9 @@ struct FakeFrame
     int32_t transparent = -1;
     int32_t bytesPerPixel = 1;
     int32_t wantMask = 0;
-    uint8_t fill = 1;             // written into every pixel byte the reader draws
-    bool withdrawMask = false;    // DecodeFrame sets wantMask back to 0
-    SIZE resizeTo{-1, -1};        // when set, DecodeFrame reports this surface size instead
+    uint8_t fill = 1;          // written into every pixel byte the reader draws
+    bool withdrawMask = false; // DecodeFrame sets wantMask back to 0
+    SIZE resizeTo{-1, -1};     // when set, DecodeFrame reports this surface size instead
 };
 
 // Where the fake throws IDS_ERR_BAD_DATA (module kFakeModule, context kFakeContext).

@@ -8,9 +8,9 @@
 
 struct LibraryError
 {
-    bool raised = false;     // anything at all was thrown
-    bool fileError = false;  // a CFileException
-    uint32_t code = 0;       // the CZEPException's fields, 0 for other exceptions
+    bool raised = false;    // anything at all was thrown
+    bool fileError = false; // a CFileException
+    uint32_t code = 0;      // the CZEPException's fields, 0 for other exceptions
     uint32_t module = 0;
     uint32_t context = 0;
     uint32_t line = 0;
