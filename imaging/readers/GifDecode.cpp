@@ -1,0 +1,211 @@
+// Decoding one GIF frame into surface memory: the clip against the record's region, nearest-
+// neighbour scaling to the surface size, and the row order of interlaced frames. All row and
+// column mapping is done in 64 bits: frame and surface sizes reach 65535 and beyond.
+#include "imaging/Limits.h"
+#include "imaging/ZepException.h"
+#include "imaging/readers/GifReader.h"
+#include "imaging/readers/GifStream.h"
+#include "imaging/sources/ByteSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+constexpr uint32_t kContextRowBuffer = 63;
+constexpr uint32_t kLineRowBuffer = 116;
+
+// Interlaced frames store rows in four passes: every 8th row from 0, every 8th from 4, every
+// 4th from 2, then every 2nd from 1.
+constexpr uint32_t kPassStart[4] = {0, 4, 2, 1};
+constexpr uint32_t kPassStep[4] = {8, 8, 4, 2};
+
+// Surface byte x = source byte (x * clipWidth) / surfaceWidth, stepped without a division per
+// pixel.
+void ScaleRow(uint8_t* dst, const uint8_t* src, uint32_t clipWidth, uint32_t surfaceWidth)
+{
+    if (clipWidth == surfaceWidth) {
+        std::memcpy(dst, src, surfaceWidth);
+        return;
+    }
+    const uint32_t whole = clipWidth / surfaceWidth;
+    const uint32_t rest = clipWidth % surfaceWidth;
+    uint32_t at = 0;
+    uint32_t fraction = 0;
+    for (uint32_t x = 0; x < surfaceWidth; ++x) {
+        dst[x] = src[at];
+        at += whole;
+        fraction += rest;
+        if (fraction >= surfaceWidth) {
+            fraction -= surfaceWidth;
+            ++at;
+        }
+    }
+}
+} // namespace
+
+// Where the clipped part of a frame goes: frame row y0 + (n * clipHeight) / surfaceHeight
+// fills surface row n, frame column x0 + (x * clipWidth) / surfaceWidth its column x.
+struct CGifReader::DecodeTarget
+{
+    uint8_t* bits;
+    size_t stride;
+    uint32_t frameWidth;
+    uint32_t frameHeight;
+    uint32_t x0;
+    uint32_t y0;
+    uint32_t clipWidth;
+    uint32_t clipHeight;
+    uint32_t surfaceWidth;
+    uint32_t surfaceHeight;
+    // The surface is the whole frame at its own size: rows are decoded straight into it.
+    bool direct;
+
+    uint8_t* Row(uint64_t n) const { return bits + stride * n; }
+};
+
+void CGifReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int index, int /*quick*/)
+{
+    if (!IsValidIndex(index) || frame == nullptr)
+        return;
+    // The frame's placement comes from the file itself, so that the row buffer always matches
+    // the data whatever the record says.
+    const FrameHeader header = ReadFrameHeader(source, index);
+    const int64_t frameLeft = header.left;
+    const int64_t frameTop = header.top;
+    const int64_t frameRight = frameLeft + header.width;
+    const int64_t frameBottom = frameTop + header.height;
+    const RECT& c = frame->region;
+    const int64_t left = std::max<int64_t>(frameLeft, c.left);
+    const int64_t top = std::max<int64_t>(frameTop, c.top);
+    const int64_t right = std::min<int64_t>(frameRight, c.right);
+    const int64_t bottom = std::min<int64_t>(frameBottom, c.bottom);
+    if (header.width == 0 || header.height == 0 || c.right <= c.left || c.bottom <= c.top ||
+        right <= left || bottom <= top)
+        return;
+
+    DecodeTarget target;
+    target.bits = frame->bits;
+    target.frameWidth = header.width;
+    target.frameHeight = header.height;
+    target.x0 = static_cast<uint32_t>(left - frameLeft);
+    target.y0 = static_cast<uint32_t>(top - frameTop);
+    target.clipWidth = static_cast<uint32_t>(right - left);
+    target.clipHeight = static_cast<uint32_t>(bottom - top);
+    target.surfaceWidth = static_cast<uint32_t>(std::max(frame->surfaceWidth, 0));
+    target.surfaceHeight = static_cast<uint32_t>(std::max(frame->surfaceHeight, 0));
+    target.stride = static_cast<size_t>(target.surfaceWidth) +
+                    static_cast<size_t>(std::max(frame->rowPad, 0));
+    target.direct = target.x0 == 0 && target.y0 == 0 && target.clipWidth == header.width &&
+                    target.clipHeight == header.height && target.surfaceWidth == header.width &&
+                    target.surfaceHeight == header.height;
+
+    ReadFramePalette(source, header.packed, frame->palette);
+    // Frame pixels are single palette indices; a record asking for anything else, or without
+    // pixel memory, gets its palette and nothing drawn.
+    if (frame->bytesPerPixel != 1 || target.bits == nullptr || target.surfaceWidth == 0 ||
+        target.surfaceHeight == 0)
+        return;
+    const uint32_t dataPosition = source->GetPosition();
+    const int transparent = TransparentIndex(source, index);
+    gif::SeekFromStart(source, dataPosition);
+    m_lzw.Start(source, m_globalBits, static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
+    DecodeRows(source, target, (header.packed & gif::kInterlaceFlag) != 0);
+}
+
+void CGifReader::DecodeRows(CByteSource* source, const DecodeTarget& target, bool interlaced)
+{
+    std::vector<uint8_t> rowBuffer;
+    if (!target.direct) {
+        if (target.frameWidth > GetDecodeLimits().maxSurfaceBytes)
+            RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleGif, kContextRowBuffer, kLineRowBuffer);
+        try {
+            rowBuffer.resize(target.frameWidth);
+        } catch (const std::bad_alloc&) {
+            RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleGif, kContextRowBuffer, kLineRowBuffer);
+        }
+    }
+    if (interlaced)
+        DecodeInterlaced(source, target, rowBuffer.data());
+    else
+        DecodeProgressive(source, target, rowBuffer.data());
+}
+
+void CGifReader::DecodeProgressive(CByteSource* source, const DecodeTarget& target,
+                                   uint8_t* rowBuffer)
+{
+    const uint32_t width = target.frameWidth;
+    if (target.direct) {
+        for (uint32_t y = 0; y < target.frameHeight; ++y) {
+            if (m_lzw.Ended()) {
+                std::memset(target.Row(y), m_lzw.Fill(), width);
+                continue;
+            }
+            m_lzw.DecodeRow(source, target.Row(y), width);
+        }
+        return;
+    }
+    uint64_t next = 0; // the next frame row the data holds
+    uint64_t lastPlaced = UINT64_MAX;
+    for (uint64_t n = 0; n < target.surfaceHeight; ++n) {
+        const uint64_t wanted = n * target.clipHeight / target.surfaceHeight + target.y0;
+        uint8_t* row = target.Row(n);
+        if (wanted == lastPlaced) {
+            std::memcpy(row, target.Row(n - 1), target.surfaceWidth);
+            continue;
+        }
+        // Rows above the one wanted are decoded and dropped; once the data has ended every
+        // row is fill, and nothing more is read.
+        for (; next < wanted && !m_lzw.Ended(); ++next)
+            m_lzw.DecodeRow(source, rowBuffer, width);
+        if (m_lzw.Ended()) {
+            std::memset(row, m_lzw.Fill(), target.surfaceWidth);
+        } else {
+            m_lzw.DecodeRow(source, rowBuffer, width);
+            ScaleRow(row, rowBuffer + target.x0, target.clipWidth, target.surfaceWidth);
+        }
+        lastPlaced = wanted;
+        next = wanted + 1;
+    }
+}
+
+void CGifReader::DecodeInterlaced(CByteSource* source, const DecodeTarget& target,
+                                  uint8_t* rowBuffer)
+{
+    const uint32_t width = target.frameWidth;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (uint64_t y = kPassStart[pass]; y < target.frameHeight; y += kPassStep[pass]) {
+            const bool ended = m_lzw.Ended();
+            if (target.direct) {
+                if (ended)
+                    std::memset(target.Row(y), m_lzw.Fill(), width);
+                else
+                    m_lzw.DecodeRow(source, target.Row(y), width);
+                continue;
+            }
+            const bool inside = y >= target.y0 && y < uint64_t{target.y0} + target.clipHeight;
+            if (!inside) {
+                if (!ended)
+                    m_lzw.DecodeRow(source, rowBuffer, width);
+                continue;
+            }
+            // The surface rows n with n * clipHeight / surfaceHeight == k form one run.
+            const uint64_t k = y - target.y0;
+            const uint64_t h = target.surfaceHeight;
+            const uint64_t first = (k * h + target.clipHeight - 1) / target.clipHeight;
+            const uint64_t last = std::min(((k + 1) * h + target.clipHeight - 1) / target.clipHeight, h);
+            if (!ended)
+                m_lzw.DecodeRow(source, rowBuffer, width);
+            for (uint64_t n = first; n < last; ++n) {
+                uint8_t* row = target.Row(n);
+                if (ended)
+                    std::memset(row, m_lzw.Fill(), target.surfaceWidth);
+                else if (n == first)
+                    ScaleRow(row, rowBuffer + target.x0, target.clipWidth, target.surfaceWidth);
+                else
+                    std::memcpy(row, target.Row(first), target.surfaceWidth);
+            }
+        }
+    }
+}

@@ -1,0 +1,77 @@
+// The GIF reader (GIF87a and GIF89a streams, still or animated).
+//
+// Open makes one pass over the block structure without decompressing anything and records two
+// positions per frame: the fields of its image descriptor and the graphic control extension that
+// governs it (0 for none). GetFrameInfo and DecodeFrame seek straight to those positions, so
+// frames can be described and decoded in any order. DecodeFrame decompresses one row at a time
+// and writes the rows, clipped to the record's region and scaled by nearest neighbour, into the
+// surface memory the FrameInfo describes. The reader needs a source whose bytes lie in memory.
+//
+// Decisions about malformed files:
+// - Bytes after the last frame that are not a block introducer end the scan; the frames found so
+//   far stay. A missing trailer is not an error.
+// - A block cut short by the end of the data ends the scan as a trailer would; a frame whose
+//   header or data is cut short fails only when it is described or decoded (IDS_ERR_END_OF_DATA).
+// - A frame may extend past the logical screen; nothing is rejected for that.
+// - Pixels that a frame's data does not supply get the frame's transparent index, else 0.
+//
+// After a failure the reader may be half filled; Close (which every Open starts with) empties it.
+#pragma once
+
+#include "imaging/readers/GifLzw.h"
+#include "imaging/readers/ImageReader.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CGifReader final : public CImageReader
+{
+public:
+    CGifReader();
+    ~CGifReader() override;
+
+    void Open(CByteSource* source, ImageInfo* info) override;
+    void GetFrameInfo(CByteSource* source, FrameInfo* frame, int index) override;
+    void DecodeFrame(CByteSource* source, FrameInfo* frame, int index, int quick) override;
+    void Close() override;
+
+    int32_t FrameCount() const noexcept { return m_frameCount; }
+
+private:
+    struct FrameHeader
+    {
+        uint16_t left;
+        uint16_t top;
+        uint16_t width;
+        uint16_t height;
+        uint8_t packed;
+    };
+    struct DecodeTarget; // the clipped, scaled placement of one frame (GifDecode.cpp)
+
+    void ScanBlocks(CByteSource* source);
+    void FillImageInfo(ImageInfo* info) const;
+    // Reads the descriptor at the frame's recorded position; the source then stands on the
+    // local colour table, if any.
+    FrameHeader ReadFrameHeader(CByteSource* source, int index) const;
+    // Reads the local table into palette (or skips it when palette is null); without a local
+    // table, copies the global one into a non-null palette.
+    void ReadFramePalette(CByteSource* source, uint8_t packed, PaletteRecord* palette) const;
+    int TransparentIndex(CByteSource* source, int index) const;
+    bool IsValidIndex(int index) const noexcept { return index >= 0 && index < m_frameCount; }
+
+    void DecodeRows(CByteSource* source, const DecodeTarget& target, bool interlaced);
+    void DecodeProgressive(CByteSource* source, const DecodeTarget& target, uint8_t* rowBuffer);
+    void DecodeInterlaced(CByteSource* source, const DecodeTarget& target, uint8_t* rowBuffer);
+
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    int32_t m_frameCount = 0;
+    std::vector<uint32_t> m_controlOffsets;
+    std::vector<uint32_t> m_imageOffsets;
+    int32_t m_globalCount = 0;
+    std::array<PaletteEntry, 256> m_globalTable{};
+    int32_t m_backgroundIndex = 0;
+    int32_t m_globalBits = 0;
+    CGifLzw m_lzw;
+};
