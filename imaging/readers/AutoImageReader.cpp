@@ -2,6 +2,7 @@
 #include "imaging/readers/AutoImageReader.h"
 
 #include "imaging/ZepException.h"
+#include "imaging/readers/GifReader.h"
 
 namespace {
 constexpr uint32_t kContextAuto = 39;
@@ -14,6 +15,8 @@ constexpr uint32_t kLineDecodeFrameNotOpen = 97;
 std::unique_ptr<CImageReader> CreateReader(ImageFormat format)
 {
     switch (format) {
+    case FormatGif:
+        return std::make_unique<CGifReader>();
     default:
         return nullptr;
     }
