@@ -216,8 +216,12 @@ Bytes Interlace(const Bytes& pixels, size_t width, size_t height)
     Bytes out;
     out.reserve(pixels.size());
     for (int pass = 0; pass < 4; ++pass) {
-        for (size_t y = kStart[pass]; y < height; y += kStep[pass])
-            out.insert(out.end(), pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
+        for (size_t y = kStart[pass]; y < height; y += kStep[pass]) {
+            // Pictures given short (fewer pixels than the frame) keep only the rows they have.
+            const size_t begin = std::min(pixels.size(), y * width);
+            const size_t end = std::min(pixels.size(), begin + width);
+            out.insert(out.end(), pixels.begin() + begin, pixels.begin() + end);
+        }
     }
     return out;
 }

@@ -1,0 +1,364 @@
+// Decoding GIF frames into surface memory: clipping, scaling, interlacing, cut-short data, and
+// the whole road through the format-detecting reader and LoadFrames.
+#include "imaging/GifTestUtil.h"
+#include "imaging/Limits.h"
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/render/Frame.h"
+
+#include <gtest/gtest.h>
+
+using gif::Bytes;
+using gif::GifBuilder;
+using gif::ImageSpec;
+using gif::Indices;
+using giftest::DecodeBytes;
+using giftest::Failure;
+
+namespace {
+
+// A 4 x 3 frame at (2, 1) on a 8 x 6 screen.
+Bytes Frame4x3(bool interlaced)
+{
+    ImageSpec spec;
+    spec.left = 2;
+    spec.top = 1;
+    spec.width = 4;
+    spec.height = 3;
+    spec.interlaced = interlaced;
+    spec.pixels = Indices("0123|4567|89ab");
+    return GifBuilder(8, 6, 4).Image(spec).Trailer().Build();
+}
+
+struct PlaceCase
+{
+    const char* name;
+    RECT region;
+    SIZE size;
+    const char* expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class GifPlaceCases : public testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(GifPlaceCases, ClipsAndScalesBothRowOrders)
+{
+    const PlaceCase& c = GetParam();
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+        const giftest::Decoded d = DecodeBytes(Frame4x3(interlaced), {0, &c.region, &c.size});
+        EXPECT_EQ(d.Text(), c.expected);
+    }
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"own_size", {2, 1, 6, 4}, {4, 3}, "0123|4567|89ab"},
+    {"screen_region_draws_the_frame_part", {0, 0, 8, 6}, {4, 3}, "0123|4567|89ab"},
+    {"clipped_left_top", {3, 2, 8, 6}, {3, 2}, "567|9ab"},
+    {"clipped_right_bottom", {0, 0, 4, 3}, {2, 2}, "01|45"},
+    {"single_pixel", {4, 3, 5, 4}, {1, 1}, "a"},
+    {"twice_as_wide", {2, 1, 6, 4}, {8, 3}, "00112233|44556677|8899aabb"},
+    {"half_as_high", {2, 1, 6, 4}, {4, 1}, "0123"},
+    {"twice_as_high", {2, 1, 6, 4}, {4, 6}, "0123|0123|4567|4567|89ab|89ab"},
+    {"three_rows_to_two", {2, 1, 6, 4}, {4, 2}, "0123|4567"},
+    {"shrunk_both_ways", {2, 1, 6, 4}, {2, 2}, "02|46"},
+    {"odd_stretch", {2, 1, 6, 4}, {5, 4}, "00123|00123|44567|889ab"},
+};
+
+std::string PlaceName(const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Place, GifPlaceCases, testing::ValuesIn(kPlaceCases), PlaceName);
+
+TEST(GifDecode, RegionMissingTheFrameDrawsAndReadsNothing)
+{
+    // The frame's data is invalid: any attempt to decode it would fail.
+    ImageSpec spec;
+    spec.left = 2;
+    spec.top = 1;
+    spec.width = 4;
+    spec.height = 3;
+    spec.rawData = {0xFF, 0xFF, 0xFF};
+    const Bytes file = GifBuilder(8, 6, 2).Image(spec).Trailer().Build();
+    for (const RECT region : {RECT{0, 0, 2, 6}, RECT{6, 0, 8, 6}, RECT{0, 4, 8, 6}, RECT{3, 2, 3, 4},
+                              RECT{5, 3, 2, 2}}) {
+        giftest::Decoded d;
+        const SIZE size{2, 2};
+        EXPECT_EQ(giftest::Catch([&] { d = DecodeBytes(file, {0, &region, &size}); }), Failure{});
+        EXPECT_EQ(d.Text(), "##|##"); // untouched
+    }
+}
+
+// The mapping of frame pixels to surface pixels for random frames, clips and surface sizes,
+// checked against the rule itself: surface (x, y) shows frame (x0 + x * cw / dw, y0 + y * ch / dh).
+TEST(GifDecode, RandomClipsAndScalesFollowTheNearestNeighbourRule)
+{
+    gif::Random random(11);
+    for (int round = 0; round < 300; ++round) {
+        const uint16_t fw = static_cast<uint16_t>(1 + random.Below(40));
+        const uint16_t fh = static_cast<uint16_t>(1 + random.Below(40));
+        ImageSpec spec;
+        spec.left = static_cast<uint16_t>(random.Below(5));
+        spec.top = static_cast<uint16_t>(random.Below(5));
+        spec.width = fw;
+        spec.height = fh;
+        spec.interlaced = random.Below(2) == 1;
+        spec.pixels = gif::MakePixels(fw, fh, 16, gif::Content::Noise, random);
+        const Bytes file = GifBuilder(50, 50, 4).Image(spec).Trailer().Build();
+
+        const int32_t left = spec.left + static_cast<int32_t>(random.Below(fw));
+        const int32_t top = spec.top + static_cast<int32_t>(random.Below(fh));
+        const RECT region{left, top, left + 1 + static_cast<int32_t>(random.Below(45)),
+                          top + 1 + static_cast<int32_t>(random.Below(45))};
+        const SIZE size{1 + static_cast<int32_t>(random.Below(70)),
+                        1 + static_cast<int32_t>(random.Below(70))};
+        SCOPED_TRACE("round " + std::to_string(round));
+        const giftest::Decoded d = DecodeBytes(file, {0, &region, &size});
+
+        const int64_t x0 = left - spec.left;
+        const int64_t y0 = top - spec.top;
+        const int64_t cw = std::min<int64_t>(region.right, spec.left + fw) - left;
+        const int64_t ch = std::min<int64_t>(region.bottom, spec.top + fh) - top;
+        for (int64_t y = 0; y < size.cy; ++y) {
+            for (int64_t x = 0; x < size.cx; ++x) {
+                const int64_t fx = x0 + x * cw / size.cx;
+                const int64_t fy = y0 + y * ch / size.cy;
+                ASSERT_EQ(d.pixels[static_cast<size_t>(y * d.stride + x)],
+                          spec.pixels[static_cast<size_t>(fy * fw + fx)])
+                    << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(GifDecode, InterlacedEqualsProgressiveForEveryHeight)
+{
+    gif::Random random(5);
+    for (uint16_t h = 1; h <= 19; ++h) {
+        SCOPED_TRACE(h);
+        ImageSpec spec;
+        spec.width = 3;
+        spec.height = h;
+        spec.pixels = gif::MakePixels(3, h, 4, gif::Content::Noise, random);
+        const Bytes plain = GifBuilder(3, h, 2).Image(spec).Build();
+        spec.interlaced = true;
+        const Bytes interlaced = GifBuilder(3, h, 2).Image(spec).Build();
+        const std::string expected = gif::IndexText(spec.pixels.data(), 3, h, 3);
+        EXPECT_EQ(DecodeBytes(plain).Text(), expected);
+        EXPECT_EQ(DecodeBytes(interlaced).Text(), expected);
+    }
+}
+
+// Data ending early (end code, or the terminator without one): every pixel not supplied gets
+// the transparent index when the frame has one, else 0 -- also when scaled and interlaced.
+TEST(GifDecode, PixelsTheDataDoesNotSupplyGetTheFillIndex)
+{
+    struct Row
+    {
+        const char* name;
+        bool interlaced;
+        int transparent;
+        bool endCode;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"progressive_fill_zero", false, -1, true, "123|100|000|000"},
+        {"progressive_fill_transparent", false, 2, true, "123|122|222|222"},
+        {"progressive_terminator_only", false, 2, false, "123|122|222|222"},
+        // Storage rows 0, 2, 1, 3: the first two stored rows are rows 0 and 2.
+        {"interlaced_fill_transparent", true, 3, true, "123|333|133|333"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ImageSpec spec;
+        spec.width = 3;
+        spec.height = 4;
+        spec.interlaced = false; // the four given pixels are written in storage order
+        spec.pixels = Indices("1231");
+        spec.lzw.endCode = r.endCode;
+        GifBuilder b(3, 4, 2);
+        if (r.transparent >= 0)
+            b.GraphicControl(0, 0, r.transparent);
+        Bytes file = b.Image(spec).Trailer().Build();
+        if (r.interlaced) {
+            // Set the interlace flag in the image descriptor (the byte before the code size).
+            const size_t separator = 13 + 12 + (r.transparent >= 0 ? 8 : 0);
+            ASSERT_EQ(file[separator], 0x2C);
+            file[separator + 9] |= 0x40;
+        }
+        EXPECT_EQ(DecodeBytes(file).Text(), r.expected);
+        // Scaled twice as wide: the fill follows the same rule.
+        const RECT region{0, 0, 3, 4};
+        const SIZE size{6, 4};
+        const std::string wide = DecodeBytes(file, {0, &region, &size}).Text();
+        std::string doubled;
+        for (const char ch : std::string(r.expected))
+            doubled += ch == '|' ? std::string("|") : std::string(2, ch);
+        EXPECT_EQ(wide, doubled);
+    }
+}
+
+TEST(GifDecode, ProgressiveFrameStopsAtTheLastRowNeeded)
+{
+    // Rows 0 and 1 are good; an invalid code follows. Decoding the top half succeeds.
+    gif::LzwCodeWriter w(2);
+    w.Clear();
+    for (const uint8_t v : Indices("0123|3210"))
+        w.Data(v);
+    w.Data(15); // the table only reaches entry 12 here
+    ImageSpec spec;
+    spec.width = 4;
+    spec.height = 4;
+    spec.codeSize = 2;
+    spec.rawData = w.Finish();
+    const Bytes file = GifBuilder(4, 4, 2).Image(spec).Trailer().Build();
+    const RECT top{0, 0, 4, 2};
+    const SIZE size{4, 2};
+    EXPECT_EQ(DecodeBytes(file, {0, &top, &size}).Text(), "0123|3210");
+    const Failure whole = giftest::Catch([&] { DecodeBytes(file); });
+    EXPECT_EQ(whole, giftest::kBadCode) << Describe(whole);
+}
+
+TEST(GifDecode, HugeDeclaredFrameWithLittleDataDecodesACornerAtOnce)
+{
+    for (const bool interlaced : {false, true}) {
+        ImageSpec spec;
+        spec.width = 65535;
+        spec.height = 65535;
+        spec.interlaced = interlaced;
+        spec.pixels = Indices("1111");
+        const Bytes file = GifBuilder(65535, 65535, 2).Image(spec).Trailer().Build();
+        const RECT corner{0, 0, 4, 2};
+        const SIZE size{4, 2};
+        const RECT bottom{65531, 65533, 65535, 65535};
+        EXPECT_EQ(DecodeBytes(file, {0, &corner, &size}).Text(),
+                  interlaced ? "1111|0000" : "1111|0000");
+        EXPECT_EQ(DecodeBytes(file, {0, &bottom, &size}).Text(), "0000|0000");
+    }
+}
+
+// Every prefix of a small but complete animation opens and decodes or fails with a library
+// error; nothing else escapes, nothing crashes.
+TEST(GifDecode, EveryPrefixDecodesOrFailsCleanly)
+{
+    ImageSpec second;
+    second.left = 1;
+    second.top = 1;
+    second.width = 5;
+    second.height = 9;
+    second.interlaced = true;
+    second.localBits = 3;
+    gif::Random random(2);
+    second.pixels = gif::MakePixels(5, 9, 8, gif::Content::Noise, random);
+    second.subBlockSizes = {4};
+    const Bytes file = GifBuilder(6, 10, 2)
+                           .Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 1, 0, 0})
+                           .GraphicControl(2, 10, 1)
+                           .Image(0, 0, "0123|3210")
+                           .Comment("hello")
+                           .GraphicControl(1, 20)
+                           .Image(second)
+                           .Trailer()
+                           .Build();
+    std::vector<giftest::Decoded> full;
+    ASSERT_EQ(giftest::DecodeAll(file.data(), file.size(), &full), Failure{});
+    ASSERT_EQ(full.size(), 2u);
+    EXPECT_EQ(full[1].Text(), gif::IndexText(second.pixels.data(), 5, 9, 5));
+    for (size_t n = 0; n < file.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Bytes prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+        if (prefix.empty())
+            continue; // a memory source refuses an empty block
+        const Failure f = giftest::DecodeAll(prefix.data(), prefix.size());
+        EXPECT_TRUE(f == Failure{} || f.code == IDS_ERR_END_OF_DATA || f.code == IDS_ERR_BAD_DATA)
+            << Describe(f);
+    }
+}
+
+class GifLoadFrames : public testing::Test
+{
+protected:
+    Failure Load(const Bytes& file, const SIZE* size = nullptr, const RECT* clip = nullptr)
+    {
+        source.Open(file.data(), static_cast<uint32_t>(file.size()));
+        CFrame** raw = nullptr;
+        const Failure f =
+            giftest::Catch([&] { reader.LoadFrames(&source, &set, &raw, size, clip); });
+        frames.Reset(raw, set.frameCount);
+        return f;
+    }
+    std::string Pixels(int i) const
+    {
+        const CDibSurface& s = frames[i]->surface;
+        return gif::IndexText(s.Bits(), static_cast<size_t>(s.Width()),
+                              static_cast<size_t>(s.Height()), s.Stride());
+    }
+
+    CMemorySource source;
+    CAutoImageReader reader;
+    CFrameSet set;
+    CFrameArray frames;
+};
+
+TEST_F(GifLoadFrames, EveryFrameGetsItsOwnSurfaceAndTiming)
+{
+    ImageSpec second;
+    second.left = 1;
+    second.top = 2;
+    second.width = 2;
+    second.height = 2;
+    second.localBits = 1;
+    second.localPalette = {255, 0, 0, 0, 0, 255};
+    second.pixels = Indices("10|01");
+    const Bytes file = GifBuilder(5, 4, 2, {}, 1)
+                           .GraphicControl(2, 30, 3)
+                           .Image(0, 0, "0123|3210")
+                           .Image(second)
+                           .Trailer()
+                           .Build();
+    ASSERT_EQ(Load(file), Failure{});
+    ASSERT_EQ(set.frameCount, 2);
+    EXPECT_EQ(set.width, 5);
+    EXPECT_EQ(set.format, FormatGif);
+    EXPECT_EQ(frames[0]->delay, 30);
+    EXPECT_EQ(frames[0]->disposal, 2);
+    EXPECT_EQ(frames[0]->surface.Transparent(), 3u);
+    EXPECT_EQ(Pixels(0), "0123|3210");
+    EXPECT_EQ(frames[1]->rect, (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(frames[1]->region, frames[1]->rect);
+    EXPECT_EQ(frames[1]->delay, 100);
+    EXPECT_EQ(frames[1]->surface.Transparent(), kNoTransparency);
+    EXPECT_EQ(Pixels(1), "10|01");
+    EXPECT_EQ(frames[1]->surface.Palette()->count, 2);
+    EXPECT_EQ(frames[1]->surface.Palette()->entries[1].blue, 255);
+}
+
+TEST_F(GifLoadFrames, TinyFileDeclaringAHugeFrameFailsAtOnce)
+{
+    ImageSpec spec;
+    spec.width = 65535;
+    spec.height = 65535;
+    spec.pixels = Indices("1");
+    const Bytes file = GifBuilder(65535, 65535, 1).Image(spec).Trailer().Build();
+    ASSERT_LT(file.size(), 50u);
+    const Failure f = Load(file);
+    EXPECT_EQ(f.code, IDS_ERR_OUT_OF_MEMORY) << Describe(f);
+    EXPECT_EQ(frames.Get(), nullptr);
+}
+
+TEST_F(GifLoadFrames, SecondFrameCutShortFailsWholeLoadWithEndOfData)
+{
+    const Bytes whole = GifBuilder(8, 8, 2)
+                            .Image(0, 0, "0123|3210")
+                            .Image(0, 0, std::string(64, '1') + "|" + std::string(64, '2'))
+                            .Build();
+    const Bytes cut(whole.begin(), whole.end() - 3);
+    const Failure f = Load(cut);
+    EXPECT_EQ(f.code, IDS_ERR_END_OF_DATA) << Describe(f);
+    EXPECT_EQ(frames.Get(), nullptr);
+    EXPECT_EQ(set.frameCount, 0);
+}
+
+} // namespace
