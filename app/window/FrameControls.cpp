@@ -1,0 +1,64 @@
+// Painting the gray frames, the preview picture and the swatches.
+#include "app/window/FrameControls.h"
+
+#include "app/window/QtPrompts.h"
+
+#include <QImage>
+#include <QPainter>
+
+CGrayFrame::CGrayFrame(QWidget* parent)
+    : QWidget(parent)
+{
+    // Clicks belong to the window (swatches) or to nobody (the preview).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CGrayFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintContent(painter);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CGrayFrame::PaintContent(QPainter&) {}
+
+void CPreviewFrame::SetPicture(const uint8_t* bits, int stride)
+{
+    m_bits = bits;
+    m_stride = stride;
+    update();
+}
+
+void CPreviewFrame::SetImageArea(const QRect& clientRect)
+{
+    m_imageArea = clientRect;
+}
+
+void CPreviewFrame::PaintContent(QPainter& painter)
+{
+    if (m_bits == nullptr || m_imageArea.isEmpty()) {
+        return;
+    }
+    // Wrapping the renderer's rows costs nothing; the one copy is the paint itself.
+    const QImage picture(m_bits, m_imageArea.width(), m_imageArea.height(), m_stride,
+                         QImage::Format_BGR888);
+    painter.drawImage(m_imageArea.topLeft() - pos(), picture);
+}
+
+void CSwatchFrame::SetColour(uint32_t colour)
+{
+    m_colour = colour;
+    update();
+}
+
+QRect CSwatchFrame::SwatchRect() const
+{
+    return geometry().adjusted(2, 2, -2, -2);
+}
+
+void CSwatchFrame::PaintContent(QPainter& painter)
+{
+    painter.fillRect(rect().adjusted(2, 2, -2, -2), ColourFromRef(m_colour));
+}

@@ -1,0 +1,65 @@
+// The window's three gray frames: the preview frame, which also shows the preview picture in its
+// image area, and the two colour swatches. They only paint what the window hands them; mouse
+// clicks pass through them to the window, which decides what a click on a swatch means.
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+
+class CGrayFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CGrayFrame(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // What lies inside the frame; the frame line itself is drawn afterwards.
+    virtual void PaintContent(QPainter& painter);
+};
+
+// Control 1000. The picture is borrowed: 24-bit blue-green-red rows of the given stride, of
+// which the top-left part of the image area's size is shown. It is wrapped, never copied.
+class CPreviewFrame final : public CGrayFrame
+{
+    Q_OBJECT
+
+public:
+    using CGrayFrame::CGrayFrame;
+
+    void SetPicture(const uint8_t* bits, int stride);
+    // The image area in the window's client coordinates.
+    void SetImageArea(const QRect& clientRect);
+    QRect ImageArea() const { return m_imageArea; }
+
+protected:
+    void PaintContent(QPainter& painter) override;
+
+private:
+    const uint8_t* m_bits = nullptr;
+    int m_stride = 0;
+    QRect m_imageArea;
+};
+
+// Controls 1022 and 1021: the swatch is the frame shrunk by 2 pixels on every side.
+class CSwatchFrame final : public CGrayFrame
+{
+    Q_OBJECT
+
+public:
+    using CGrayFrame::CGrayFrame;
+
+    void SetColour(uint32_t colour);
+    uint32_t Colour() const { return m_colour; }
+    // The swatch in the window's client coordinates.
+    QRect SwatchRect() const;
+
+protected:
+    void PaintContent(QPainter& painter) override;
+
+private:
+    uint32_t m_colour = 0;
+};

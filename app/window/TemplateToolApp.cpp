@@ -1,0 +1,110 @@
+// Start-up and the run of the main window.
+#include "app/window/TemplateToolApp.h"
+
+#include "app/Messages.h"
+#include "app/window/QtPrompts.h"
+#include "app/window/TemplateToolDlg.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+bool HasValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Qt's own command-line options that choose a platform or a display.
+bool NamesPlatform(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0 ||
+            std::strcmp(arg, "-display") == 0 || std::strcmp(arg, "--display") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the X server that DISPLAY names answers. Qt's X platform aborts the program when it
+// cannot connect, so we ask first, through the same library Qt would use. When that library
+// cannot be loaded we cannot tell, and leave the verdict to Qt.
+bool XDisplayAnswers()
+{
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (xcb == nullptr) {
+        return true;
+    }
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    bool answers = true;
+    if (connect != nullptr && hasError != nullptr && disconnect != nullptr) {
+        void* connection = connect(nullptr, nullptr);
+        answers = connection != nullptr && hasError(connection) == 0;
+        if (connection != nullptr) {
+            disconnect(connection);
+        }
+    }
+    dlclose(xcb);
+    return answers;
+}
+
+constexpr const char kHowToRun[] =
+    "Start the program inside a graphical session, or choose a Qt platform with "
+    "QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen).";
+
+} // namespace
+
+std::string CTemplateToolApp::MissingDisplayReason()
+{
+    if (HasValue("QT_QPA_PLATFORM") || HasValue("WAYLAND_DISPLAY")) {
+        return std::string();
+    }
+    if (!HasValue("DISPLAY")) {
+        return std::string("templatetool: no display found (neither DISPLAY nor WAYLAND_DISPLAY "
+                           "is set).\n") +
+               kHowToRun;
+    }
+    if (!XDisplayAnswers()) {
+        return std::string("templatetool: cannot connect to the X display '") +
+               std::getenv("DISPLAY") + "'.\n" + kHowToRun;
+    }
+    return std::string();
+}
+
+int CTemplateToolApp::Run(int argc, char** argv)
+{
+    if (!NamesPlatform(argc, argv)) {
+        const std::string reason = MissingDisplayReason();
+        if (!reason.empty()) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+            return 2;
+        }
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("templatetool"));
+    // The title bar shows the display name after a title unless the title already ends with it;
+    // every caption of ours does.
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QApplication::setDesktopFileName(QStringLiteral("templatetool"));
+
+    CQtPrompts prompts;
+    CTemplateToolDlg window(prompts);
+    if (!window.Init()) {
+        return 1;
+    }
+    window.show();
+    window.exec();
+    return 0;
+}

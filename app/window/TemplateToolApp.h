@@ -1,0 +1,18 @@
+// The application: checks that there is a display to show the window on, creates the Qt
+// application, runs the main window until it closes and returns the program's exit status.
+#pragma once
+
+#include <string>
+
+class CTemplateToolApp
+{
+public:
+    // Why the window cannot be shown here, or "" when a display (or an explicit Qt platform) is
+    // available. Looked at before Qt starts, so that no display means a clear message rather than
+    // Qt's abort.
+    static std::string MissingDisplayReason();
+
+    // Runs the program: 0 when the window was closed normally, non-zero when it could not start.
+    // argv may hold Qt's own options (-platform, -display, ...); the program takes none of its own.
+    int Run(int argc, char** argv);
+};

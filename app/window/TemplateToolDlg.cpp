@@ -1,0 +1,396 @@
+// The main window: layout, the window requests, and the routing of the controls to the document.
+#include "app/window/TemplateToolDlg.h"
+
+#include "app/Messages.h"
+#include "app/PreviewRenderer.h"
+#include "app/window/DialogFont.h"
+#include "app/window/DialogUnits.h"
+#include "app/window/FrameControls.h"
+#include "app/window/QtPrompts.h"
+#include "app/window/Resources.h"
+#include "app/window/UpDownCtrl.h"
+#include "app/window/WindowPrompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+constexpr int kClientWidth = 242;  // dialog units
+constexpr int kClientHeight = 244; // dialog units
+
+size_t FieldIndex(WindowField field) { return static_cast<size_t>(field); }
+
+} // namespace
+
+CTemplateToolDlg::CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent)
+    : QDialog(parent)
+    , m_prompts(prompts)
+    , m_document(*this)
+{
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    // A fixed dialog with a close box and no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(DluToPixelX(kClientWidth), DluToPixelY(kClientHeight));
+    setWindowIcon(LoadWindowIcon());
+
+    CreateControls();
+    ApplyDialogFont(this);
+    SetTabOrder();
+    ConnectControls();
+
+    m_timer.setInterval(kAnimationPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(kAnimationTimerId); });
+}
+
+CTemplateToolDlg::~CTemplateToolDlg()
+{
+    m_timer.stop();
+    m_document.ResetDocument();
+}
+
+// Controls are created in the order of the dialog's resource, which is also their tab order and
+// their stacking order (the group box lies beneath the labels and edits inside it).
+void CTemplateToolDlg::CreateControls()
+{
+    auto button = [this](int id, const char* text, QRect rect) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setGeometry(rect);
+        m_controls[id] = b;
+        return b;
+    };
+    m_loadGif = button(IDC_LOAD_GIF, "&Load GIF...", DluRect(188, 6, 50, 14));
+    m_openTemplate = button(IDC_OPEN_TEMPLATE, "&Open JOV...", DluRect(188, 24, 50, 14));
+    m_save = button(IDC_SAVE, "&Save", DluRect(188, 42, 50, 14));
+    m_saveAs = button(IDC_SAVE_AS, "Save &As...", DluRect(188, 60, 50, 14));
+    m_about = button(IDC_ABOUT, "A&bout...", DluRect(188, 78, 50, 14));
+
+    m_pocketPC = new QRadioButton(QStringLiteral("For Poc&ket PC"), this);
+    m_pocketPC->setGeometry(DluRect(4, 4, 68, 10));
+    m_controls[IDC_POCKET_PC] = m_pocketPC;
+    m_smartPhone = new QRadioButton(QStringLiteral("For Smar&tPhone"), this);
+    m_smartPhone->setGeometry(DluRect(80, 4, 68, 10));
+    m_controls[IDC_SMARTPHONE] = m_smartPhone;
+
+    m_previewFrame = new CPreviewFrame(this);
+    m_previewFrame->setGeometry(DluRect(4, 16, 180, 168));
+    m_controls[IDC_PREVIEW_FRAME] = m_previewFrame;
+
+    m_play = button(IDC_PLAY, "&Preview", DluRect(4, 189, 50, 14));
+    m_merge = new QCheckBox(QStringLiteral("&Merge with the sample photo"), this);
+    m_merge->setGeometry(DluRect(58, 192, 124, 10));
+    m_controls[IDC_MERGE] = m_merge;
+
+    auto* group = new QGroupBox(QStringLiteral("Transparent window"), this);
+    group->setGeometry(DluRect(4, 206, 180, 32));
+
+    struct FieldLayout
+    {
+        const char* label;
+        QRect labelRect;
+        int editId;
+        QRect editRect;
+        int spinId;
+        QRect spinRect;
+    };
+    const std::array<FieldLayout, 4> fields{{
+        {"&X:", DluRect(10, 220, 10, 8), IDC_EDIT_X, DluRect(20, 217, 28, 14), IDC_SPIN_X,
+         DluRect(41, 218, 10, 14)},
+        {"&Y:", DluRect(52, 220, 10, 8), IDC_EDIT_Y, DluRect(62, 217, 28, 14), IDC_SPIN_Y,
+         DluRect(82, 217, 11, 14)},
+        {"&W:", DluRect(94, 220, 10, 8), IDC_EDIT_W, DluRect(104, 217, 28, 14), IDC_SPIN_W,
+         DluRect(124, 217, 11, 14)},
+        {"&H:", DluRect(136, 220, 10, 8), IDC_EDIT_H, DluRect(146, 217, 28, 14), IDC_SPIN_H,
+         DluRect(168, 217, 11, 14)},
+    }};
+    // Typing is limited to digits, as in the edits' model; pasted text goes through the same gate.
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")),
+                                                   this);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldLayout& f = fields[i];
+        auto* label = new QLabel(QString::fromUtf8(f.label), this);
+        label->setGeometry(f.labelRect);
+        auto* edit = new QLineEdit(this);
+        edit->setGeometry(f.editRect);
+        edit->setValidator(digits);
+        label->setBuddy(edit);
+        // The up-down control takes its place at the edit's right edge, whatever the resource
+        // says, and keeps the resource's width.
+        auto* spin = new CUpDownCtrl(this);
+        spin->resize(f.spinRect.size());
+        spin->SetBuddy(edit);
+        m_edits[i] = edit;
+        m_spins[i] = spin;
+        m_controls[f.editId] = edit;
+        m_controls[f.spinId] = spin;
+    }
+
+    auto* foregroundLabel = new QLabel(QStringLiteral("Foreground:"), this);
+    foregroundLabel->setGeometry(DluRect(188, 126, 45, 8));
+    m_foreground = new CSwatchFrame(this);
+    m_foreground->setGeometry(DluRect(188, 136, 50, 16));
+    m_controls[IDC_FOREGROUND] = m_foreground;
+    auto* backgroundLabel = new QLabel(QStringLiteral("Background:"), this);
+    backgroundLabel->setGeometry(DluRect(188, 158, 45, 8));
+    m_background = new CSwatchFrame(this);
+    m_background->setGeometry(DluRect(188, 168, 50, 16));
+    m_controls[IDC_BACKGROUND] = m_background;
+}
+
+void CTemplateToolDlg::SetTabOrder()
+{
+    const std::array<QWidget*, 12> order{m_loadGif, m_openTemplate, m_save,  m_saveAs,
+                                         m_about,   m_pocketPC,     m_smartPhone, m_play,
+                                         m_merge,   m_edits[0],     m_edits[1],   m_edits[2]};
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+    setTabOrder(m_edits[2], m_edits[3]);
+}
+
+void CTemplateToolDlg::ConnectControls()
+{
+    connect(m_loadGif, &QPushButton::clicked, this, [this] { m_document.OnLoadGif(); });
+    connect(m_openTemplate, &QPushButton::clicked, this,
+            [this] { m_document.OnOpenTemplate(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_document.OnSave(); });
+    connect(m_saveAs, &QPushButton::clicked, this, [this] { m_document.OnSaveAs(); });
+    connect(m_about, &QPushButton::clicked, this, [this] { m_prompts.ShowAbout(this); });
+    // clicked, not toggled: checking a radio from code does not apply the platform.
+    for (QRadioButton* radio : {m_pocketPC, m_smartPhone}) {
+        connect(radio, &QRadioButton::clicked, this,
+                [this] { m_document.ApplyPlatform(m_pocketPC->isChecked()); });
+    }
+    connect(m_play, &QPushButton::clicked, this, [this] { m_document.TogglePlay(); });
+    connect(m_merge, &QCheckBox::clicked, this,
+            [this] { m_document.OnMerge(m_merge->isChecked()); });
+    // textChanged, not textEdited: the up-down controls' writes reach the handlers too.
+    const std::array<WindowField, 4> fields{WindowField::X, WindowField::Y, WindowField::W,
+                                            WindowField::H};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const WindowField field = fields[i];
+        connect(m_edits[i], &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            m_document.OnChange(field, text.toUtf8().constData());
+        });
+    }
+}
+
+bool CTemplateToolDlg::Init()
+{
+    try {
+        m_renderer = std::make_unique<CPreviewRenderer>();
+    } catch (...) {
+        m_renderer.reset();
+    }
+    if (m_renderer == nullptr || !m_renderer->IsReady()) {
+        ShowError(kMsgStartupOutOfMemory);
+        return false;
+    }
+    m_previewFrame->SetPicture(m_renderer->Bits(), m_renderer->Stride());
+    m_foreground->SetColour(m_document.ForegroundColour());
+    m_background->SetColour(m_document.BackgroundColour());
+    m_document.StartUp();
+    m_pocketPC->setChecked(true);
+    return true;
+}
+
+QWidget* CTemplateToolDlg::Control(int id) const
+{
+    const auto found = m_controls.find(id);
+    return found != m_controls.end() ? found->second : nullptr;
+}
+
+CUpDownCtrl* CTemplateToolDlg::Spin(WindowField field) const
+{
+    return m_spins[FieldIndex(field)];
+}
+
+void CTemplateToolDlg::OnTimer(int timerId)
+{
+    if (timerId == kAnimationTimerId) {
+        m_document.OnTimer();
+    }
+}
+
+std::string CTemplateToolDlg::ChooseFileToOpen(const char* filter)
+{
+    return m_prompts.ChooseFileToOpen(this, DialogFilter(filter).c_str()).value_or(std::string());
+}
+
+std::string CTemplateToolDlg::ChooseFileToSave(const std::string& defaultName,
+                                               const char* defaultExtension, const char* filter)
+{
+    return m_prompts
+        .ChooseFileToSave(this, defaultName, defaultExtension, DialogFilter(filter).c_str())
+        .value_or(std::string());
+}
+
+bool CTemplateToolDlg::ChooseColour(Swatch, uint32_t current, uint32_t* chosen)
+{
+    const std::optional<uint32_t> colour = m_prompts.ChooseColour(this, current);
+    if (!colour) {
+        return false;
+    }
+    *chosen = *colour;
+    return true;
+}
+
+Answer CTemplateToolDlg::Ask(const std::string& text)
+{
+    switch (m_prompts.Ask(this, text)) {
+    case PromptAnswer::Yes:
+        return Answer::Yes;
+    case PromptAnswer::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+void CTemplateToolDlg::ShowError(const std::string& text)
+{
+    m_prompts.ShowError(this, text);
+}
+
+void CTemplateToolDlg::UpdateCaption()
+{
+    // The title bar reads "[*]" as the modified mark; a file name's own "[*]" must stay visible.
+    QString caption = TextFromBytes(m_document.Caption());
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(caption);
+}
+
+void CTemplateToolDlg::UpdateControls()
+{
+    const ControlState state = m_document.GetControlState();
+    m_save->setEnabled(state.saveEnabled);
+    m_saveAs->setEnabled(state.saveAsEnabled);
+    m_merge->setChecked(state.mergeChecked);
+    m_merge->setEnabled(state.editsEnabled);
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        m_edits[i]->setEnabled(state.editsEnabled);
+        m_spins[i]->setEnabled(state.editsEnabled);
+    }
+    m_play->setText(QString::fromUtf8(state.playLabel));
+    m_play->setEnabled(state.playEnabled);
+}
+
+void CTemplateToolDlg::SetPlatformRadios()
+{
+    const bool pocketPC = m_document.IsPocketPC();
+    QRadioButton* checked = pocketPC ? m_pocketPC : m_smartPhone;
+    QRadioButton* other = pocketPC ? m_smartPhone : m_pocketPC;
+    checked->setChecked(true);
+    other->setEnabled(false);
+    checked->setEnabled(true);
+}
+
+void CTemplateToolDlg::EnableBothPlatformRadios()
+{
+    m_pocketPC->setEnabled(true);
+    m_smartPhone->setEnabled(true);
+}
+
+void CTemplateToolDlg::PlaceImageArea()
+{
+    const QRect frame = m_previewFrame->geometry();
+    const int width = m_document.ImageWidth();
+    const int height = m_document.ImageHeight();
+    m_imageArea = QRect(frame.left() + (frame.width() - width) / 2,
+                        frame.top() + (frame.height() - height) / 2, width, height);
+    m_previewFrame->SetImageArea(m_imageArea);
+    // The whole frame is painted again, with its background: the area may have shrunk.
+    m_previewFrame->update();
+}
+
+void CTemplateToolDlg::RenderPreview()
+{
+    if (m_renderer != nullptr) {
+        m_renderer->Render(m_document);
+    }
+}
+
+void CTemplateToolDlg::RedrawPreview()
+{
+    RenderPreview();
+    // Only the image area is painted again, at once, from the finished picture: no erase, no
+    // flicker while playing.
+    m_previewFrame->repaint(m_imageArea.translated(-m_previewFrame->pos()));
+}
+
+void CTemplateToolDlg::RepaintSwatch(Swatch swatch)
+{
+    CSwatchFrame* frame = swatch == Swatch::Foreground ? m_foreground : m_background;
+    frame->SetColour(m_document.Colour(swatch));
+    frame->repaint();
+}
+
+void CTemplateToolDlg::SetSpinRange(WindowField field, int32_t lower, int32_t upper)
+{
+    Spin(field)->SetRange(lower, upper);
+}
+
+void CTemplateToolDlg::SetSpinPosition(WindowField field, int32_t position)
+{
+    Spin(field)->SetPos(position);
+}
+
+void CTemplateToolDlg::MoveFocusOffSave()
+{
+    // The window's focus widget, even while another window is active: a disabled Save button
+    // must not keep the focus.
+    if (focusWidget() == m_save) {
+        m_loadGif->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CTemplateToolDlg::FocusPlayButton()
+{
+    m_play->setFocus(Qt::OtherFocusReason);
+}
+
+void CTemplateToolDlg::StartTimer()
+{
+    m_timer.start(kAnimationPeriodMs);
+}
+
+void CTemplateToolDlg::StopTimer()
+{
+    m_timer.stop();
+}
+
+void CTemplateToolDlg::closeEvent(QCloseEvent* event)
+{
+    if (!m_document.OnClose()) {
+        event->ignore();
+        return;
+    }
+    m_timer.stop();
+    event->accept();
+    QDialog::done(QDialog::Accepted);
+}
+
+void CTemplateToolDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        if (m_foreground->SwatchRect().contains(at)) {
+            m_document.OnChooseColour(Swatch::Foreground);
+            return;
+        }
+        if (m_background->SwatchRect().contains(at)) {
+            m_document.OnChooseColour(Swatch::Background);
+            return;
+        }
+    }
+    QDialog::mousePressEvent(event);
+}

@@ -1,0 +1,140 @@
+// The main window: the controls laid out as the program's one dialog, the preview and the swatches
+// painted from the document, and the window requests carried out in Qt. The window is thin: every
+// button, edit, radio and timer tick goes straight to the template document, which calls back
+// through CWindowRequests. Modal dialogs go through the injected CWindowPrompts, so tests run the
+// real window without a dialog ever waiting.
+//
+// The window owns the document, the preview renderer and the animation timer for its whole life.
+// Init must succeed before the window is shown; when a drawing resource cannot be made it reports
+// the start-up error and the program ends.
+#pragma once
+
+#include "app/TemplateDocument.h"
+#include "app/WindowRequests.h"
+
+#include <QDialog>
+#include <QRect>
+#include <QTimer>
+
+#include <array>
+#include <map>
+#include <memory>
+
+class CPreviewFrame;
+class CPreviewRenderer;
+class CSwatchFrame;
+class CUpDownCtrl;
+class CWindowPrompts;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The control numbers of the main window.
+enum ControlId : int
+{
+    IDC_PREVIEW_FRAME = 1000,
+    IDC_EDIT_X = 1005,
+    IDC_SPIN_X = 1006,
+    IDC_EDIT_Y = 1007,
+    IDC_SPIN_Y = 1008,
+    IDC_EDIT_W = 1009,
+    IDC_SPIN_W = 1010,
+    IDC_EDIT_H = 1011,
+    IDC_SPIN_H = 1012,
+    IDC_OPEN_TEMPLATE = 1013,
+    IDC_MERGE = 1014,
+    IDC_SAVE = 1015,
+    IDC_LOAD_GIF = 1016,
+    IDC_ABOUT = 1017,
+    IDC_SAVE_AS = 1018,
+    IDC_PLAY = 1019,
+    IDC_BACKGROUND = 1021,
+    IDC_FOREGROUND = 1022,
+    IDC_POCKET_PC = 1025,
+    IDC_SMARTPHONE = 1026,
+};
+
+class CTemplateToolDlg final : public QDialog, public CWindowRequests
+{
+    Q_OBJECT
+
+public:
+    // prompts must outlive the window.
+    explicit CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent = nullptr);
+    ~CTemplateToolDlg() override;
+
+    // Makes the drawing resources and runs the document's start-up. False (after the start-up
+    // error was shown) when a resource is missing; the window must not be shown then.
+    bool Init();
+
+    CTemplateDocument& Document() { return m_document; }
+    const CTemplateDocument& Document() const { return m_document; }
+    // A control by its number; null for a number the window does not have.
+    QWidget* Control(int id) const;
+    QRect ImageArea() const { return m_imageArea; }
+    const CPreviewRenderer* Renderer() const { return m_renderer.get(); }
+    bool IsTimerRunning() const { return m_timer.isActive(); }
+
+    // The timer handler: timer kAnimationTimerId steps the animation; others are ignored.
+    void OnTimer(int timerId);
+
+    // CWindowRequests.
+    std::string ChooseFileToOpen(const char* filter) override;
+    std::string ChooseFileToSave(const std::string& defaultName, const char* defaultExtension,
+                                 const char* filter) override;
+    bool ChooseColour(Swatch swatch, uint32_t current, uint32_t* chosen) override;
+    Answer Ask(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void UpdateCaption() override;
+    void UpdateControls() override;
+    void SetPlatformRadios() override;
+    void EnableBothPlatformRadios() override;
+    void PlaceImageArea() override;
+    void RedrawPreview() override;
+    void RepaintSwatch(Swatch swatch) override;
+    void SetSpinRange(WindowField field, int32_t lower, int32_t upper) override;
+    void SetSpinPosition(WindowField field, int32_t position) override;
+    void MoveFocusOffSave() override;
+    void FocusPlayButton() override;
+    void StartTimer() override;
+    void StopTimer() override;
+
+public slots:
+    // Enter and Escape never close the window; only the title bar's close does.
+    void reject() override {}
+    void accept() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectControls();
+    void SetTabOrder();
+    CUpDownCtrl* Spin(WindowField field) const;
+    void RenderPreview();
+
+    CWindowPrompts& m_prompts;
+    CTemplateDocument m_document;
+    std::unique_ptr<CPreviewRenderer> m_renderer;
+    QTimer m_timer;
+    QRect m_imageArea;
+    std::map<int, QWidget*> m_controls;
+
+    QPushButton* m_loadGif = nullptr;
+    QPushButton* m_openTemplate = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_saveAs = nullptr;
+    QPushButton* m_about = nullptr;
+    QRadioButton* m_pocketPC = nullptr;
+    QRadioButton* m_smartPhone = nullptr;
+    CPreviewFrame* m_previewFrame = nullptr;
+    QPushButton* m_play = nullptr;
+    QCheckBox* m_merge = nullptr;
+    std::array<QLineEdit*, 4> m_edits{};
+    std::array<CUpDownCtrl*, 4> m_spins{};
+    CSwatchFrame* m_foreground = nullptr;
+    CSwatchFrame* m_background = nullptr;
+};

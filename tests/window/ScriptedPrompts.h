@@ -1,0 +1,72 @@
+// The window's modal dialogs as a script: each request takes the next prepared answer and is
+// recorded, so a test can run the real window and check what the user would have seen. A request
+// with no answer prepared gets "cancel" and counts as unexpected.
+#pragma once
+
+#include "app/window/WindowPrompts.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct SaveRequest
+{
+    std::string defaultName;
+    std::string defaultExtension;
+    std::string filter;
+};
+
+class CScriptedPrompts final : public CWindowPrompts
+{
+public:
+    std::deque<std::optional<std::string>> openAnswers;
+    std::deque<std::optional<std::string>> saveAnswers;
+    std::deque<PromptAnswer> askAnswers;
+    std::deque<std::optional<uint32_t>> colourAnswers;
+
+    std::vector<std::string> openFilters;
+    std::vector<SaveRequest> saveRequests;
+    std::vector<std::string> questions;
+    std::vector<std::string> errors;
+    std::vector<uint32_t> colourRequests;
+    int aboutCount = 0;
+    int unexpected = 0;
+
+    std::optional<std::string> ChooseFileToOpen(QWidget*, const char* filter) override
+    {
+        openFilters.push_back(filter);
+        return Next(openAnswers, std::optional<std::string>());
+    }
+    std::optional<std::string> ChooseFileToSave(QWidget*, const std::string& defaultName,
+                                                const char* defaultExtension,
+                                                const char* filter) override
+    {
+        saveRequests.push_back({defaultName, defaultExtension, filter});
+        return Next(saveAnswers, std::optional<std::string>());
+    }
+    PromptAnswer Ask(QWidget*, const std::string& text) override
+    {
+        questions.push_back(text);
+        return Next(askAnswers, PromptAnswer::Cancel);
+    }
+    void ShowError(QWidget*, const std::string& text) override { errors.push_back(text); }
+    std::optional<uint32_t> ChooseColour(QWidget*, uint32_t current) override
+    {
+        colourRequests.push_back(current);
+        return Next(colourAnswers, std::optional<uint32_t>());
+    }
+    void ShowAbout(QWidget*) override { ++aboutCount; }
+
+private:
+    template <typename T>
+    T Next(std::deque<T>& answers, T fallback)
+    {
+        if (answers.empty()) {
+            ++unexpected;
+            return fallback;
+        }
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
