@@ -4,7 +4,7 @@
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/Resources.h"
-#include "app/window/PendingCore.h"
+#include "app/Messages.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 #include "app/window/QtPrompts.h"
 
 #include "app/window/AboutDlg.h"
-#include "app/window/PendingCore.h"
+#include "app/Messages.h"
 
 #include <QColorDialog>
 #include <QDir>

@@ -4,7 +4,8 @@
 
 #include "app/window/WindowPrompts.h"
 
-class QColor;
+#include <QColor>
+#include <QString>
 
 class CQtPrompts final : public CWindowPrompts
 {

@@ -2,7 +2,7 @@
 #include "app/window/TemplateToolDlg.h"
 
 #include "app/Messages.h"
-#include "app/PreviewRenderer.h"
+#include "app/window/PendingRenderer.h"
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/FrameControls.h"

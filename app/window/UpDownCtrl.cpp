@@ -1,7 +1,7 @@
 // The up-down control of the numeric edits.
 #include "app/window/UpDownCtrl.h"
 
-#include "app/window/EditNumber.h"
+#include "app/TemplateDocument.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,7 +63,7 @@ int CUpDownCtrl::Pos() const
     if (m_buddy != nullptr) {
         const QByteArray text = m_buddy->text().toLatin1();
         int32_t value = 0;
-        if (ParseEditNumber(text.constData(), static_cast<size_t>(text.size()), &value) &&
+        if (ParseEditNumber(text.constData(), &value) &&
             value >= m_lower && value <= m_upper) {
             return value;
         }

@@ -1,0 +1,335 @@
+// The main window driven as a user drives it: clicks, typing, the radios, the swatches, Play and
+// the timer, closing; checked through the captions, the controls and the painted pixels.
+#include "WindowFixture.h"
+#include "app/PreviewRenderer.h"
+#include "app/window/DialogFont.h"
+#include "app/window/FrameControls.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWindow>
+
+namespace {
+
+// The pixel at (x, y) of the preview picture, as 0x00RRGGBB.
+uint32_t PreviewPixel(const CTemplateToolDlg& window, int x, int y)
+{
+    const uint8_t* p = window.Renderer()->Bits() + y * window.Renderer()->Stride() + x * 3;
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+// Every pixel of the image area on screen equals the preview picture's top-left part.
+void ExpectScreenShowsPreview(const CTemplateToolDlg& window, const QImage& screen)
+{
+    const QRect area = window.ImageArea();
+    int mismatches = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb shown = screen.pixel(area.left() + x, area.top() + y) & 0xFFFFFF;
+            if (shown != PreviewPixel(window, x, y) && ++mismatches <= 3) {
+                ADD_FAILURE() << "at " << x << "," << y << " shown " << std::hex << shown
+                              << " rendered " << PreviewPixel(window, x, y);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
+{
+    EXPECT_EQ(window->windowTitle(), "Orvane Caller ID JOV Tool");
+    EXPECT_EQ(window->size(), QSize(363, 396));
+    EXPECT_FALSE(Button(IDC_SAVE)->isEnabled());
+    EXPECT_FALSE(Button(IDC_SAVE_AS)->isEnabled());
+    EXPECT_FALSE(Button(IDC_PLAY)->isEnabled());
+    EXPECT_EQ(Button(IDC_PLAY)->text(), "&Play");
+    EXPECT_TRUE(Button(IDC_POCKET_PC)->isChecked());
+    EXPECT_TRUE(Button(IDC_POCKET_PC)->isEnabled());
+    EXPECT_TRUE(Button(IDC_SMARTPHONE)->isEnabled());
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "79");
+    EXPECT_EQ(Edit(IDC_EDIT_Y)->text(), "46");
+    EXPECT_EQ(Edit(IDC_EDIT_W)->text(), "60");
+    EXPECT_EQ(Edit(IDC_EDIT_H)->text(), "80");
+    EXPECT_EQ(window->ImageArea(), QRect(32, 76, 218, 172));
+    EXPECT_TRUE(TextsFit(window.get()));
+
+    struct Placement
+    {
+        int id;
+        QRect rect;
+    };
+    // Dialog units converted per edge; each up-down control sits at its edit's right edge.
+    const Placement placements[] = {
+        {IDC_LOAD_GIF, QRect(282, 9, 75, 23)},    {IDC_SAVE_AS, QRect(282, 97, 75, 23)},
+        {IDC_POCKET_PC, QRect(6, 6, 102, 16)},    {IDC_SMARTPHONE, QRect(120, 6, 102, 16)},
+        {IDC_PREVIEW_FRAME, QRect(6, 26, 270, 273)}, {IDC_PLAY, QRect(6, 307, 75, 23)},
+        {IDC_MERGE, QRect(87, 312, 186, 16)},     {IDC_EDIT_X, QRect(30, 352, 27, 23)},
+        {IDC_SPIN_X, QRect(57, 352, 15, 23)},     {IDC_EDIT_H, QRect(219, 352, 24, 23)},
+        {IDC_SPIN_H, QRect(243, 352, 18, 23)},    {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
+        {IDC_BACKGROUND, QRect(282, 273, 75, 26)},
+    };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.id);
+        EXPECT_EQ(window->Control(p.id)->geometry(), p.rect);
+    }
+}
+
+TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
+{
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text() == "&X:") {
+            EXPECT_EQ(label->buddy(), Edit(IDC_EDIT_X));
+        }
+        if (label->text() == "&H:") {
+            EXPECT_EQ(label->buddy(), Edit(IDC_EDIT_H));
+        }
+    }
+    const int chain[] = {IDC_LOAD_GIF, IDC_OPEN_TEMPLATE, IDC_SAVE_AS, IDC_ABOUT,
+                         IDC_POCKET_PC};
+    // Save is disabled at start, so the chain passes over it.
+    QWidget* widget = window->Control(chain[0]);
+    for (size_t i = 1; i < std::size(chain); ++i) {
+        widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled()) {
+            widget = widget->nextInFocusChain();
+        }
+        EXPECT_EQ(widget, window->Control(chain[i])) << i;
+    }
+    EXPECT_EQ(Edit(IDC_EDIT_X)->nextInFocusChain(), Edit(IDC_EDIT_Y));
+}
+
+TEST_F(WindowTest, EnterAndEscapeDoNothing)
+{
+    Edit(IDC_EDIT_X)->setFocus();
+    QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Escape);
+    QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(window->result(), 0);
+}
+
+TEST_F(WindowTest, TypingIsJudgedKeystrokeByKeystroke)
+{
+    // 159 + 60 > 218: the third keystroke is refused and the edit shows the stored 15 again.
+    Type(IDC_EDIT_X, "159");
+    EXPECT_EQ(window->Document().X(), 15);
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "15");
+    Type(IDC_EDIT_X, "158");
+    EXPECT_EQ(window->Document().X(), 158);
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "158");
+
+    Type(IDC_EDIT_W, "0");
+    EXPECT_EQ(window->Document().W(), 60);
+    EXPECT_EQ(Edit(IDC_EDIT_W)->text(), "60");
+
+    // Letters never reach the edit.
+    QTest::keyClicks(Edit(IDC_EDIT_H), "x");
+    EXPECT_EQ(Edit(IDC_EDIT_H)->text(), "80");
+
+    // The arrow keys step through the up-down control and its handler.
+    Edit(IDC_EDIT_Y)->setFocus();
+    QTest::keyClick(Edit(IDC_EDIT_Y), Qt::Key_Up);
+    EXPECT_EQ(window->Document().Y(), 47);
+    EXPECT_EQ(Edit(IDC_EDIT_Y)->text(), "47");
+    ExpectScreenShowsPreview(*window, Screen());
+}
+
+TEST_F(WindowTest, SmartPhoneRadioRefitsTheWindowAndMovesTheImageArea)
+{
+    Type(IDC_EDIT_X, "150");
+    Type(IDC_EDIT_Y, "80");
+    ASSERT_EQ(window->Document().X(), 150);
+    ASSERT_EQ(window->Document().Y(), 80);
+    Click(IDC_SMARTPHONE);
+    EXPECT_FALSE(window->Document().IsPocketPC());
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "116");
+    EXPECT_EQ(Edit(IDC_EDIT_Y)->text(), "80");
+    EXPECT_EQ(window->ImageArea(), QRect(53, 72, 176, 180));
+    ExpectScreenShowsPreview(*window, Screen());
+
+    // Checking a radio from code applies nothing.
+    qobject_cast<QRadioButton*>(Button(IDC_POCKET_PC))->setChecked(true);
+    EXPECT_FALSE(window->Document().IsPocketPC());
+}
+
+TEST_F(WindowTest, PaintsThePreviewAndTheSwatchesFromTheDocument)
+{
+    const QImage screen = Screen();
+    ExpectScreenShowsPreview(*window, screen);
+    // The start picture: white with a 2-pixel black outline of 60 x 80 at (79, 46).
+    EXPECT_EQ(PreviewPixel(*window, 79, 46), 0x000000u);
+    EXPECT_EQ(PreviewPixel(*window, 80, 47), 0x000000u);
+    EXPECT_EQ(PreviewPixel(*window, 81, 48), 0xFFFFFFu);
+    const QRect fg = Ctl<CSwatchFrame>(IDC_FOREGROUND)->SwatchRect();
+    const QRect bg = Ctl<CSwatchFrame>(IDC_BACKGROUND)->SwatchRect();
+    EXPECT_EQ(fg, QRect(284, 223, 71, 22));
+    EXPECT_EQ(screen.pixel(fg.center()) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(screen.pixel(bg.center()) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(screen.pixel(bg.topLeft()) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(WindowTest, SwatchClickChoosesAColourWithoutMarkingTheDocument)
+{
+    const QRect bg = Ctl<CSwatchFrame>(IDC_BACKGROUND)->SwatchRect();
+    prompts.colourAnswers.push_back(0x00FF0000); // blue
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, bg.center());
+    ASSERT_EQ(prompts.colourRequests.size(), 1u);
+    EXPECT_EQ(prompts.colourRequests[0], 0xFFFFFFu);
+    EXPECT_EQ(window->Document().BackgroundColour(), 0x00FF0000u);
+    EXPECT_FALSE(window->Document().IsModified());
+    const QImage screen = Screen();
+    EXPECT_EQ(screen.pixel(bg.center()) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(PreviewPixel(*window, 0, 0), 0x0000FFu);
+    ExpectScreenShowsPreview(*window, screen);
+
+    // A cancelled dialog changes nothing; a click beside the swatch opens nothing.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, bg.topLeft() - QPoint(1, 1));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Ctl<CSwatchFrame>(IDC_FOREGROUND)
+                                                             ->SwatchRect().center());
+    EXPECT_EQ(prompts.colourRequests.size(), 2u);
+    EXPECT_EQ(window->Document().ForegroundColour(), 0x000000u);
+    prompts.unexpected = 0; // the cancelled one had no answer on purpose
+}
+
+TEST_F(WindowTest, MergeShowsTheSamplePhotoAndKeepsTheDocumentUnmodified)
+{
+    Click(IDC_MERGE);
+    EXPECT_TRUE(window->Document().HasFlag(kMerge));
+    EXPECT_TRUE(Ctl<QCheckBox>(IDC_MERGE)->isChecked());
+    EXPECT_FALSE(window->Document().IsModified());
+    // No outline while merging: the window's corner holds the photo, not the foreground.
+    ExpectScreenShowsPreview(*window, Screen());
+}
+
+TEST_F(WindowTest, LoadGifShowsUntitledAndLocksThePlatform)
+{
+    LoadGif(WriteFile("anim.gif", MakeTestGif(218, 172, 1)));
+    ASSERT_TRUE(prompts.errors.empty()) << prompts.errors[0];
+    EXPECT_EQ(prompts.openFilters.at(0), "Gif Files (*.gif)");
+    EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+    EXPECT_TRUE(Button(IDC_SAVE_AS)->isEnabled());
+    EXPECT_FALSE(Button(IDC_PLAY)->isEnabled()); // one frame: nothing to play
+    EXPECT_TRUE(Button(IDC_POCKET_PC)->isChecked());
+    EXPECT_FALSE(Button(IDC_SMARTPHONE)->isEnabled());
+    ExpectScreenShowsPreview(*window, Screen());
+    // The frame (index 1: red) shows outside the window outline.
+    EXPECT_EQ(PreviewPixel(*window, 0, 0), 0xFF0000u);
+}
+
+TEST_F(WindowTest, WrongSizedGifShowsTheSizeMessageAndFreesBothRadios)
+{
+    LoadGif(WriteFile("big.gif", MakeTestGif(200, 200, 1)));
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], "For Pocket PC the image size must be 218x172.\n"
+                                 "For SmartPhone the image size must be 176x180.");
+    EXPECT_EQ(window->windowTitle(), "Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(Button(IDC_POCKET_PC)->isEnabled());
+    EXPECT_TRUE(Button(IDC_SMARTPHONE)->isEnabled());
+    EXPECT_FALSE(Button(IDC_SAVE_AS)->isEnabled());
+}
+
+TEST_F(WindowTest, PlaySteppedByTheTimerHandlerAndStopReturnsToFrameZero)
+{
+    LoadGif(WriteFile("three.gif", MakeTestGif(218, 172, 3)));
+    ASSERT_TRUE(Button(IDC_PLAY)->isEnabled());
+    Click(IDC_PLAY);
+    EXPECT_TRUE(window->Document().IsPlaying());
+    EXPECT_TRUE(window->IsTimerRunning());
+    EXPECT_EQ(Button(IDC_PLAY)->text(), "Sto&p");
+    EXPECT_TRUE(Button(IDC_PLAY)->hasFocus());
+    for (int id : {IDC_EDIT_X, IDC_SPIN_X, IDC_EDIT_H, IDC_SPIN_H, IDC_MERGE}) {
+        EXPECT_FALSE(window->Control(id)->isEnabled()) << id;
+    }
+
+    const uint32_t frameColour[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (int expected : {1, 2, 0, 1}) {
+        window->OnTimer(kAnimationTimerId);
+        EXPECT_EQ(window->Document().FrameIndex(), expected);
+        EXPECT_EQ(PreviewPixel(*window, 0, 0), frameColour[expected]);
+        // Playing draws no outline.
+        EXPECT_EQ(PreviewPixel(*window, 79, 46), frameColour[expected]);
+    }
+    ExpectScreenShowsPreview(*window, Screen());
+    window->OnTimer(kAnimationTimerId + 1); // not ours
+    EXPECT_EQ(window->Document().FrameIndex(), 1);
+
+    // A swatch click while playing is ignored.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      Ctl<CSwatchFrame>(IDC_BACKGROUND)->SwatchRect().center());
+    EXPECT_TRUE(prompts.colourRequests.empty());
+
+    Click(IDC_PLAY);
+    EXPECT_FALSE(window->Document().IsPlaying());
+    EXPECT_FALSE(window->IsTimerRunning());
+    EXPECT_EQ(window->Document().FrameIndex(), 0);
+    EXPECT_EQ(Button(IDC_PLAY)->text(), "&Play");
+    EXPECT_TRUE(Edit(IDC_EDIT_X)->isEnabled());
+    EXPECT_EQ(PreviewPixel(*window, 79, 46), 0x000000u);
+}
+
+TEST_F(WindowTest, SaveAsOffersTheGifsNameThenSaveWritesAndMovesTheFocusOffSave)
+{
+    const std::string gifPath = WriteFile("anim.gif", MakeTestGif(218, 172, 1));
+    LoadGif(gifPath);
+    // Save without a template path runs Save As; cancelling it keeps the work unsaved.
+    Click(IDC_SAVE);
+    ASSERT_EQ(prompts.saveRequests.size(), 1u);
+    EXPECT_EQ(prompts.saveRequests[0].defaultName, folder / "anim");
+    EXPECT_EQ(prompts.saveRequests[0].defaultExtension, "jov");
+    EXPECT_EQ(prompts.saveRequests[0].filter, "Caller ID template files (*.jov)");
+    EXPECT_TRUE(window->Document().IsModified());
+    prompts.unexpected = 0;
+
+    // A name holding the title bar's placeholder shows as it is.
+    const std::string target = folder / "a[*]b.jov";
+    prompts.saveAnswers.push_back(target);
+    Button(IDC_SAVE)->setFocus();
+    Click(IDC_SAVE);
+    EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_FALSE(window->Document().IsModified());
+    EXPECT_FALSE(Button(IDC_SAVE)->isEnabled());
+    EXPECT_EQ(window->focusWidget(), window->Control(IDC_LOAD_GIF));
+    EXPECT_EQ(window->windowHandle()->title(), "a[*]b.jov - Orvane Caller ID JOV Tool");
+
+    // Typing marks it again; Save now writes to the template without asking.
+    Type(IDC_EDIT_X, "5");
+    EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+    Click(IDC_SAVE);
+    EXPECT_EQ(prompts.saveRequests.size(), 2u);
+    EXPECT_FALSE(window->Document().IsModified());
+}
+
+TEST_F(WindowTest, CloseAsksAboutUnsavedWork)
+{
+    // Nothing to save: the window just closes.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(prompts.questions.empty());
+
+    window->show();
+    LoadGif(WriteFile("anim.gif", MakeTestGif(218, 172, 1)));
+    prompts.askAnswers.push_back(PromptAnswer::Cancel);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0], "Do you want to save current settings into a JOV file?");
+
+    prompts.askAnswers.push_back(PromptAnswer::No);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+TEST_F(WindowTest, AboutGoesThroughThePrompts)
+{
+    Click(IDC_ABOUT);
+    EXPECT_EQ(prompts.aboutCount, 1);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The real main window under the offscreen platform, with scripted dialogs and a temporary folder
+// for the files a test loads and saves.
+#pragma once
+
+#include "ScriptedPrompts.h"
+#include "app/window/TemplateToolDlg.h"
+#include "support/GifBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+class CTempFolder
+{
+public:
+    CTempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "jov-win-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+        }
+    }
+    ~CTempFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty()) {
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// A GIF of whole-screen frames, frame i filled with index i + 1 of a four-colour palette (index 0
+// is the background and never drawn).
+inline gif::Bytes MakeTestGif(uint16_t width, uint16_t height, int frames)
+{
+    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    gif::GifBuilder builder(width, height, 2, palette);
+    for (int i = 0; i < frames; ++i) {
+        builder.GraphicControl(1, 10);
+        gif::ImageSpec image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
+        builder.Image(image);
+    }
+    return builder.Trailer().Build();
+}
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<CTemplateToolDlg>(prompts);
+        ASSERT_TRUE(window->Init());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        // Every dialog a test caused had its answer scripted.
+        EXPECT_EQ(prompts.unexpected, 0);
+        window.reset();
+    }
+
+    template <typename T = QWidget>
+    T* Ctl(int id) const
+    {
+        return qobject_cast<T*>(window->Control(id));
+    }
+    QLineEdit* Edit(int id) const { return Ctl<QLineEdit>(id); }
+    QAbstractButton* Button(int id) const { return Ctl<QAbstractButton>(id); }
+    void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
+
+    // Replaces an edit's text the way a user does: select it all, then type each character (the
+    // first replaces the selection, so the edit is never empty in between).
+    void Type(int id, const char* text)
+    {
+        QLineEdit* edit = Edit(id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+
+    std::string WriteFile(const std::string& name, const gif::Bytes& bytes)
+    {
+        const std::string path = folder / name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    void LoadGif(const std::string& path)
+    {
+        prompts.openAnswers.push_back(path);
+        Click(IDC_LOAD_GIF);
+    }
+    // The window as it is on screen.
+    QImage Screen() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB888); }
+
+    CTempFolder folder;
+    CScriptedPrompts prompts;
+    std::unique_ptr<CTemplateToolDlg> window;
+};
