@@ -3,6 +3,7 @@
 
 #include "app/window/QtPrompts.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -61,4 +62,25 @@ QRect CSwatchFrame::SwatchRect() const
 void CSwatchFrame::PaintContent(QPainter& painter)
 {
     painter.fillRect(rect().adjusted(2, 2, -2, -2), ColourFromRef(m_colour));
+}
+
+void CGroupFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int lineY = metrics.height() / 2;
+    const QRect frame = rect().adjusted(0, lineY, -1, -1);
+    // An etched line: a shadow and a light line one pixel apart.
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+
+    constexpr int kTitleLeft = 6;
+    const QString text = title();
+    const QRect textRect(kTitleLeft, 0, metrics.horizontalAdvance(text) + 4, metrics.height());
+    painter.fillRect(textRect, palette().color(QPalette::Window));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   QPalette::WindowText));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text);
 }

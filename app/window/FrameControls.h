@@ -3,6 +3,7 @@
 // clicks pass through them to the window, which decides what a click on a swatch means.
 #pragma once
 
+#include <QGroupBox>
 #include <QRect>
 #include <QWidget>
 
@@ -62,4 +63,18 @@ protected:
 
 private:
     uint32_t m_colour = 0;
+};
+
+// The "Transparent window" group box, drawn the classic way: an etched frame whose top edge runs
+// through the middle of the title, so the edits inside sit well within the frame. Styles that put
+// the title above the frame would push the frame's top under the edits.
+class CGroupFrame final : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -65,6 +64,9 @@ void CTemplateToolDlg::CreateControls()
     auto button = [this](int id, const char* text, QRect rect) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setGeometry(rect);
+        // The window has no default button: Enter neither presses the focused button nor any
+        // other (Space does, as on every button).
+        b->setAutoDefault(false);
         m_controls[id] = b;
         return b;
     };
@@ -90,7 +92,7 @@ void CTemplateToolDlg::CreateControls()
     m_merge->setGeometry(DluRect(58, 192, 124, 10));
     m_controls[IDC_MERGE] = m_merge;
 
-    auto* group = new QGroupBox(QStringLiteral("Transparent window"), this);
+    auto* group = new CGroupFrame(QStringLiteral("Transparent window"), this);
     group->setGeometry(DluRect(4, 206, 180, 32));
 
     struct FieldLayout

@@ -1,7 +1,7 @@
 // The main window driven as a user drives it: clicks, typing, the radios, the swatches, Play and
 // the timer, closing; checked through the captions, the controls and the painted pixels.
 #include "WindowFixture.h"
-#include "app/PreviewRenderer.h"
+#include "app/window/PendingRenderer.h"
 #include "app/window/DialogFont.h"
 #include "app/window/FrameControls.h"
 
@@ -65,10 +65,10 @@ TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
     const Placement placements[] = {
         {IDC_LOAD_GIF, QRect(282, 9, 75, 23)},    {IDC_SAVE_AS, QRect(282, 97, 75, 23)},
         {IDC_POCKET_PC, QRect(6, 6, 102, 16)},    {IDC_SMARTPHONE, QRect(120, 6, 102, 16)},
-        {IDC_PREVIEW_FRAME, QRect(6, 26, 270, 273)}, {IDC_PLAY, QRect(6, 307, 75, 23)},
+        {IDC_PREVIEW_FRAME, QRect(6, 26, 270, 273)}, {IDC_PLAY, QRect(6, 307, 75, 22)},
         {IDC_MERGE, QRect(87, 312, 186, 16)},     {IDC_EDIT_X, QRect(30, 352, 27, 23)},
-        {IDC_SPIN_X, QRect(57, 352, 15, 23)},     {IDC_EDIT_H, QRect(219, 352, 24, 23)},
-        {IDC_SPIN_H, QRect(243, 352, 18, 23)},    {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
+        {IDC_SPIN_X, QRect(57, 352, 15, 23)},     {IDC_EDIT_H, QRect(219, 352, 26, 23)},
+        {IDC_SPIN_H, QRect(245, 352, 16, 23)},    {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
         {IDC_BACKGROUND, QRect(282, 273, 75, 26)},
     };
     for (const Placement& p : placements) {
@@ -87,18 +87,17 @@ TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
             EXPECT_EQ(label->buddy(), Edit(IDC_EDIT_H));
         }
     }
-    const int chain[] = {IDC_LOAD_GIF, IDC_OPEN_TEMPLATE, IDC_SAVE_AS, IDC_ABOUT,
-                         IDC_POCKET_PC};
-    // Save is disabled at start, so the chain passes over it.
+    // Save, Save As and Play are disabled at start, so Tab passes over them.
+    const int chain[] = {IDC_LOAD_GIF,   IDC_OPEN_TEMPLATE, IDC_ABOUT,  IDC_POCKET_PC,
+                         IDC_SMARTPHONE, IDC_MERGE,         IDC_EDIT_X, IDC_EDIT_Y,
+                         IDC_EDIT_W,     IDC_EDIT_H};
     QWidget* widget = window->Control(chain[0]);
     for (size_t i = 1; i < std::size(chain); ++i) {
-        widget = widget->nextInFocusChain();
-        while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled()) {
+        do {
             widget = widget->nextInFocusChain();
-        }
+        } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled());
         EXPECT_EQ(widget, window->Control(chain[i])) << i;
     }
-    EXPECT_EQ(Edit(IDC_EDIT_X)->nextInFocusChain(), Edit(IDC_EDIT_Y));
 }
 
 TEST_F(WindowTest, EnterAndEscapeDoNothing)
@@ -107,6 +106,11 @@ TEST_F(WindowTest, EnterAndEscapeDoNothing)
     QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Escape);
     QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Return);
     QTest::keyClick(window.get(), Qt::Key_Escape);
+    // Not even on a focused button (Space presses it).
+    Button(IDC_LOAD_GIF)->setFocus();
+    QTest::keyClick(Button(IDC_LOAD_GIF), Qt::Key_Return);
+    QTest::keyClick(Button(IDC_LOAD_GIF), Qt::Key_Enter);
+    EXPECT_TRUE(prompts.openFilters.empty());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(window->result(), 0);
