@@ -4,7 +4,6 @@
 
 #include "ScriptedPrompts.h"
 #include "app/window/TemplateToolDlg.h"
-#include "support/GifBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CTempFolder
 {
@@ -40,23 +40,6 @@ public:
 private:
     std::string m_path;
 };
-
-// A GIF of whole-screen frames, frame i filled with index i + 1 of a four-colour palette (index 0
-// is the background and never drawn).
-inline gif::Bytes MakeTestGif(uint16_t width, uint16_t height, int frames)
-{
-    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-    gif::GifBuilder builder(width, height, 2, palette);
-    for (int i = 0; i < frames; ++i) {
-        builder.GraphicControl(1, 10);
-        gif::ImageSpec image;
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
-        builder.Image(image);
-    }
-    return builder.Trailer().Build();
-}
 
 class WindowTest : public ::testing::Test
 {
@@ -94,7 +77,7 @@ protected:
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
 
-    std::string WriteFile(const std::string& name, const gif::Bytes& bytes)
+    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const std::string path = folder / name;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
