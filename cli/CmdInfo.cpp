@@ -1,0 +1,262 @@
+// `jovtool info FILE [--json]`: what a template file holds, record by record, and whether its
+// container checks pass. A file that is not a container at all is described as a picture.
+#include "cli/CliSupport.h"
+#include "cli/Command.h"
+#include "cli/ImageInfo.h"
+#include "cli/TemplateAcceptance.h"
+#include "imaging/readers/ImageReader.h"
+#include "imaging/sources/ByteSource.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+#include "platform/StringTable.h"
+#include "template/RecordContainer.h"
+#include "template/TemplateRecords.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+struct RecordInfo
+{
+    uint32_t type = 0;
+    uint32_t length = 0;
+    bool parsed = false; // platform or window record long enough to read
+    uint32_t platformCode = 0;
+    RECT window{};
+    int32_t format = FormatUnknown; // image record
+};
+
+struct ContainerInfo
+{
+    uint32_t version = 0;
+    std::vector<RecordInfo> records;
+    std::string error; // empty when every container check passes
+};
+
+const char* KindName(uint32_t type)
+{
+    switch (type) {
+    case kRecordPlatform: return "platform";
+    case kRecordWindow: return "window";
+    case kRecordImage: return "image";
+    default: return "unknown";
+    }
+}
+
+std::string CodeText(uint32_t code)
+{
+    std::string text = LoadString(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+// The first 16 bytes of the file, or fewer; false when it cannot be read at all.
+bool ReadHead(const std::string& path, std::vector<uint8_t>* head)
+{
+    CFileHandle file;
+    if (file.OpenForRead(path.c_str()) != 0)
+        return false;
+    head->resize(CRecordContainer::kHeaderSize);
+    const int64_t got = file.ReadFully(head->data(), head->size());
+    if (got < 0)
+        return false;
+    head->resize(static_cast<size_t>(got));
+    return true;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return uint32_t{bytes[offset]} | (uint32_t{bytes[offset + 1]} << 8) |
+           (uint32_t{bytes[offset + 2]} << 16) | (uint32_t{bytes[offset + 3]} << 24);
+}
+
+// Why a header that starts with the magic was refused.
+std::string HeaderProblem(const std::vector<uint8_t>& head)
+{
+    if (head.size() < CRecordContainer::kHeaderSize)
+        return "shorter than the 16-byte header";
+    const uint32_t version = U32At(head, 4);
+    if (version > CRecordContainer::kVersion)
+        return "version " + std::to_string(version) + " is newer than " +
+               std::to_string(CRecordContainer::kVersion);
+    return "wrong check word";
+}
+
+int32_t DetectRecordFormat(const uint8_t* data, uint32_t length)
+{
+    try {
+        CMemorySource source;
+        source.Open(data, length);
+        return DetectFormat(&source);
+    } catch (CException* e) {
+        ExceptionPtr owner(e);
+        return FormatUnknown;
+    }
+}
+
+RecordInfo DescribeRecord(uint32_t type, uint32_t length, const uint8_t* data)
+{
+    RecordInfo r;
+    r.type = type;
+    r.length = length;
+    if (type == kRecordPlatform)
+        r.parsed = ParsePlatformRecord(data, length, &r.platformCode);
+    else if (type == kRecordWindow)
+        r.parsed = ParseWindowRecord(data, length, &r.window);
+    else if (type == kRecordImage)
+        r.format = DetectRecordFormat(data, length);
+    return r;
+}
+
+void ReadRecords(CRecordContainer& container, ContainerInfo* info)
+{
+    for (;;) {
+        uint32_t type = 0, length = 0;
+        const uint8_t* data = nullptr;
+        const uint32_t rc = container.NextRecord(&type, &length, &data);
+        if (rc != 0) {
+            info->error = CodeText(rc) + ": bad record " + std::to_string(info->records.size() + 1) +
+                          " (truncated, zero length or longer than the file)";
+            return;
+        }
+        if (type == 0)
+            return;
+        info->records.push_back(DescribeRecord(type, length, data));
+    }
+}
+
+const char* PlatformName(uint32_t code)
+{
+    const PlatformSpec* p = FindPlatform(code);
+    return p != nullptr ? p->name : "unknown";
+}
+
+void PrintRecordText(size_t index, const RecordInfo& r)
+{
+    std::printf("record %zu: type %u (%s), length %u", index, r.type, KindName(r.type), r.length);
+    if (r.type == kRecordPlatform && r.parsed) {
+        std::printf(", code %u (%s)", r.platformCode, PlatformName(r.platformCode));
+    } else if (r.type == kRecordWindow && r.parsed) {
+        const RECT& w = r.window;
+        std::printf(", left %d, top %d, right %d, bottom %d; X %d, Y %d, W %lld, H %lld",
+                    w.left, w.top, w.right, w.bottom, w.left, w.top,
+                    static_cast<long long>(RectWidth(w)), static_cast<long long>(RectHeight(w)));
+    } else if (r.type == kRecordImage) {
+        std::printf(", format %s", FormatName(r.format));
+    } else if (r.type == kRecordPlatform || r.type == kRecordWindow) {
+        std::printf(", too short to read");
+    }
+    std::printf("\n");
+}
+
+std::string AcceptanceText(const TemplateAcceptance& a)
+{
+    if (!a.checked)
+        return a.reason;
+    return a.accepted ? "yes" : "no (" + a.reason + ")";
+}
+
+void PrintText(const std::string& path, const ContainerInfo& info,
+               const TemplateAcceptance* acceptance)
+{
+    std::printf("file: %s\ncontainer: JOV, version %u\n", path.c_str(), info.version);
+    for (size_t i = 0; i < info.records.size(); ++i)
+        PrintRecordText(i + 1, info.records[i]);
+    if (info.error.empty())
+        std::printf("container checks: pass\n");
+    else
+        std::printf("container checks: fail (%s)\n", info.error.c_str());
+    if (acceptance != nullptr)
+        std::printf("accepted as a template: %s\n", AcceptanceText(*acceptance).c_str());
+}
+
+std::string RecordJson(const RecordInfo& r)
+{
+    std::string out = "{\"type\":" + std::to_string(r.type) + ",\"kind\":\"" + KindName(r.type) +
+                      "\",\"length\":" + std::to_string(r.length);
+    if (r.type == kRecordPlatform && r.parsed) {
+        out += ",\"platform\":{\"code\":" + std::to_string(r.platformCode) +
+               ",\"name\":" + JsonString(PlatformName(r.platformCode)) + "}";
+    } else if (r.type == kRecordWindow && r.parsed) {
+        const RECT& w = r.window;
+        out += ",\"window\":{\"left\":" + std::to_string(w.left) + ",\"top\":" +
+               std::to_string(w.top) + ",\"right\":" + std::to_string(w.right) +
+               ",\"bottom\":" + std::to_string(w.bottom) + ",\"x\":" + std::to_string(w.left) +
+               ",\"y\":" + std::to_string(w.top) + ",\"w\":" + std::to_string(RectWidth(w)) +
+               ",\"h\":" + std::to_string(RectHeight(w)) + "}";
+    } else if (r.type == kRecordImage) {
+        out += ",\"format\":" + JsonString(FormatName(r.format));
+    } else if (r.type == kRecordPlatform || r.type == kRecordWindow) {
+        out += ",\"too_short\":true";
+    }
+    return out + "}";
+}
+
+void PrintJson(const std::string& path, const ContainerInfo& info,
+               const TemplateAcceptance* acceptance)
+{
+    std::string out = "{\"file\":" + JsonString(path) + ",\"container\":\"jov\",\"version\":" +
+                      std::to_string(info.version) + ",\"records\":[";
+    for (size_t i = 0; i < info.records.size(); ++i)
+        out += (i == 0 ? "" : ",") + RecordJson(info.records[i]);
+    out += "],\"checks\":";
+    out += info.error.empty() ? "true" : "false,\"error\":" + JsonString(info.error);
+    if (acceptance != nullptr) {
+        out += ",\"accepted\":";
+        out += !acceptance->checked ? "null" : acceptance->accepted ? "true" : "false";
+        out += ",\"accepted_reason\":" + JsonString(acceptance->reason);
+    }
+    std::printf("%s}\n", out.c_str());
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    std::string path;
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json")
+            json = true;
+        else if (!a.empty() && a[0] == '-')
+            return UsageError("info: unknown option '" + a + "'");
+        else if (!path.empty())
+            return UsageError("info: one file only");
+        else
+            path = a;
+    }
+    if (path.empty())
+        return UsageError("info: no file given");
+
+    std::vector<uint8_t> head;
+    const bool readable = ReadHead(path, &head);
+    if (readable && (head.size() < 4 || U32At(head, 0) != CRecordContainer::kMagic))
+        return PrintImageInfo(path, json);
+
+    // Whatever could not be read goes to the container, which names the failure.
+    CRecordContainer container;
+    ContainerInfo info;
+    if (const uint32_t rc = container.Open(path.c_str(), &info.version); rc != 0) {
+        std::string reason = CodeText(rc);
+        if (rc == IDS_ERR_BAD_DATA)
+            reason += ": " + HeaderProblem(head);
+        return FileError(path, reason);
+    }
+    ReadRecords(container, &info);
+    container.Close();
+
+    TemplateAcceptance acceptance;
+    if (info.error.empty())
+        acceptance = CheckTemplateAcceptance(path);
+    const TemplateAcceptance* shown = info.error.empty() ? &acceptance : nullptr;
+    if (json)
+        PrintJson(path, info, shown);
+    else
+        PrintText(path, info, shown);
+    std::fflush(stdout);
+    return info.error.empty() ? kExitOk : FileError(path, info.error);
+}
+
+const CCommandRegistration kInfo({"info", "info FILE [--json]",
+                                  "describe a template file (.jov) or a picture", RunInfo});
+} // namespace
