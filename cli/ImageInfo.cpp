@@ -53,29 +53,6 @@ void PrintText(const std::string& path, const ImageInfo& info, const std::vector
                     f.transparent, f.interlaced != 0 ? 1 : 0);
     }
 }
-
-int RunInfo(const std::vector<std::string>& args)
-{
-    std::string path;
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (!a.empty() && a[0] == '-')
-            return UsageError("info: unknown option '" + a + "'");
-        else if (path.empty())
-            path = a;
-        else
-            return UsageError("info: more than one image given");
-    }
-    if (path.empty())
-        return UsageError("info: no image given");
-    return PrintImageInfo(path, json);
-}
-
-const CCommandRegistration kInfo({"info", "info IMAGE [--json]",
-                                  "describe an image: format, size, colours and every frame",
-                                  &RunInfo});
 } // namespace
 
 const char* FormatName(int32_t format)
