@@ -1,0 +1,456 @@
+// The JPEG reader over libjpeg's decompressor: the in-memory source manager, the error bridge
+// from libjpeg's error_exit to CZEPException, and the decoding into a surface (straight, reduced
+// by libjpeg's DCT scaling, or cropped and resampled by nearest neighbour).
+//
+// Decisions about malformed streams: anything libjpeg refuses before the image is described fails
+// Open with IDS_ERR_BAD_DATA; once decoding has started, a damaged or truncated stream leaves a
+// partial picture (rows never produced keep the surface's initial content). Data that runs out is
+// never padded with invented bytes: the source manager reports it as an error at once.
+#include "imaging/readers/JpegReader.h"
+
+#include "imaging/Limits.h"
+#include "imaging/ZepException.h"
+#include "imaging/sources/ByteSource.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <jerror.h>
+
+namespace {
+
+// Context numbers of the raise sites.
+constexpr uint32_t kContextLibrary = 42;
+constexpr uint32_t kContextState = 176;
+constexpr uint32_t kContextDecode = 202;
+
+// Our own message code for a stream stopped by the progress monitor; libjpeg's table ends below it.
+constexpr int kScanLimitCode = JMSG_LASTMSGCODE;
+
+// The source manager: libjpeg's record first, then the source it reads from.
+struct SourceManager
+{
+    jpeg_source_mgr manager;
+    CByteSource* source;
+};
+
+CJpegReader::ErrorManager* ErrorOf(j_common_ptr common)
+{
+    return reinterpret_cast<CJpegReader::ErrorManager*>(common->err);
+}
+
+void OnLibraryError(j_common_ptr common)
+{
+    CJpegReader::ErrorManager* errors = ErrorOf(common);
+    errors->code = errors->manager.msg_code;
+    std::longjmp(errors->jump, 1);
+}
+
+// The library never prints: warnings are only counted.
+void OnLibraryMessage(j_common_ptr) {}
+
+void OnProgress(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return;
+    const auto* decompressor = reinterpret_cast<j_decompress_ptr>(common);
+    if (decompressor->input_scan_number > CJpegReader::kMaxScans) {
+        common->err->msg_code = kScanLimitCode;
+        common->err->error_exit(common);
+    }
+}
+
+// The whole rest of the source is handed over at once: libjpeg reads the memory in place.
+void InitSource(j_decompress_ptr decompressor)
+{
+    auto* own = reinterpret_cast<SourceManager*>(decompressor->src);
+    own->manager.next_input_byte = own->source->GetPointer();
+    own->manager.bytes_in_buffer = own->source->Remaining();
+}
+
+// Called only once every byte is used up: the stream ended early.
+boolean FillInputBuffer(j_decompress_ptr decompressor)
+{
+    decompressor->err->msg_code = JERR_FILE_READ;
+    decompressor->err->error_exit(reinterpret_cast<j_common_ptr>(decompressor));
+    return FALSE;
+}
+
+void SkipInputData(j_decompress_ptr decompressor, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* manager = decompressor->src;
+    while (static_cast<unsigned long>(count) > manager->bytes_in_buffer) {
+        count -= static_cast<long>(manager->bytes_in_buffer);
+        FillInputBuffer(decompressor);
+    }
+    manager->next_input_byte += count;
+    manager->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// The thin wrappers: each sets the point error_exit jumps back to and makes one library call.
+// They return false when the library failed (its message code is then in the error manager).
+// Nothing with a destructor lives in these frames, and no C++ exception passes through libjpeg.
+bool TryCreate(j_decompress_ptr decompressor)
+{
+    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
+        return false;
+    jpeg_create_decompress(decompressor);
+    return true;
+}
+
+bool TryAllocSource(j_decompress_ptr decompressor)
+{
+    auto* common = reinterpret_cast<j_common_ptr>(decompressor);
+    if (setjmp(ErrorOf(common)->jump) != 0)
+        return false;
+    decompressor->src = static_cast<jpeg_source_mgr*>(
+        decompressor->mem->alloc_small(common, JPOOL_PERMANENT, sizeof(SourceManager)));
+    return true;
+}
+
+bool TryReadHeader(j_decompress_ptr decompressor)
+{
+    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
+        return false;
+    jpeg_read_header(decompressor, TRUE);
+    return true;
+}
+
+bool TryCalcOutputDimensions(j_decompress_ptr decompressor)
+{
+    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
+        return false;
+    jpeg_calc_output_dimensions(decompressor);
+    return true;
+}
+
+bool TryStartDecompress(j_decompress_ptr decompressor)
+{
+    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
+        return false;
+    jpeg_start_decompress(decompressor);
+    return true;
+}
+
+bool TryReadScanline(j_decompress_ptr decompressor, JSAMPARRAY rows)
+{
+    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
+        return false;
+    jpeg_read_scanlines(decompressor, rows, 1);
+    return true;
+}
+
+// How a decoded sample becomes a surface pixel.
+enum class PixelLayout
+{
+    Gray,      // one component into a 1-byte surface
+    Bgr,       // libjpeg already delivers blue, green, red
+    Reversed,  // the first three components reversed (red, green, blue -> blue, green, red)
+    CmykAdobe, // inverted CMYK as Adobe writes it
+    Cmyk,      // plain CMYK
+    FirstOnly, // fewer than three components but no gray ramp: the first one as a gray level
+};
+
+PixelLayout LayoutFor(const jpeg_decompress_struct& decompressor, int32_t bytesPerPixel)
+{
+    const int components = decompressor.output_components;
+    if (bytesPerPixel == 1)
+        return PixelLayout::Gray;
+    if (decompressor.out_color_space == JCS_EXT_BGR)
+        return PixelLayout::Bgr;
+    if (decompressor.out_color_space == JCS_CMYK && components == 4)
+        return decompressor.saw_Adobe_marker ? PixelLayout::CmykAdobe : PixelLayout::Cmyk;
+    return components >= 3 ? PixelLayout::Reversed : PixelLayout::FirstOnly;
+}
+
+void ConvertPixels(PixelLayout layout, int components, const uint8_t* line, uint8_t* out,
+                   const uint32_t* columns, size_t count)
+{
+    const size_t k = static_cast<size_t>(components);
+    for (size_t x = 0; x < count; ++x) {
+        const uint8_t* in = line + k * columns[x];
+        switch (layout) {
+        case PixelLayout::Gray:
+            out[x] = in[0];
+            continue;
+        case PixelLayout::Bgr:
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            break;
+        case PixelLayout::Reversed:
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            break;
+        case PixelLayout::CmykAdobe:
+            out[0] = static_cast<uint8_t>(in[2] * in[3] / 255);
+            out[1] = static_cast<uint8_t>(in[1] * in[3] / 255);
+            out[2] = static_cast<uint8_t>(in[0] * in[3] / 255);
+            break;
+        case PixelLayout::Cmyk:
+            out[0] = static_cast<uint8_t>((255 - in[2]) * (255 - in[3]) / 255);
+            out[1] = static_cast<uint8_t>((255 - in[1]) * (255 - in[3]) / 255);
+            out[2] = static_cast<uint8_t>((255 - in[0]) * (255 - in[3]) / 255);
+            break;
+        case PixelLayout::FirstOnly:
+            out[0] = out[1] = out[2] = in[0];
+            break;
+        }
+        out += 3;
+    }
+}
+
+} // namespace
+
+CJpegReader::CJpegReader()
+{
+    std::memset(&m_decompressor, 0, sizeof m_decompressor);
+    std::memset(&m_errorManager, 0, sizeof m_errorManager);
+    std::memset(&m_progress, 0, sizeof m_progress);
+}
+
+void CJpegReader::RaiseLibraryError() const
+{
+    const int code = m_errorManager.code;
+    // Running out of the memory budget shows as "no backing store": libjpeg would have
+    // swapped the coefficient buffer to disk.
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextLibrary, 51);
+    RaiseError(IDS_ERR_BAD_DATA, kModuleJpeg, kContextLibrary, 53);
+}
+
+void CJpegReader::InstallSource(CByteSource* source)
+{
+    if (m_decompressor.src == nullptr && !TryAllocSource(&m_decompressor))
+        RaiseLibraryError();
+    auto* own = reinterpret_cast<SourceManager*>(m_decompressor.src);
+    own->manager.init_source = InitSource;
+    own->manager.fill_input_buffer = FillInputBuffer;
+    own->manager.skip_input_data = SkipInputData;
+    own->manager.resync_to_restart = jpeg_resync_to_restart;
+    own->manager.term_source = TermSource;
+    own->manager.next_input_byte = nullptr;
+    own->manager.bytes_in_buffer = 0;
+    own->source = source;
+}
+
+void CJpegReader::Open(CByteSource* source, ImageInfo* info)
+{
+    Close();
+    m_decompressor.err = jpeg_std_error(&m_errorManager.manager);
+    m_errorManager.manager.error_exit = OnLibraryError;
+    m_errorManager.manager.output_message = OnLibraryMessage;
+    m_created = true;
+    if (!TryCreate(&m_decompressor))
+        RaiseLibraryError();
+    m_progress.progress_monitor = OnProgress;
+    m_decompressor.progress = &m_progress;
+    InstallSource(source);
+    if (!TryReadHeader(&m_decompressor))
+        RaiseLibraryError();
+    if (info == nullptr)
+        return;
+
+    const bool gray = m_decompressor.out_color_space == JCS_GRAYSCALE;
+    info->format = FormatJpeg;
+    info->width = static_cast<int32_t>(m_decompressor.image_width);
+    info->height = static_cast<int32_t>(m_decompressor.image_height);
+    info->background = 0xFFFFFFFFu;
+    info->bitsPerPixel = gray ? 8 : 24;
+    info->grayscale = gray ? 1 : 0;
+    info->frameCount = 1;
+    info->reserved = 1;
+    info->palette.count = 0;
+    const int32_t densityX = m_decompressor.X_density;
+    const int32_t densityY = m_decompressor.Y_density;
+    if (m_decompressor.density_unit == 1) {
+        info->resolutionX = densityX;
+        info->resolutionY = densityY;
+    } else if (m_decompressor.density_unit == 2) {
+        // Dots per centimetre to dots per inch, rounded to the nearest, halves up.
+        info->resolutionX = (densityX * 254 + 50) / 100;
+        info->resolutionY = (densityY * 254 + 50) / 100;
+    }
+}
+
+void CJpegReader::GetFrameInfo(CByteSource*, FrameInfo* frame, int)
+{
+    if (!m_created)
+        RaiseError(IDS_ERR_FAILED, kModuleJpeg, kContextState, 183);
+    frame->interlaced = 0;
+    frame->userInput = 0;
+    frame->delay = 0;
+    frame->disposal = 0;
+    SetRect(&frame->rect, 0, 0, static_cast<int32_t>(m_decompressor.image_width),
+            static_cast<int32_t>(m_decompressor.image_height));
+    frame->wantMask = 0;
+    frame->bytesPerPixel = m_decompressor.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+}
+
+void CJpegReader::DecodeFrame(CByteSource*, FrameInfo* frame, int, int quick)
+{
+    if (!m_created)
+        RaiseError(IDS_ERR_FAILED, kModuleJpeg, kContextState, 202);
+    RECT crop;
+    if (!IntersectRect(&crop, &frame->rect, &frame->region))
+        return;
+    if (frame->surfaceWidth <= 0 || frame->surfaceHeight <= 0 || frame->bits == nullptr)
+        return;
+    OffsetRect(&crop, -frame->rect.left, -frame->rect.top);
+    const Crop imageCrop{crop.left, crop.top, RectWidth(crop), RectHeight(crop)};
+    try {
+        DecodeCrop(frame, imageCrop, quick);
+    } catch (CException* e) {
+        ExceptionPtr owner(e);
+        const auto* zep = dynamic_cast<const CZEPException*>(e);
+        // A damaged stream keeps what was decoded; everything else, lack of memory included,
+        // is the caller's to handle.
+        if (zep != nullptr && zep->GetCode() == IDS_ERR_BAD_DATA)
+            return;
+        throw owner.release();
+    }
+}
+
+void CJpegReader::ChooseReduction(const FrameInfo& frame, Crop* crop, int64_t* imageWidth,
+                                  int64_t* imageHeight)
+{
+    const int64_t dstW = frame.surfaceWidth;
+    const int64_t dstH = frame.surfaceHeight;
+    // Reduced decoding only when the crop is the whole image: libjpeg scales the whole picture,
+    // and a crop of a reduced picture would have to be mapped back through its rounding.
+    const bool whole = crop->width == *imageWidth && crop->height == *imageHeight;
+    if (!whole || crop->height <= dstH || crop->width <= dstW)
+        return;
+    const int64_t d = std::min(crop->width / dstW, crop->height / dstH);
+    m_decompressor.scale_num = 1;
+    m_decompressor.scale_denom = static_cast<unsigned>(d);
+    if (d <= 1)
+        return;
+    if (!TryCalcOutputDimensions(&m_decompressor))
+        RaiseLibraryError();
+    // libjpeg picks the smallest scale it supports that is not below 1/d, so the reduced
+    // picture is never smaller than the surface.
+    *imageWidth = m_decompressor.output_width;
+    *imageHeight = m_decompressor.output_height;
+    crop->width = *imageWidth;
+    crop->height = *imageHeight;
+}
+
+void CJpegReader::SetMemoryBudget(const FrameInfo& frame)
+{
+    // JPEG has one frame, so what is left of the decode budget is the limit less this surface.
+    const uint64_t surfaceBytes =
+        (static_cast<uint64_t>(frame.surfaceWidth) + static_cast<uint64_t>(frame.rowPad)) *
+        static_cast<uint64_t>(frame.surfaceHeight) * static_cast<uint64_t>(frame.bytesPerPixel);
+    const uint64_t limit = GetDecodeLimits().maxDecodeBytes;
+    uint64_t remaining = limit > surfaceBytes ? limit - surfaceBytes : 1;
+    // 0 would mean "no limit" to libjpeg.
+    remaining = std::max<uint64_t>(1, std::min<uint64_t>(remaining, LONG_MAX));
+    m_decompressor.mem->max_memory_to_use = static_cast<long>(remaining);
+}
+
+void CJpegReader::ReadScanline(uint8_t* row)
+{
+    JSAMPROW rows[1] = {row};
+    if (!TryReadScanline(&m_decompressor, rows))
+        RaiseLibraryError();
+}
+
+void CJpegReader::SkipScanlines(JDIMENSION count, uint8_t* row)
+{
+    for (JDIMENSION i = 0; i < count; ++i)
+        ReadScanline(row);
+}
+
+void CJpegReader::DecodeCrop(FrameInfo* frame, Crop crop, int quick)
+{
+    const bool gray = m_decompressor.out_color_space == JCS_GRAYSCALE;
+    const int32_t bytesPerPixel = gray ? 1 : 3;
+    if (frame->bytesPerPixel != bytesPerPixel)
+        RaiseError(IDS_ERR_BAD_ARGUMENT, kModuleJpeg, kContextDecode, 211);
+    if (gray && frame->palette != nullptr) {
+        frame->palette->version = kPaletteVersion;
+        frame->palette->count = 256;
+        for (int i = 0; i < 256; ++i)
+            frame->palette->entries[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                                          static_cast<uint8_t>(i), 0};
+    }
+    if (quick != 0) {
+        m_decompressor.dct_method = JDCT_ISLOW;
+        m_decompressor.do_fancy_upsampling = FALSE;
+        m_decompressor.do_block_smoothing = FALSE;
+    }
+    int64_t imageWidth = m_decompressor.image_width;
+    int64_t imageHeight = m_decompressor.image_height;
+    ChooseReduction(*frame, &crop, &imageWidth, &imageHeight);
+    // Colour output comes as blue, green, red straight from libjpeg: the same samples as its
+    // red, green, blue, without a second pass over every row.
+    if (m_decompressor.out_color_space == JCS_RGB)
+        m_decompressor.out_color_space = JCS_EXT_BGR;
+    SetMemoryBudget(*frame);
+    if (!TryStartDecompress(&m_decompressor))
+        RaiseLibraryError();
+
+    const int components = m_decompressor.output_components;
+    const PixelLayout layout = LayoutFor(m_decompressor, bytesPerPixel);
+    const uint64_t lineBytes = static_cast<uint64_t>(components) * m_decompressor.output_width;
+    if (lineBytes > GetDecodeLimits().maxSurfaceBytes)
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, 240);
+    std::vector<uint8_t> line;
+    std::vector<uint32_t> columns;
+    const int64_t dstW = frame->surfaceWidth;
+    const int64_t dstH = frame->surfaceHeight;
+    try {
+        line.resize(static_cast<size_t>(lineBytes));
+        columns.resize(static_cast<size_t>(dstW));
+    } catch (const std::bad_alloc&) {
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, 246);
+    }
+    for (int64_t x = 0; x < dstW; ++x)
+        columns[static_cast<size_t>(x)] = static_cast<uint32_t>(crop.x + x * crop.width / dstW);
+
+    const size_t stride = static_cast<size_t>(dstW + frame->rowPad) * bytesPerPixel;
+    const size_t rowBytes = static_cast<size_t>(dstW) * bytesPerPixel;
+    const bool direct = crop.height == dstH && dstH == imageHeight && crop.width == dstW &&
+                        dstW == imageWidth;
+    const bool inPlace = direct && (layout == PixelLayout::Gray || layout == PixelLayout::Bgr);
+    uint8_t* const bits = frame->bits;
+
+    SkipScanlines(static_cast<JDIMENSION>(crop.y), line.data());
+    int64_t previous = -1;
+    for (int64_t y = 0; y < dstH; ++y) {
+        uint8_t* out = bits + stride * static_cast<size_t>(y);
+        const int64_t wanted = crop.y + y * crop.height / dstH;
+        if (wanted == previous) {
+            // One scanline serves several surface rows: decode it once, copy its row.
+            std::memcpy(out, out - stride, rowBytes);
+            continue;
+        }
+        SkipScanlines(static_cast<JDIMENSION>(wanted - m_decompressor.output_scanline),
+                      line.data());
+        if (inPlace) {
+            ReadScanline(out);
+        } else {
+            ReadScanline(line.data());
+            ConvertPixels(layout, components, line.data(), out, columns.data(),
+                          static_cast<size_t>(dstW));
+        }
+        previous = wanted;
+    }
+}
+
+void CJpegReader::Close()
+{
+    if (m_created)
+        jpeg_destroy_decompress(&m_decompressor);
+    m_created = false;
+    std::memset(&m_decompressor, 0, sizeof m_decompressor);
+}
