@@ -1,0 +1,328 @@
+// The EXIF thumbnail locator on EXIF wrappers built by hand: byte orders, the segment before
+// APP1, the thumbnail directory's tags and the tag-less search, and hostile lengths and offsets.
+#include "imaging/readers/ExifThumbnail.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kThumbOffset = 0xFFFF0001; // placeholder: the thumbnail's TIFF offset
+constexpr uint32_t kThumbLength = 0xFFFF0002; // placeholder: its length
+
+struct TiffEntry
+{
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    uint32_t value;
+};
+
+// An EXIF JPEG file: SOI, optional JFIF APP0, APP1 "Exif" with the TIFF data (IFD0 at 8, IFD1
+// after it, then the thumbnail), and a few bytes standing in for the picture.
+struct ExifFile
+{
+    bool bigEndian = false;
+    bool app0 = false;
+    uint16_t byteOrder = 0; // overrides "II"/"MM" when not 0
+    bool withIfd1 = true;
+    std::vector<TiffEntry> ifd1 = {
+        {259, 3, 1, 6}, {513, 4, 1, kThumbOffset}, {514, 4, 1, kThumbLength}};
+    std::vector<uint8_t> thumbnail = {0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 3, 0xFF, 0xD9};
+    int app1LengthDelta = 0; // added to the true APP1 length
+    uint32_t ifd0OffsetOverride = 0;
+    uint16_t ifd1CountOverride = 0;
+    std::vector<uint8_t> tail = {0xFF, 0xDB, 0x00, 0x04, 0, 0, 0xFF, 0xD9};
+
+    std::vector<uint8_t> tiff;
+    void U16(uint16_t v)
+    {
+        if (bigEndian) {
+            tiff.push_back(static_cast<uint8_t>(v >> 8));
+            tiff.push_back(static_cast<uint8_t>(v));
+        } else {
+            tiff.push_back(static_cast<uint8_t>(v));
+            tiff.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    }
+    void U32(uint32_t v)
+    {
+        if (bigEndian) {
+            U16(static_cast<uint16_t>(v >> 16));
+            U16(static_cast<uint16_t>(v));
+        } else {
+            U16(static_cast<uint16_t>(v));
+            U16(static_cast<uint16_t>(v >> 16));
+        }
+    }
+    void Directory(const std::vector<TiffEntry>& entries, uint16_t countOverride, uint32_t next,
+                   uint32_t thumbAt)
+    {
+        U16(countOverride != 0 ? countOverride : static_cast<uint16_t>(entries.size()));
+        for (const TiffEntry& e : entries) {
+            U16(e.tag);
+            U16(e.type);
+            U32(e.count);
+            const uint32_t v = e.value == kThumbOffset   ? thumbAt
+                               : e.value == kThumbLength ? static_cast<uint32_t>(thumbnail.size())
+                                                         : e.value;
+            if (e.type == 3 && e.count == 1) {
+                U16(static_cast<uint16_t>(v)); // a short sits in the first half of the field
+                U16(0);
+            } else {
+                U32(v);
+            }
+        }
+        U32(next);
+    }
+
+    // The file's bytes; *thumbAt receives the thumbnail's file offset.
+    std::vector<uint8_t> Build(uint32_t* thumbAt = nullptr)
+    {
+        const std::vector<TiffEntry> ifd0 = {{271, 2, 4, 0x4E4F4E45}};
+        const uint32_t ifd1At = 8 + 2 + 12 + 4;
+        const uint32_t thumbInTiff = ifd1At + 2 + 12 * static_cast<uint32_t>(ifd1.size()) + 4;
+        tiff.clear();
+        const uint16_t order = byteOrder != 0 ? byteOrder : (bigEndian ? 0x4D4D : 0x4949);
+        tiff.push_back(static_cast<uint8_t>(order >> 8));
+        tiff.push_back(static_cast<uint8_t>(order));
+        U16(42);
+        U32(ifd0OffsetOverride != 0 ? ifd0OffsetOverride : 8);
+        Directory(ifd0, 0, withIfd1 ? ifd1At : 0, thumbInTiff);
+        if (withIfd1)
+            Directory(ifd1, ifd1CountOverride, 0, thumbInTiff);
+        tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+
+        std::vector<uint8_t> file = {0xFF, 0xD8};
+        if (app0) {
+            const uint8_t jfif[] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+            file.insert(file.end(), std::begin(jfif), std::end(jfif));
+        }
+        const int app1Length = static_cast<int>(tiff.size()) + 8 + app1LengthDelta;
+        const uint8_t app1[] = {0xFF, 0xE1, static_cast<uint8_t>(app1Length >> 8),
+                                static_cast<uint8_t>(app1Length), 'E', 'x', 'i', 'f', 0, 0};
+        file.insert(file.end(), std::begin(app1), std::end(app1));
+        if (thumbAt != nullptr)
+            *thumbAt = static_cast<uint32_t>(file.size()) + thumbInTiff;
+        file.insert(file.end(), tiff.begin(), tiff.end());
+        file.insert(file.end(), tail.begin(), tail.end());
+        return file;
+    }
+};
+
+std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = testing::TempDir() + "exif_" + name + ".jpg";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+struct LocateResult
+{
+    int found;
+    uint32_t offset;
+    uint32_t length;
+};
+
+LocateResult LocateIn(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = WriteTemp(name, bytes);
+    LocateResult r{};
+    CExifThumbnail locator;
+    r.found = locator.Locate(path.c_str(), &r.offset, &r.length);
+    std::remove(path.c_str());
+    return r;
+}
+
+} // namespace
+
+TEST(ExifThumbnail, FindsTheThumbnailByItsTags)
+{
+    struct Case
+    {
+        const char* name;
+        bool bigEndian;
+        bool app0;
+        uint32_t wantTiffOffset;
+    };
+    const Case cases[] = {
+        {"little_endian_right_after_start", false, false, 12},
+        {"big_endian_after_jfif", true, true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifFile exif;
+        exif.bigEndian = c.bigEndian;
+        exif.app0 = c.app0;
+        uint32_t thumbAt = 0;
+        const std::vector<uint8_t> file = exif.Build(&thumbAt);
+        const LocateResult r = LocateIn(c.name, file);
+        EXPECT_EQ(r.found, 1);
+        EXPECT_EQ(r.offset, thumbAt);
+        EXPECT_EQ(r.length, 9u);
+        // IFD0 at 8 (one entry), IFD1 at 26 (three entries), the thumbnail after it.
+        EXPECT_EQ(thumbAt - c.wantTiffOffset, 26u + 2 + 3 * 12 + 4);
+    }
+}
+
+TEST(ExifThumbnail, OffsetAndLengthAsShortsInBothByteOrders)
+{
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "MM" : "II");
+        ExifFile exif;
+        exif.bigEndian = bigEndian;
+        exif.ifd1 = {{513, 3, 1, kThumbOffset}, {514, 3, 1, kThumbLength}};
+        uint32_t thumbAt = 0;
+        const LocateResult r = LocateIn("shorts", exif.Build(&thumbAt));
+        EXPECT_EQ(r.found, 1);
+        EXPECT_EQ(r.offset, thumbAt);
+        EXPECT_EQ(r.length, 9u);
+    }
+}
+
+TEST(ExifThumbnail, TaglessSearchTakesTwoLongValuesThatFrameAStream)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<TiffEntry> ifd1;
+        int wantFound;
+    };
+    const Case cases[] = {
+        // Compression 1 stops the walk before the tags; the long values still frame the stream.
+        {"compression_1_then_tags",
+         {{259, 3, 1, 1}, {513, 4, 1, kThumbOffset}, {514, 4, 1, kThumbLength}},
+         1},
+        // Unknown tags, a long that points nowhere first: the first start, then the first length.
+        {"unknown_tags",
+         {{700, 4, 1, 3}, {701, 4, 1, kThumbOffset}, {702, 4, 1, 5}, {703, 4, 1, kThumbLength}},
+         1},
+        {"compression_1_shorts_only",
+         {{259, 3, 1, 1}, {513, 3, 1, kThumbOffset}, {514, 3, 1, kThumbLength}},
+         0},
+        {"one_long_value", {{259, 3, 1, 1}, {513, 4, 1, kThumbOffset}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifFile exif;
+        exif.ifd1 = c.ifd1;
+        uint32_t thumbAt = 0;
+        const LocateResult r = LocateIn(c.name, exif.Build(&thumbAt));
+        EXPECT_EQ(r.found, c.wantFound);
+        if (c.wantFound == 1) {
+            EXPECT_EQ(r.offset, thumbAt);
+            EXPECT_EQ(r.length, 9u);
+        }
+    }
+}
+
+TEST(ExifThumbnail, FilesWithoutAUsableThumbnail)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(ExifFile*);
+    };
+    const Case cases[] = {
+        {"no_second_directory", [](ExifFile* f) { f->withIfd1 = false; }},
+        {"byte_order_neither_mm_nor_ii", [](ExifFile* f) { f->byteOrder = 0x4949 ^ 0x0101; }},
+        {"candidate_ends_ff_00", [](ExifFile* f) { f->thumbnail.back() = 0x00; }},
+        {"candidate_does_not_start_ff_d8", [](ExifFile* f) { f->thumbnail[1] = 0xD9; }},
+        {"app1_length_below_16",
+         [](ExifFile* f) { f->app1LengthDelta = -(int(f->tiff.size()) + 8) + 12; }},
+        {"app1_length_below_8_wraps",
+         [](ExifFile* f) { f->app1LengthDelta = -(int(f->tiff.size()) + 8) + 5; }},
+        {"thumbnail_past_the_tiff_data", [](ExifFile* f) { f->app1LengthDelta = -4; }},
+        {"ifd0_offset_past_the_data", [](ExifFile* f) { f->ifd0OffsetOverride = 0x7FFFFFF0; }},
+        {"ifd0_entries_past_the_data",
+         [](ExifFile* f) { f->ifd0OffsetOverride = static_cast<uint32_t>(f->tiff.size()) - 3; }},
+        {"length_below_two",
+         [](ExifFile* f) { f->ifd1 = {{513, 4, 1, kThumbOffset}, {514, 4, 1, 1}}; }},
+        {"offset_wraps_32_bits",
+         [](ExifFile* f) {
+             f->ifd1 = {{513, 4, 1, 0xFFFFFFF4}, {514, 4, 1, kThumbLength}};
+         }},
+        {"value_offset_past_the_data",
+         [](ExifFile* f) { f->ifd1 = {{513, 4, 2, 0xFFFFFFF0}, {514, 4, 2, 0x7FFFFFF0}}; }},
+        {"length_past_the_data",
+         [](ExifFile* f) { f->ifd1 = {{513, 4, 1, kThumbOffset}, {514, 4, 1, 0xFFFFFFFF}}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifFile exif;
+        exif.Build(); // lays out the TIFF data the changes may measure
+        c.change(&exif);
+        const LocateResult r = LocateIn(c.name, exif.Build());
+        EXPECT_EQ(r.found, 0);
+        EXPECT_EQ(r.offset, 0u);
+        EXPECT_EQ(r.length, 0u);
+    }
+}
+
+TEST(ExifThumbnail, OverstatedEntryCountStopsAtTheEndOfTheData)
+{
+    ExifFile exif;
+    exif.ifd1CountOverride = 0xFFFF;
+    uint32_t thumbAt = 0;
+    const LocateResult r = LocateIn("overstated_count", exif.Build(&thumbAt));
+    // The real entries lie inside and are read; the ones claimed beyond the data are not.
+    EXPECT_EQ(r.found, 1);
+    EXPECT_EQ(r.offset, thumbAt);
+}
+
+TEST(ExifThumbnail, SegmentThatEndsTheFileStillCounts)
+{
+    ExifFile exif;
+    exif.tail.clear();
+    uint32_t thumbAt = 0;
+    const LocateResult r = LocateIn("app1_at_end", exif.Build(&thumbAt));
+    EXPECT_EQ(r.found, 1);
+    EXPECT_EQ(r.offset, thumbAt);
+}
+
+TEST(ExifThumbnail, HeadersItDoesNotAccept)
+{
+    ExifFile exif;
+    exif.app0 = true;
+    const std::vector<uint8_t> good = exif.Build();
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> noApp1 = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43};
+    noApp1.resize(200, 0);
+    std::vector<uint8_t> longApp0 = good;
+    longApp0[5] = 17; // an APP0 longer than the JFIF one pushes APP1 out of the 36 bytes
+    std::vector<uint8_t> noSoi = good;
+    noSoi[1] = 0xD9;
+    std::vector<uint8_t> notExif = good;
+    notExif[24] = 'X';
+    const Case cases[] = {
+        {"no_app0_or_app1", noApp1},
+        {"app0_too_long", longApp0},
+        {"no_start_of_image", noSoi},
+        {"identifier_not_exif", notExif},
+        {"shorter_than_the_header", std::vector<uint8_t>(good.begin(), good.begin() + 37)},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LocateIn(c.name, c.bytes).found, 0);
+    }
+    CExifThumbnail locator;
+    uint32_t offset = 1;
+    uint32_t length = 1;
+    EXPECT_EQ(locator.Locate(nullptr, &offset, &length), 0);
+    CExifThumbnail missing;
+    EXPECT_EQ(missing.Locate("/nonexistent/exif.jpg", &offset, &length), 0);
+    EXPECT_EQ(offset, 0u);
+}
