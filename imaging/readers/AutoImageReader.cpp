@@ -3,6 +3,7 @@
 
 #include "imaging/ZepException.h"
 #include "imaging/readers/GifReader.h"
+#include "imaging/readers/JpegReader.h"
 
 namespace {
 constexpr uint32_t kContextAuto = 39;
@@ -15,6 +16,8 @@ constexpr uint32_t kLineDecodeFrameNotOpen = 97;
 std::unique_ptr<CImageReader> CreateReader(ImageFormat format)
 {
     switch (format) {
+    case FormatJpeg:
+        return std::make_unique<CJpegReader>();
     case FormatGif:
         return std::make_unique<CGifReader>();
     default:

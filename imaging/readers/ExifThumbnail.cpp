@@ -11,6 +11,7 @@
 #include "imaging/readers/ExifThumbnail.h"
 
 #include "imaging/ZepException.h"
+#include "imaging/readers/ThumbnailLocator.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -338,4 +339,10 @@ bool CExifThumbnail::CheckCandidate(uint64_t offset, uint64_t length) const
     const uint8_t* p = m_data.data() + at;
     return p[0] == kMarker && p[1] == kStartOfImage && p[length - 2] == kMarker &&
            p[length - 1] == kEndOfImage;
+}
+
+bool LocateExifThumbnail(const char* fileName, uint32_t* offset, uint32_t* length)
+{
+    CExifThumbnail locator;
+    return locator.Locate(fileName, offset, length) == 1;
 }

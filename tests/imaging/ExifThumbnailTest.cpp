@@ -1,6 +1,11 @@
 // The EXIF thumbnail locator on EXIF wrappers built by hand: byte orders, the segment before
 // APP1, the thumbnail directory's tags and the tag-less search, and hostile lengths and offsets.
+#include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ExifThumbnail.h"
+#include "imaging/render/DibSurface.h"
+#include "imaging/sources/ByteSource.h"
+#include "support/JpegBuilder.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
 #include <string>
@@ -113,18 +118,6 @@ struct ExifFile
     }
 };
 
-std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes)
-{
-    const std::string path = testing::TempDir() + "exif_" + name + ".jpg";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    return path;
-}
-
 struct LocateResult
 {
     int found;
@@ -134,11 +127,11 @@ struct LocateResult
 
 LocateResult LocateIn(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = WriteTemp(name, bytes);
+    const TempDir dir;
+    const std::string path = dir.Write(name + ".jpg", bytes);
     LocateResult r{};
     CExifThumbnail locator;
     r.found = locator.Locate(path.c_str(), &r.offset, &r.length);
-    std::remove(path.c_str());
     return r;
 }
 
@@ -325,4 +318,64 @@ TEST(ExifThumbnail, HeadersItDoesNotAccept)
     CExifThumbnail missing;
     EXPECT_EQ(missing.Locate("/nonexistent/exif.jpg", &offset, &length), 0);
     EXPECT_EQ(offset, 0u);
+}
+
+namespace {
+std::vector<uint8_t> SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixel = [=](int, int, uint8_t* s) {
+        s[0] = r;
+        s[1] = g;
+        s[2] = b;
+    };
+    return EncodeJpeg(spec);
+}
+
+// A photo of solid blue carrying, in its EXIF block, a solid red thumbnail.
+std::vector<uint8_t> PhotoWithThumbnail(bool withThumbnail)
+{
+    const std::vector<uint8_t> photo = SolidJpeg(320, 240, 0, 0, 255);
+    ExifFile exif;
+    exif.thumbnail = SolidJpeg(40, 30, 255, 0, 0);
+    if (!withThumbnail)
+        exif.withIfd1 = false;
+    exif.tail.assign(photo.begin() + 2, photo.end());
+    return exif.Build();
+}
+
+void ExpectSolid(const CDibSurface& surface, int width, int height, uint8_t b, uint8_t g,
+                 uint8_t r)
+{
+    ASSERT_EQ(surface.Width(), width);
+    ASSERT_EQ(surface.Height(), height);
+    ASSERT_EQ(surface.BytesPerPixel(), 3);
+    const uint8_t* p = surface.Row(height / 2) + 3 * (width / 2);
+    EXPECT_NEAR(p[0], b, 3);
+    EXPECT_NEAR(p[1], g, 3);
+    EXPECT_NEAR(p[2], r, 3);
+}
+} // namespace
+
+TEST(ExifPreview, JpegFileWithAThumbnailIsPreviewedFromIt)
+{
+    const TempDir dir;
+    const std::string with = dir.Write("with.jpg", PhotoWithThumbnail(true));
+    const std::string without = dir.Write("without.jpg", PhotoWithThumbnail(false));
+    CAutoImageReader reader;
+    CDibSurface surface;
+    reader.LoadPreviewFromFile(with.c_str(), &surface, 160, 120);
+    // The thumbnail is never enlarged.
+    ExpectSolid(surface, 40, 30, 0, 0, 255);
+    reader.LoadPreviewFromFile(without.c_str(), &surface, 160, 120);
+    ExpectSolid(surface, 160, 120, 255, 0, 0);
+
+    // A memory source has no name, so the thumbnail is not looked for.
+    const std::vector<uint8_t> bytes = ReadFileBytes(with);
+    CMemorySource memory;
+    memory.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    reader.LoadPreview(&memory, &surface, 160, 120);
+    ExpectSolid(surface, 160, 120, 255, 0, 0);
 }

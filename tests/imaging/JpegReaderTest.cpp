@@ -5,6 +5,7 @@
 #include "imaging/readers/JpegReader.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/JpegBuilder.h"
+#include "support/LibraryError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,27 +100,9 @@ void ExpectMatchesReference(const ReaderDecode& d, const JpegPlainDecode& ref, i
     EXPECT_EQ(mismatches, 0);
 }
 
-template <class F> CZEPException* CatchZep(F&& f)
+void ExpectJpegError(const LibraryError& got, uint32_t code, uint32_t context, uint32_t line)
 {
-    try {
-        f();
-    } catch (CException* e) {
-        auto* zep = dynamic_cast<CZEPException*>(e);
-        if (zep == nullptr)
-            e->Delete();
-        return zep;
-    }
-    return nullptr;
-}
-
-void ExpectZep(CZEPException* e, uint32_t code, uint32_t context, uint32_t line)
-{
-    ASSERT_NE(e, nullptr);
-    ExceptionPtr owner(e);
-    EXPECT_EQ(e->GetCode(), code);
-    EXPECT_EQ(e->GetModule(), kModuleJpeg);
-    EXPECT_EQ(e->GetContext(), context);
-    EXPECT_EQ(e->GetLine(), line);
+    EXPECT_TRUE(Matches(got, {code, kModuleJpeg, context, line})) << got;
 }
 
 std::vector<uint8_t> ColourJpeg(int width, int height)
@@ -379,14 +362,14 @@ TEST(JpegReader, CutInTheHeaderFailsOpenWithBadData)
         CJpegReader reader;
         ImageInfo info;
         InitInfo(&info);
-        ExpectZep(CatchZep([&] { reader.Open(&source, &info); }), IDS_ERR_BAD_DATA, 42, 53);
+        ExpectJpegError(CatchLibraryError([&] { reader.Open(&source, &info); }), IDS_ERR_BAD_DATA, 42, 53);
         reader.Close();
     }
     const uint8_t notJpeg[] = {0xFF, 0xD8, 0xFF, 0x00, 'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'};
     CMemorySource source;
     source.Open(notJpeg, sizeof notJpeg);
     CJpegReader reader;
-    ExpectZep(CatchZep([&] { reader.Open(&source, nullptr); }), IDS_ERR_BAD_DATA, 42, 53);
+    ExpectJpegError(CatchLibraryError([&] { reader.Open(&source, nullptr); }), IDS_ERR_BAD_DATA, 42, 53);
 }
 
 TEST(JpegReader, CutInTheScanKeepsTheRowsDecodedSoFar)
@@ -414,17 +397,11 @@ TEST(JpegReader, EveryPrefixDecodesOrFailsWithBadData)
     spec.progressive = true;
     const std::vector<uint8_t> progressive = EncodeJpeg(spec);
     for (const std::vector<uint8_t>& jpeg : {ColourJpeg(20, 20), progressive}) {
-        for (size_t n = 0; n <= jpeg.size(); ++n) {
+        for (size_t n = 1; n <= jpeg.size(); ++n) {
             const std::vector<uint8_t> prefix(jpeg.begin(), jpeg.begin() + static_cast<long>(n));
-            CZEPException* e = CatchZep([&] {
-                if (prefix.empty())
-                    throw static_cast<CException*>(
-                        new CZEPException(IDS_ERR_BAD_DATA, kModuleJpeg, 42, 53, 0));
-                DecodeWithReader(prefix, 20, 20);
-            });
-            if (e != nullptr) {
-                EXPECT_EQ(e->GetCode(), IDS_ERR_BAD_DATA) << n;
-                e->Delete();
+            const LibraryError got = CatchLibraryError([&] { DecodeWithReader(prefix, 20, 20); });
+            if (got.raised) {
+                EXPECT_TRUE(Matches(got, {IDS_ERR_BAD_DATA, kModuleJpeg, 42, 53})) << n << got;
             }
         }
     }
@@ -435,9 +412,9 @@ TEST(JpegReader, OperationsOnAClosedReaderFail)
     CJpegReader reader;
     FrameInfo frame;
     std::memset(&frame, 0, sizeof frame);
-    ExpectZep(CatchZep([&] { reader.GetFrameInfo(nullptr, &frame, 0); }), IDS_ERR_FAILED, 176,
+    ExpectJpegError(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }), IDS_ERR_FAILED, 176,
               183);
-    ExpectZep(CatchZep([&] { reader.DecodeFrame(nullptr, &frame, 0, 0); }), IDS_ERR_FAILED, 176,
+    ExpectJpegError(CatchLibraryError([&] { reader.DecodeFrame(nullptr, &frame, 0, 0); }), IDS_ERR_FAILED, 176,
               202);
     reader.Close();
     reader.Close();
@@ -484,9 +461,9 @@ TEST(JpegReader, LibraryMemoryBeyondTheDecodeBudgetIsOutOfMemory)
     DecodeLimits limits;
     limits.maxDecodeBytes = 1024 * 1024; // the coefficients alone take 8 MiB
     const DecodeLimits previous = SetDecodeLimits(limits);
-    CZEPException* e = CatchZep([&] { DecodeWithReader(jpeg, 16, 16); });
+    const LibraryError got = CatchLibraryError([&] { DecodeWithReader(jpeg, 16, 16); });
     SetDecodeLimits(previous);
-    ExpectZep(e, IDS_ERR_OUT_OF_MEMORY, 42, 51);
+    ExpectJpegError(got, IDS_ERR_OUT_OF_MEMORY, 42, 51);
     // Within the budget the same stream decodes.
     const ReaderDecode d = DecodeWithReader(jpeg, 256, 256);
     EXPECT_EQ(d.denom, 8u);
