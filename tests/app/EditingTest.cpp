@@ -1,0 +1,201 @@
+// The editing rules the window delegates: the X, Y, W, H keystrokes, the platform radios, Play
+// and the timer, merge and the colours, and the control state they lead to.
+#include "AppFixtures.h"
+
+namespace {
+TEST(ParseEditNumber, AcceptsOnlyPlainDigitsBelow2To31)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"0", true, 0},           {"158", true, 158},       {"007", true, 7},
+        {"2147483647", true, INT32_MAX}, {"00000000000000000012", true, 12},
+        {"2147483648", false, 0}, {"99999999999999999999", false, 0},
+        {"", false, 0},           {"-1", false, 0},         {"+1", false, 0},
+        {" 1", false, 0},         {"1 ", false, 0},         {"1a", false, 0},
+        {"0x10", false, 0},       {"\xd9\xa3", false, 0}, // an Arabic-Indic digit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t value = -1;
+        EXPECT_EQ(ParseEditNumber(c.text, &value), c.ok);
+        if (c.ok)
+            EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(DocumentTest, StartsWithTheCentredSamplePhotoWindow)
+{
+    EXPECT_EQ(doc.WindowRect(), (RECT{79, 46, 139, 126}));
+    EXPECT_EQ(requests.edits, (std::array<std::string, 4>{"79", "46", "60", "80"}));
+    EXPECT_EQ(requests.spinUpper, (std::array<int32_t, 4>{218, 172, 218, 172}));
+    EXPECT_TRUE(doc.HasFlag(kInitialised));
+    EXPECT_EQ(doc.Flags(), kInitialised | kPocketPC);
+    EXPECT_EQ(doc.ForegroundColour(), 0x000000u);
+    EXPECT_EQ(doc.BackgroundColour(), 0xFFFFFFu);
+    EXPECT_EQ(doc.Caption(), "Orvane Caller ID JOV Tool");
+    const ControlState& s = requests.controls;
+    EXPECT_FALSE(s.saveEnabled);
+    EXPECT_FALSE(s.saveAsEnabled);
+    EXPECT_FALSE(s.playEnabled);
+    EXPECT_TRUE(s.editsEnabled);
+    EXPECT_STREQ(s.playLabel, "&Play");
+}
+
+struct KeystrokeCase
+{
+    const char* name;
+    WindowField field;
+    const char* typed;
+    RECT expected; // the window afterwards
+};
+
+void PrintTo(const KeystrokeCase& c, std::ostream* os) { *os << c.name; }
+
+class Keystrokes : public DocumentTest, public ::testing::WithParamInterface<KeystrokeCase>
+{
+};
+
+// Each case starts from the Pocket PC window 60 x 80 at 79, 46 and types its text key by key.
+TEST_P(Keystrokes, AreJudgedOneByOne)
+{
+    const KeystrokeCase& c = GetParam();
+    requests.Type(c.field, c.typed);
+    EXPECT_EQ(doc.WindowRect(), c.expected);
+    // A refused value is put back: the edit always shows what is stored.
+    EXPECT_EQ(requests.Edit(c.field), std::to_string(doc.Field(c.field)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, Keystrokes,
+    ::testing::Values(
+        KeystrokeCase{"ZeroWidthRefused", WindowField::W, "0", {79, 46, 139, 126}},
+        KeystrokeCase{"ZeroHeightRefused", WindowField::H, "0", {79, 46, 139, 126}},
+        KeystrokeCase{"X158Fits", WindowField::X, "158", {158, 46, 218, 126}},
+        KeystrokeCase{"X159TooFarRight", WindowField::X, "159", {15, 46, 75, 126}},
+        KeystrokeCase{"X100PassesThrough1And10", WindowField::X, "100", {100, 46, 160, 126}},
+        KeystrokeCase{"Y92Fits", WindowField::Y, "92", {79, 92, 139, 172}},
+        KeystrokeCase{"Y93TooLow", WindowField::Y, "93", {79, 9, 139, 89}},
+        KeystrokeCase{"W139Fits", WindowField::W, "139", {79, 46, 218, 126}},
+        KeystrokeCase{"W140TooWide", WindowField::W, "140", {79, 46, 93, 126}},
+        KeystrokeCase{"H126Fits", WindowField::H, "126", {79, 46, 139, 172}},
+        KeystrokeCase{"LettersRefused", WindowField::X, "a", {79, 46, 139, 126}},
+        KeystrokeCase{"HugeNumberRefused", WindowField::W, "4294967297", {79, 46, 121, 126}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentTest, AcceptedKeystrokesMarkOnlyALoadedDocumentModified)
+{
+    requests.Type(WindowField::X, "10");
+    EXPECT_EQ(doc.X(), 10);
+    EXPECT_FALSE(doc.IsModified()); // nothing loaded: nothing to save
+
+    OpenTemplate(File("t.jov", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2)
+                                   .Record(2, MakeGif(218, 172)).End().Data()));
+    ASSERT_FALSE(doc.IsModified());
+    requests.Type(WindowField::H, "9");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(requests.controls.saveEnabled);
+}
+
+TEST(DocumentStartUp, EditsAreIgnoredBeforeInitialised)
+{
+    CScriptedRequests requests;
+    CTemplateDocument doc(requests);
+    requests.document = &doc;
+    doc.OnChangeX("3");
+    doc.OnChangeW("0");
+    EXPECT_EQ(doc.WindowRect(), (RECT{79, 46, 139, 126}));
+    EXPECT_EQ(requests.Edit(WindowField::W), ""); // not even put back
+}
+
+TEST_F(DocumentTest, SwitchingPlatformFitsTheWindow)
+{
+    requests.Type(WindowField::X, "150");
+    requests.Type(WindowField::Y, "80");
+    ASSERT_EQ(doc.WindowRect(), (RECT{150, 80, 210, 160}));
+    doc.ApplyPlatform(false);
+    EXPECT_EQ(doc.WindowRect(), (RECT{116, 80, 176, 160}));
+    EXPECT_EQ(requests.Edit(WindowField::X), "116");
+    EXPECT_EQ(requests.spinUpper, (std::array<int32_t, 4>{176, 180, 176, 180}));
+
+    requests.Type(WindowField::H, "100");
+    ASSERT_EQ(doc.H(), 100);
+    doc.ApplyPlatform(true);
+    EXPECT_EQ(doc.WindowRect(), (RECT{116, 72, 176, 172}));
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(DocumentTest, ThreeFramesPlayOneTwoZeroOneAndStopReturnsToZero)
+{
+    LoadGif(File("three.gif", MakeGif(218, 172, 3)));
+    ASSERT_EQ(doc.FrameCount(), 3);
+    EXPECT_TRUE(requests.controls.playEnabled);
+    doc.TogglePlay();
+    EXPECT_TRUE(doc.IsPlaying());
+    EXPECT_TRUE(requests.timerRunning);
+    EXPECT_STREQ(requests.controls.playLabel, "Sto&p");
+    EXPECT_FALSE(requests.controls.editsEnabled);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 4; ++i) {
+        doc.OnTimer();
+        seen.push_back(doc.FrameIndex());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0, 1}));
+    doc.TogglePlay();
+    EXPECT_FALSE(doc.IsPlaying());
+    EXPECT_FALSE(requests.timerRunning);
+    EXPECT_EQ(doc.FrameIndex(), 0);
+    EXPECT_STREQ(requests.controls.playLabel, "&Play");
+    EXPECT_TRUE(requests.controls.editsEnabled);
+}
+
+TEST_F(DocumentTest, CommandsStopPlayingFirst)
+{
+    LoadGif(File("three.gif", MakeGif(218, 172, 3)));
+    doc.TogglePlay();
+    doc.OnTimer();
+    requests.answers.push_back(Answer::Cancel);
+    doc.OnLoadGif();
+    EXPECT_FALSE(doc.IsPlaying());
+    EXPECT_FALSE(requests.timerRunning);
+    EXPECT_EQ(doc.FrameIndex(), 0);
+
+    doc.TogglePlay();
+    requests.savePaths.push_back("");
+    doc.OnSaveAs();
+    EXPECT_FALSE(doc.IsPlaying());
+    EXPECT_FALSE(requests.timerRunning);
+}
+
+TEST_F(DocumentTest, OneFrameCannotPlay)
+{
+    LoadGif(File("one.gif", MakeGif(176, 180, 1)));
+    EXPECT_FALSE(requests.controls.playEnabled);
+    EXPECT_STREQ(requests.controls.playLabel, "&Play");
+}
+
+TEST_F(DocumentTest, ColoursAndMergeNeverMarkModified)
+{
+    OpenTemplate(File("t.jov", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2)
+                                   .Record(2, MakeGif(218, 172, 2)).End().Data()));
+    requests.colours.push_back(0x00123456);
+    doc.OnChooseColour(Swatch::Background);
+    EXPECT_EQ(doc.BackgroundColour(), 0x123456u);
+    doc.OnChooseColour(Swatch::Foreground); // cancelled
+    EXPECT_EQ(doc.ForegroundColour(), 0x000000u);
+    doc.OnMerge(true);
+    EXPECT_TRUE(doc.HasFlag(kMerge));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(requests.controls.saveEnabled);
+
+    // While playing the swatches ignore clicks.
+    doc.TogglePlay();
+    requests.colours.push_back(0x00ABCDEF);
+    doc.OnChooseColour(Swatch::Foreground);
+    EXPECT_EQ(doc.ForegroundColour(), 0x000000u);
+    EXPECT_EQ(requests.colours.size(), 1u);
+}
+} // namespace

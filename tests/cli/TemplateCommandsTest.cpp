@@ -1,0 +1,174 @@
+// jovtool create and extract, run as the user runs them: exit status, the messages on stderr,
+// the files written.
+#include "support/GifBuilder.h"
+#include "support/TempDir.h"
+#include "support/TemplateBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Bytes MakeGif(uint16_t width, uint16_t height)
+{
+    gif::ImageSpec image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(size_t{width} * height, 1);
+    return gif::GifBuilder(width, height, 2).Image(image).Trailer().Build();
+}
+
+uint32_t U32At(const Bytes& b, size_t at)
+{
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+           uint32_t{b[at + 3]} << 24;
+}
+
+class TemplateCommands : public ::testing::Test
+{
+protected:
+    RunResult Run(const std::vector<std::string>& args)
+    {
+        std::string command = std::string("'") + JOVTOOL_PATH + "'";
+        for (const std::string& a : args)
+            command += " '" + a + "'";
+        const std::string out = dir.Path("stdout.txt");
+        const std::string err = dir.Path("stderr.txt");
+        command += " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(command.c_str());
+        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+    }
+    // The window record's left, top, right, bottom and the platform code of a file we wrote.
+    std::vector<uint32_t> Records(const std::string& path)
+    {
+        const Bytes b = ReadFileBytes(path);
+        if (b.size() < 60)
+            return {};
+        return {U32At(b, 24), U32At(b, 36), U32At(b, 40), U32At(b, 44), U32At(b, 48)};
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TemplateCommands, CreateWritesTheTemplateWithTheCentredDefaultWindow)
+{
+    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
+    const std::string smart = dir.Write("s.gif", MakeGif(176, 180));
+    const std::string out = dir.Path("out.jov");
+
+    RunResult r = Run({"create", pocket, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Records(out), (std::vector<uint32_t>{2, 79, 46, 139, 126}));
+
+    r = Run({"create", smart, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Records(out), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
+
+    r = Run({"create", "--window", "0,0,176,180", "-o", out, smart});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Records(out), (std::vector<uint32_t>{1, 0, 0, 176, 180}));
+
+    // extract gives back the GIF byte for byte.
+    const std::string gif = dir.Path("back.gif");
+    r = Run({"extract", out, "-o", gif});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(gif), ReadFileBytes(smart));
+}
+
+TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
+{
+    const std::string square = dir.Write("square.gif", MakeGif(200, 200));
+    const std::string bmp = dir.Write("pic.gif", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0});
+    const std::string empty = dir.Write("empty.gif", Bytes{});
+    const std::string missing = dir.Path("missing.gif");
+    const std::string out = dir.Path("out.jov");
+    const struct
+    {
+        std::string gif;
+        std::string message;
+    } cases[] = {
+        {square, "For Pocket PC the image size must be 218x172.\n"
+                 "For SmartPhone the image size must be 176x180.\n"},
+        {bmp, "File '" + bmp + "' is not a valid image file.\n"},
+        {empty, "File '" + empty + "' is not a valid image file.\n"},
+        {missing, "Unable to open file '" + missing + "'.\n"},
+        {dir.Root(), "Unable to open file '" + dir.Root() + "'.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gif);
+        const RunResult r = Run({"create", c.gif, "-o", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(ReadFileBytes(out).empty());
+    }
+}
+
+TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
+{
+    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
+    const std::string out = dir.Path("out.jov");
+    for (const char* window : {"159,0,60,80", "0,93,60,80", "0,0,0,1", "0,0,1,0", "-1,0,1,1",
+                               "0,0,219,1", "0,0,1,173"}) {
+        SCOPED_TRACE(window);
+        const RunResult r = Run({"create", pocket, "-o", out, "--window", window});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("does not fit the 218x172 Pocket PC image"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(ReadFileBytes(out).empty());
+    }
+    for (const char* window : {"1,2,3", "1,2,3,4,5", "a,b,c,d", "1,2,3,", "1, 2,3,4"}) {
+        SCOPED_TRACE(window);
+        EXPECT_EQ(Run({"create", pocket, "-o", out, "--window", window}).status, 2);
+    }
+    EXPECT_EQ(Run({"create", pocket}).status, 2);
+    EXPECT_EQ(Run({"create", "-o", out}).status, 2);
+}
+
+TEST_F(TemplateCommands, ExtractOnlyFromAcceptedTemplates)
+{
+    const Bytes gif = MakeGif(218, 172);
+    const std::string good = dir.Write(
+        "good.jov", TemplateBuilder().Header().Record(7, {1}).Platform(2).Window(200, 0, 300, 10)
+                        .Record(2, gif).End().Data());
+    const std::string out = dir.Path("out.gif");
+    RunResult r = Run({"extract", good, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(out), gif);
+
+    const std::string wrongSize = dir.Write(
+        "wrong.jov",
+        TemplateBuilder().Header().Platform(1).Window(0, 0, 1, 1).Record(2, gif).End().Data());
+    const std::string notContainer = dir.Write("gif.jov", gif);
+    for (const std::string& bad : {wrongSize, notContainer}) {
+        SCOPED_TRACE(bad);
+        r = Run({"extract", bad, "-o", dir.Path("bad.gif")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("File '" + bad + "' is not a valid JOV file.\njovtool: ", 0), 0u)
+            << r.err;
+        EXPECT_TRUE(ReadFileBytes(dir.Path("bad.gif")).empty());
+    }
+}
+} // namespace
