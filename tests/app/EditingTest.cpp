@@ -22,8 +22,9 @@ TEST(ParseEditNumber, AcceptsOnlyPlainDigitsBelow2To31)
         SCOPED_TRACE(c.text);
         int32_t value = -1;
         EXPECT_EQ(ParseEditNumber(c.text, &value), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 

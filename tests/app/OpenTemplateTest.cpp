@@ -120,11 +120,11 @@ const OpenCase kOpenCases[] = {
      kNone, true},
 };
 
-class OpenTemplate : public DocumentTest, public ::testing::WithParamInterface<OpenCase>
+class TemplateFiles : public DocumentTest, public ::testing::WithParamInterface<OpenCase>
 {
 };
 
-TEST_P(OpenTemplate, AcceptsByTheRules)
+TEST_P(TemplateFiles, AcceptsByTheRules)
 {
     const OpenCase& c = GetParam();
     // An earlier SmartPhone document, with unsaved changes the user lets go.
@@ -167,7 +167,7 @@ TEST_P(OpenTemplate, AcceptsByTheRules)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, OpenTemplate, ::testing::ValuesIn(kOpenCases),
+INSTANTIATE_TEST_SUITE_P(Open, TemplateFiles, ::testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, RefusedTemplatesSayWhy)
