@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Rectangles in 64 bits, so that offsets and extents near the 32-bit limits neither wrap nor
@@ -125,38 +129,108 @@ void CopyPixel(uint8_t* dst, const uint8_t* from)
     dst[2] = from[2];
 }
 
-// Pixel rules. Apply writes the destination pixel d for source column col of a row.
-struct IndexCopyRule
+// Pixel rules. Apply writes the destination pixel d for source column col of a row. ApplyRun does
+// the same for n pixels reading consecutive columns from col on into consecutive pixels from d.
+template <class Rule>
+void ApplyEach(const Rule& rule, const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col,
+               uint8_t* d, int64_t n)
 {
-    const PaletteEntry* palette;
+    for (int64_t i = 0; i < n; ++i)
+        rule.Apply(row, maskRow, col + i, d + i * 3);
+}
 
-    void Apply(const uint8_t* row, const uint8_t*, ptrdiff_t col, uint8_t* d) const
-    {
-        const PaletteEntry& e = palette[row[col]];
-        d[0] = e.blue;
-        d[1] = e.green;
-        d[2] = e.red;
+// The palette as 32-bit words whose low three bytes are blue, green and red in memory order, so
+// that one 4-byte store writes a pixel (and a byte of the next, which that pixel then rewrites).
+using PackedPalette = std::array<uint32_t, 256>;
+
+void PackPalette(const PaletteRecord& palette, PackedPalette* packed)
+{
+    for (size_t i = 0; i < packed->size(); ++i) {
+        const PaletteEntry& e = palette.entries[i];
+        const uint8_t bytes[4] = {e.blue, e.green, e.red, 0};
+        std::memcpy(&(*packed)[i], bytes, 4);
     }
-};
+}
 
-struct IndexKeyRule
+// Exactly three bytes.
+void StoreColour(uint8_t* d, uint32_t colour)
 {
-    const PaletteEntry* palette;
-    uint8_t key;
+    d[0] = static_cast<uint8_t>(colour);
+    d[1] = static_cast<uint8_t>(colour >> 8);
+    d[2] = static_cast<uint8_t>(colour >> 16);
+}
+
+// Palette indices; key is the transparent index, or -1 when there is none.
+struct IndexRule
+{
+    const uint32_t* colours;
+    int key;
 
     void Apply(const uint8_t* row, const uint8_t*, ptrdiff_t col, uint8_t* d) const
     {
         const uint8_t i = row[col];
-        if (i == key)
-            return;
-        const PaletteEntry& e = palette[i];
-        d[0] = e.blue;
-        d[1] = e.green;
-        d[2] = e.red;
+        if (i != key)
+            StoreColour(d, colours[i]);
+    }
+
+    // Sixteen pixels at a time. Every pixel of a block is written with overlapping 4-byte
+    // stores, each pixel's fourth byte rewritten by the next pixel and the last pixel stored
+    // exactly; where the block holds the key, the destination bytes are kept beforehand and the
+    // keyed pixels put back. A block of nothing but the key is skipped. No byte past the run is
+    // touched, and no byte ends up changed where a pixel is transparent.
+    void ApplyRun(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d,
+                  int64_t n) const
+    {
+        constexpr int kBlock = 16;
+        const uint8_t* s = row + col;
+        int64_t i = 0;
+        for (; i + kBlock <= n; i += kBlock, s += kBlock, d += kBlock * 3) {
+            const unsigned keyed = KeyedPixels(s);
+            if (keyed == 0xFFFFu)
+                continue;
+            uint8_t kept[kBlock * 3];
+            if (keyed != 0)
+                std::memcpy(kept, d, sizeof kept);
+            for (int k = 0; k < kBlock - 1; ++k)
+                std::memcpy(d + 3 * k, &colours[s[k]], 4);
+            StoreColour(d + 3 * (kBlock - 1), colours[s[kBlock - 1]]);
+            for (unsigned rest = keyed; rest != 0; rest &= rest - 1) {
+                const int k = __builtin_ctz(rest);
+                CopyPixel(d + 3 * k, kept + 3 * k);
+            }
+        }
+        ApplyEach(*this, row, maskRow, col + i, d, n - i);
+    }
+
+    // One bit per pixel of a block of sixteen: set where the index is the key.
+    unsigned KeyedPixels(const uint8_t* s) const
+    {
+        if (key < 0)
+            return 0;
+#if defined(__SSE2__)
+        const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i match = _mm_cmpeq_epi8(indices, _mm_set1_epi8(static_cast<char>(key)));
+        return static_cast<unsigned>(_mm_movemask_epi8(match));
+#else
+        unsigned bits = 0;
+        for (int k = 0; k < 16; ++k)
+            bits |= unsigned(s[k] == key) << k;
+        return bits;
+#endif
     }
 };
 
-struct ColourCopyRule
+// The plain loop for rules without a faster run.
+template <class Derived> struct PixelRule
+{
+    void ApplyRun(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d,
+                  int64_t n) const
+    {
+        ApplyEach(static_cast<const Derived&>(*this), row, maskRow, col, d, n);
+    }
+};
+
+struct ColourCopyRule : PixelRule<ColourCopyRule>
 {
     void Apply(const uint8_t* row, const uint8_t*, ptrdiff_t col, uint8_t* d) const
     {
@@ -165,7 +239,7 @@ struct ColourCopyRule
 };
 
 // The key is 0x00BBGGRR; the pixel's bytes are blue, green, red.
-struct ColourKeyRule
+struct ColourKeyRule : PixelRule<ColourKeyRule>
 {
     uint8_t blue;
     uint8_t green;
@@ -181,7 +255,7 @@ struct ColourKeyRule
 };
 
 // The mask byte is the pixel's opacity: 0 leaves the destination, 255 gives the source exactly.
-struct MaskBlendRule
+struct MaskBlendRule : PixelRule<MaskBlendRule>
 {
     void Apply(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d) const
     {
@@ -213,6 +287,10 @@ void DrawUnitLine(const Rule& rule, const LineMap& map, const uint8_t* row, cons
         CopyPixel(dst + i * step, dst + (i - 1) * step);
     ptrdiff_t col = first + dir * freshBegin - map.origin;
     uint8_t* d = dst + freshBegin * step;
+    if (dir == 1 && step == 3) {
+        rule.ApplyRun(row, maskRow, col, d, freshEnd - freshBegin);
+        i = freshEnd;
+    }
     for (; i < freshEnd; ++i, col += dir, d += step)
         rule.Apply(row, maskRow, col, d);
     for (; i < map.count; ++i)
@@ -360,17 +438,17 @@ void CDibSurface::Draw(const RECT* dstRect, uint8_t* dstBits, int32_t dstExtra, 
     p.origin = dstBits + (p.d.top - buffer.top) * p.stride + (p.d.left - buffer.left) * 3;
 
     if (m_bytesPerPixel == 1) {
-        const PaletteEntry* palette = m_palette->entries;
-        if (m_transparent == kNoTransparency)
-            Traverse(IndexCopyRule{palette}, *this, p);
-        else
-            Traverse(IndexKeyRule{palette, static_cast<uint8_t>(m_transparent & 0xFF)}, *this, p);
+        PackedPalette packed;
+        PackPalette(*m_palette, &packed);
+        const int key = m_transparent == kNoTransparency ? -1 : int(m_transparent & 0xFF);
+        Traverse(IndexRule{packed.data(), key}, *this, p);
     } else if (m_transparent == kNoTransparency) {
         Traverse(ColourCopyRule{}, *this, p);
     } else if (m_maskBits != nullptr) {
         Traverse(MaskBlendRule{}, *this, p);
     } else {
-        Traverse(ColourKeyRule{static_cast<uint8_t>(m_transparent >> 16),
+        Traverse(ColourKeyRule{{},
+                               static_cast<uint8_t>(m_transparent >> 16),
                                static_cast<uint8_t>(m_transparent >> 8),
                                static_cast<uint8_t>(m_transparent)},
                  *this, p);

@@ -286,6 +286,38 @@ TEST(CompositorTest, ColourKeyMatchesBlueGreenRed)
     EXPECT_EQ(0, std::memcmp(dst, expected, sizeof dst));
 }
 
+// Rows long enough for the block-wise path: blocks without the key, of nothing but the key, and
+// mixed, with a tail, all compared pixel by pixel with the rule.
+TEST(CompositorTest, LongRowsFollowTheIndexKeyPixelByPixel)
+{
+    const Rows full = {
+        std::string(53, '7'),
+        std::string(53, '0'),
+        "01234567890123456789012345678901234567890123456789012",
+        "11111111111111110000000000000000111111111111111101010",
+    };
+    // 48 ends on a block boundary, right before the row padding; 53 leaves a tail.
+    for (size_t width : {size_t(48), size_t(53)}) {
+        SCOPED_TRACE(width);
+        Rows rows;
+        for (const std::string& r : full)
+            rows.push_back(r.substr(0, width));
+        CDibSurface s;
+        MakeIndexed(&s, rows, 0);
+        const int32_t w = int32_t(width);
+        CCanvas canvas(w, int32_t(rows.size()), true);
+        const Rows before = canvas.Picture();
+        DrawInto(s, &canvas, {RECT{0, 0, w, int32_t(rows.size())}});
+        Rows expected = rows;
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (size_t x = 0; x < width; ++x)
+                if (rows[y][x] == '0')
+                    expected[y][x] = before[y][x];
+        EXPECT_EQ(canvas.Picture(), expected);
+        EXPECT_TRUE(canvas.GuardsIntact());
+    }
+}
+
 // Each copy of an enlarged pixel takes its finished neighbour, so the second copy of a
 // transparent pixel shows the background of the first, not its own.
 TEST(CompositorTest, EnlargingReusesTheFirstCopy)
