@@ -2,6 +2,7 @@
 // merging, the current frame through the compositor, and the window's 2-pixel outline.
 #include "app/PreviewRenderer.h"
 
+#include "app/TemplateDocument.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr SIZE kPocketPcSize{218, 172};
-constexpr SIZE kSmartPhoneSize{176, 180};
+constexpr SIZE kPocketPcSize{kPocketPCWidth, kPocketPCHeight};
+constexpr SIZE kSmartPhoneSize{kSmartPhoneWidth, kSmartPhoneHeight};
 
 const RECT kWholePicture{0, 0, kPreviewWidth, kPreviewHeight};
 
