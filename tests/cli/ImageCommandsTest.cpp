@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <png.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -32,7 +33,8 @@ std::string ReadText(const fs::path& path)
 void WriteBytes(const fs::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 class ImageCommandsTest : public ::testing::Test
@@ -63,6 +65,91 @@ protected:
 
     fs::path dir;
 };
+
+// LZW data at minimum code size 2 that never lets the code table grow past 3-bit codes: a clear
+// code before every two pixels. Plain, but every decoder reads it the same way.
+Bytes TinyLzw(const std::string& indices)
+{
+    constexpr unsigned kClear = 4;
+    constexpr unsigned kEnd = 5;
+    std::vector<unsigned> codes;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0)
+            codes.push_back(kClear);
+        codes.push_back(static_cast<unsigned>(indices[i] - '0'));
+    }
+    codes.push_back(kEnd);
+    Bytes packed;
+    unsigned bits = 0;
+    unsigned count = 0;
+    for (const unsigned code : codes) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            packed.push_back(static_cast<uint8_t>(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    if (count > 0)
+        packed.push_back(static_cast<uint8_t>(bits));
+    Bytes data = {2, static_cast<uint8_t>(packed.size())};
+    for (const uint8_t b : packed)
+        data.push_back(b);
+    data.push_back(0);
+    return data;
+}
+
+void Append(Bytes* out, const Bytes& more)
+{
+    for (const uint8_t b : more)
+        out->push_back(b);
+}
+
+// A 4 x 3 GIF of three frames: a full frame (delay 10, disposal 1), an interlaced 2 x 2 frame at
+// (1, 1) with transparent index 3 (delay 20, disposal 2), and a 1 x 1 frame without a graphic
+// control extension. Colours: 0 red, 1 green, 2 blue, 3 white (also the background).
+Bytes ThreeFrameGif()
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0x81, 3, 0};
+    Append(&gif, {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    Append(&gif, {0x21, 0xF9, 4, 1 << 2, 10, 0, 0, 0});
+    Append(&gif, {0x2C, 0, 0, 0, 0, 4, 0, 3, 0, 0});
+    Append(&gif, TinyLzw("012312302301"));
+    Append(&gif, {0x21, 0xF9, 4, (2 << 2) | 1, 20, 0, 3, 0});
+    Append(&gif, {0x2C, 1, 0, 1, 0, 2, 0, 2, 0, 0x40});
+    Append(&gif, TinyLzw("3012"));
+    Append(&gif, {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
+    Append(&gif, TinyLzw("2"));
+    gif.push_back(0x3B);
+    return gif;
+}
+
+// An RGBA PNG read back through libpng's simple interface; empty when it cannot be read.
+struct Rgba
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    Bytes pixels;
+};
+
+Rgba ReadPng(const fs::path& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Rgba result;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str()))
+        return result;
+    image.format = PNG_FORMAT_RGBA;
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return Rgba();
+    }
+    result.width = image.width;
+    result.height = image.height;
+    return result;
+}
 
 int CountLines(const std::string& text)
 {
@@ -109,5 +196,88 @@ TEST_F(ImageCommandsTest, AFileThatFailsGivesOneLineNamingIt)
     }
     EXPECT_NE(Run({"info", text.string()}).err.find("not supported"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "out"));
+}
+TEST_F(ImageCommandsTest, InfoDescribesEveryFrame)
+{
+    const fs::path gif = dir / "three.gif";
+    WriteBytes(gif, ThreeFrameGif());
+    const RunResult json = Run({"info", gif.string(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"file\": \"" + gif.string() +
+                  "\", \"format\": \"GIF\", \"width\": 4, \"height\": 3, "
+                  "\"frameCount\": 3, \"background\": 16777215, \"bitsPerPixel\": 8, "
+                  "\"frames\": ["
+                  "{\"index\": 0, \"rect\": [0, 0, 4, 3], \"delay\": 10, \"disposal\": 1, "
+                  "\"transparent\": -1, \"interlaced\": 0}, "
+                  "{\"index\": 1, \"rect\": [1, 1, 3, 3], \"delay\": 20, \"disposal\": 2, "
+                  "\"transparent\": 3, \"interlaced\": 1}, "
+                  "{\"index\": 2, \"rect\": [0, 0, 1, 1], \"delay\": 100, \"disposal\": 0, "
+                  "\"transparent\": -1, \"interlaced\": 0}]}\n");
+
+    const RunResult text = Run({"info", gif.string()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* part : {"GIF", "4 x 3", "frames:         3", "0xFFFFFF", "bits per pixel: 8",
+                             "frame 1: rect (1, 1, 3, 3) delay 20 disposal 2 transparent 3 "
+                             "interlaced 1"})
+        EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+}
+
+TEST_F(ImageCommandsTest, FramesWritesEachFrameAndItsDescription)
+{
+    const fs::path gif = dir / "three.gif";
+    WriteBytes(gif, ThreeFrameGif());
+    const fs::path out = dir / "out" / "nested";
+    const RunResult result = Run({"frames", gif.string(), "-o", out.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadText(out / "frames.json"),
+              "{\"width\": 4, \"height\": 3, \"frames\": ["
+              "{\"index\": 0, \"rect\": [0, 0, 4, 3], \"delay\": 10, \"disposal\": 1, "
+              "\"transparent\": -1, \"interlaced\": 0}, "
+              "{\"index\": 1, \"rect\": [1, 1, 3, 3], \"delay\": 20, \"disposal\": 2, "
+              "\"transparent\": 3, \"interlaced\": 1}, "
+              "{\"index\": 2, \"rect\": [0, 0, 1, 1], \"delay\": 100, \"disposal\": 0, "
+              "\"transparent\": -1, \"interlaced\": 0}]}\n");
+
+    const Bytes red = {0xFF, 0, 0, 255}, green = {0, 0xFF, 0, 255}, blue = {0, 0, 0xFF, 255};
+    const Bytes white = {0xFF, 0xFF, 0xFF, 255}, clear = {0xFF, 0xFF, 0xFF, 0};
+    struct Expected
+    {
+        const char* file;
+        unsigned width, height;
+        std::vector<Bytes> pixels;
+    } frames[] = {
+        {"frame-000.png",
+         4,
+         3,
+         {red, green, blue, white, green, blue, white, red, blue, white, red, green}},
+        // The transparent index gets alpha 0 and nothing else does.
+        {"frame-001.png", 2, 2, {clear, red, green, blue}},
+        {"frame-002.png", 1, 1, {blue}},
+    };
+    for (const Expected& want : frames) {
+        SCOPED_TRACE(want.file);
+        const Rgba png = ReadPng(out / want.file);
+        ASSERT_EQ(png.width, want.width);
+        ASSERT_EQ(png.height, want.height);
+        Bytes expected;
+        for (const Bytes& p : want.pixels)
+            Append(&expected, p);
+        EXPECT_EQ(png.pixels, expected);
+    }
+    EXPECT_FALSE(fs::exists(out / "frame-003.png"));
+}
+
+TEST_F(ImageCommandsTest, ATruncatedGifFailsWithOneLine)
+{
+    Bytes gif = ThreeFrameGif();
+    gif.resize(gif.size() / 2);
+    const fs::path path = dir / "cut.gif";
+    WriteBytes(path, gif);
+    const RunResult result = Run({"frames", path.string(), "-o", (dir / "out").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind(path.string() + ": ", 0), 0u) << result.err;
+    EXPECT_EQ(CountLines(result.err), 1);
+    EXPECT_FALSE(fs::exists(dir / "out" / "frames.json"));
 }
 } // namespace
