@@ -79,11 +79,14 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
     struct Row
     {
         const char* name;
-        void (*change)(BmpSpec&, std::vector<uint8_t>&);
+        void (*change)(BmpSpec&, std::vector<uint8_t>&); // on the spec, then on the file
         const char* error;
     };
     const Row rows[] = {
-        {"signature", [](BmpSpec&, std::vector<uint8_t>& f) { f[1] = 'A'; }, "46024 38001:137:613"},
+        {"signature", [](BmpSpec&, std::vector<uint8_t>& f) {
+             if (!f.empty())
+                 f[1] = 'A';
+         }, "46024 38001:137:613"},
         {"core planes 2", [](BmpSpec& s, std::vector<uint8_t>&) { s.headerSize = 12, s.planes = 2; },
          "46024 38001:137:632"},
         {"core width 0", [](BmpSpec& s, std::vector<uint8_t>&) { s.headerSize = 12, s.width = 0; },
@@ -115,15 +118,18 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
          "46024 38001:76:172"},
         {"depth 64 at decoding", [](BmpSpec& s, std::vector<uint8_t>&) { s.bitsPerPixel = 64; },
          "46024 38001:76:172"},
-        {"pixels cut short", [](BmpSpec&, std::vector<uint8_t>& f) { f.resize(f.size() - 1); },
+        {"pixels cut short", [](BmpSpec&, std::vector<uint8_t>& f) {
+             if (!f.empty())
+                 f.pop_back();
+         },
          "46023 750:0:11"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BmpSpec spec = Pal8Picture();
-        std::vector<uint8_t> ignored;
-        row.change(spec, ignored);
-        std::vector<uint8_t> file = BuildBmp(spec);
+        std::vector<uint8_t> file;
+        row.change(spec, file);
+        file = BuildBmp(spec);
         row.change(spec, file);
         CBmpReader reader;
         EXPECT_EQ(ErrorOf(reader, file), row.error);
@@ -245,7 +251,7 @@ TEST(BmpReaderTest, ResolutionNeedsBothDensities)
         {"500 per metre is 13 dpi", 500, 500, 13, 13}, {"2835 per metre is 72 dpi", 2835, 3780, 72, 96},
         {"x unknown", 0, 500, -1, -1},               {"y unknown", 500, 0, -1, -1},
         {"negative rounds toward zero", -500, 500, -12, 13},
-        {"absurd density", INT32_MAX, 1, 54546791, 0},
+        {"absurd density", INT32_MAX, 1, 54546085, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -290,6 +296,7 @@ TEST(BmpReaderTest, TopDownRowsAreStoredInReadingOrder)
         spec.height = -3;
         spec.bitsPerPixel = depth;
         spec.palette = TestPalette(16);
+        spec.colorsUsed = 16;
         spec.pixels = PackIndexRows({"123", "456", "789"}, depth, /*topDown=*/true);
         CBmpReader reader;
         DecodedPicture picture = DecodeInto(reader, BuildBmp(spec));
@@ -308,6 +315,7 @@ BmpSpec Grid4()
     spec.width = 4;
     spec.height = 4;
     spec.palette = TestPalette(16);
+    spec.colorsUsed = 16;
     spec.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8);
     return spec;
 }
@@ -406,8 +414,20 @@ TEST(BmpReaderTest, RowBufferObeysTheSurfaceLimit)
     CBmpReader reader;
     EXPECT_EQ(ErrorOf(reader, file, &corner, 2, 2), "46040 38001:76:106");
     SetDecodeLimits(previous);
-    // Full width and a tiny surface: rows are skipped without any product overflowing.
-    EXPECT_EQ(ErrorOf(reader, file, &corner, 2, 2).substr(0, 5), "46023");
+}
+
+// Skipping the 2^30 rows below the top row of 4-byte rows: the 2^32 bytes to skip must fail as
+// data that ends, not wrap around to a skip of nothing.
+TEST(BmpReaderTest, HugeRowSkipFailsAsEndOfData)
+{
+    BmpSpec spec;
+    spec.width = 1;
+    spec.height = (1 << 30) + 1;
+    spec.bitsPerPixel = 24;
+    spec.pixels.assign(64, 7);
+    const RECT topRow{0, 0, 1, 1};
+    CBmpReader reader;
+    EXPECT_EQ(ErrorOf(reader, BuildBmp(spec), &topRow), "46023 750:0:11");
 }
 
 TEST(BmpReaderTest, SurfaceOfTheWrongPixelSizeIsRefused)
