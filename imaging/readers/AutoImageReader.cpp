@@ -2,6 +2,7 @@
 #include "imaging/readers/AutoImageReader.h"
 
 #include "imaging/ZepException.h"
+#include "imaging/readers/BmpReader.h"
 #include "imaging/readers/GifReader.h"
 #include "imaging/readers/JpegReader.h"
 
@@ -16,6 +17,8 @@ constexpr uint32_t kLineDecodeFrameNotOpen = 97;
 std::unique_ptr<CImageReader> CreateReader(ImageFormat format)
 {
     switch (format) {
+    case FormatBmp:
+        return std::make_unique<CBmpReader>();
     case FormatJpeg:
         return std::make_unique<CJpegReader>();
     case FormatGif:

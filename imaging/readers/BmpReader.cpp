@@ -88,8 +88,7 @@ public:
         , m_dw(frame.surfaceWidth)
         , m_dh(frame.surfaceHeight)
         , m_rowBuffer(rowBuffer)
-    {
-    }
+    {}
 
     // Stored rows run from the bottom image row up: rows below the region are read past, rows
     // above it are never reached.
@@ -310,8 +309,8 @@ void CBmpReader::ReadPalette(CByteSource* source, PaletteRecord* palette)
     palette->count = static_cast<uint16_t>(m_colorsUsed);
     const uint32_t resume = source->GetPosition();
     SeekTo(source, m_palettePosition);
-    const uint8_t* stored =
-        source->Read(static_cast<uint32_t>(m_colorsUsed) * static_cast<uint32_t>(m_paletteEntrySize));
+    const uint8_t* stored = source->Read(static_cast<uint32_t>(m_colorsUsed) *
+                                         static_cast<uint32_t>(m_paletteEntrySize));
     for (int32_t k = 0; k < m_colorsUsed; ++k) {
         const uint8_t* entry = stored + k * m_paletteEntrySize;
         palette->entries[k] = PaletteEntry{entry[2], entry[1], entry[0], 0};
@@ -341,8 +340,8 @@ void CBmpReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int, int)
     const bool emptySurface = frame->surfaceWidth <= 0 || frame->surfaceHeight <= 0 ||
                               frame->rowPad < 0 || frame->bits == nullptr;
     // Rows go straight into the surface when it is the image's own width, unclipped.
-    const bool direct = region.left == 0 && region.right == m_width &&
-                        frame->surfaceWidth == m_width;
+    const bool direct =
+        region.left == 0 && region.right == m_width && frame->surfaceWidth == m_width;
     PixelBlock rowBuffer;
     if (!direct && !emptySurface) {
         const uint64_t bytes = uint64_t{static_cast<uint32_t>(m_width)} * bytesPerPixel;

@@ -14,7 +14,6 @@
 // - After the end of bitmap every remaining row is 0 and nothing more is read.
 // - Pixels of a run beyond the row's width are dropped.
 #include "imaging/readers/BmpRows.h"
-
 #include "imaging/sources/ByteSource.h"
 
 #include <algorithm>
@@ -34,8 +33,7 @@ public:
         : m_source(source)
         , m_width(width)
         , m_fourBit(fourBit)
-    {
-    }
+    {}
 
     int64_t ConvertRow(uint8_t* out) override;
     void SkipRows(int64_t count) override;

@@ -79,8 +79,7 @@ public:
         , m_width(width)
         , m_stride(stride)
         , m_convert(convert)
-    {
-    }
+    {}
 
     int64_t ConvertRow(uint8_t* out) override
     {

@@ -1,8 +1,12 @@
 // The bitmap reader on tiny files built in code: header layouts, bit depths, palettes,
 // resolutions, top-down rows, clipping and scaling, and the failures with their numbers.
+#include "imaging/readers/BmpReader.h"
+
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
-#include "imaging/readers/BmpReader.h"
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/BmpBuilder.h"
 
@@ -83,11 +87,14 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
         const char* error;
     };
     const Row rows[] = {
-        {"signature", [](BmpSpec&, std::vector<uint8_t>& f) {
+        {"signature",
+         [](BmpSpec&, std::vector<uint8_t>& f) {
              if (!f.empty())
                  f[1] = 'A';
-         }, "46024 38001:137:613"},
-        {"core planes 2", [](BmpSpec& s, std::vector<uint8_t>&) { s.headerSize = 12, s.planes = 2; },
+         },
+         "46024 38001:137:613"},
+        {"core planes 2",
+         [](BmpSpec& s, std::vector<uint8_t>&) { s.headerSize = 12, s.planes = 2; },
          "46024 38001:137:632"},
         {"core width 0", [](BmpSpec& s, std::vector<uint8_t>&) { s.headerSize = 12, s.width = 0; },
          "46024 38001:137:632"},
@@ -118,7 +125,8 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
          "46024 38001:76:172"},
         {"depth 64 at decoding", [](BmpSpec& s, std::vector<uint8_t>&) { s.bitsPerPixel = 64; },
          "46024 38001:76:172"},
-        {"pixels cut short", [](BmpSpec&, std::vector<uint8_t>& f) {
+        {"pixels cut short",
+         [](BmpSpec&, std::vector<uint8_t>& f) {
              if (!f.empty())
                  f.pop_back();
          },
@@ -169,21 +177,49 @@ TEST(BmpReaderTest, DepthsUnpackToIndicesOrBlueGreenRed)
         {"4 bits ignore no compression bits", 4, 0, {}, {0x12, 0x30}, {1, 2, 3}},
         {"8 bits", 8, 0, {}, {9, 200, 3}, {9, 200, 3}},
         {"1 bit ignores compression", 1, 1, {}, {0x60}, {0, 1, 1}},
-        {"16 bits 5-5-5 full white", 16, 0, {}, {0xFF, 0x7F, 0x00, 0x00, 0x1F, 0x00},
+        {"16 bits 5-5-5 full white",
+         16,
+         0,
+         {},
+         {0xFF, 0x7F, 0x00, 0x00, 0x1F, 0x00},
          {0xF8, 0xF8, 0xF8, 0, 0, 0, 0xF8, 0, 0}},
-        {"16 bits 5-5-5 channels", 16, 0, {}, {0x00, 0x7C, 0xE0, 0x03, 0x01, 0x00},
+        {"16 bits 5-5-5 channels",
+         16,
+         0,
+         {},
+         {0x00, 0x7C, 0xE0, 0x03, 0x01, 0x00},
          {0, 0, 0xF8, 0, 0xF8, 0, 8, 0, 0}},
-        {"16 bits 5-6-5 full white", 16, 3, {0xF800, 0x7E0, 0x1F},
-         {0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07}, {0xF8, 0xF8, 0xF8, 0, 0, 0xF8, 0, 0xF8, 0}},
-        {"16 bits 5-6-5 drops the low green bit", 16, 3, {0xF800, 0x7E0, 0x1F},
-         {0x20, 0x00, 0x40, 0x00, 0x00, 0x00}, {0, 0, 0, 0, 8, 0, 0, 0, 0}},
-        {"16 bits other masks are 5-5-5", 16, 3, {0x7C00, 0x3E0, 0x1F},
-         {0xFF, 0x7F, 0, 0, 0, 0}, {0xF8, 0xF8, 0xF8, 0, 0, 0, 0, 0, 0}},
+        {"16 bits 5-6-5 full white",
+         16,
+         3,
+         {0xF800, 0x7E0, 0x1F},
+         {0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07},
+         {0xF8, 0xF8, 0xF8, 0, 0, 0xF8, 0, 0xF8, 0}},
+        {"16 bits 5-6-5 drops the low green bit",
+         16,
+         3,
+         {0xF800, 0x7E0, 0x1F},
+         {0x20, 0x00, 0x40, 0x00, 0x00, 0x00},
+         {0, 0, 0, 0, 8, 0, 0, 0, 0}},
+        {"16 bits other masks are 5-5-5",
+         16,
+         3,
+         {0x7C00, 0x3E0, 0x1F},
+         {0xFF, 0x7F, 0, 0, 0, 0},
+         {0xF8, 0xF8, 0xF8, 0, 0, 0, 0, 0, 0}},
         {"24 bits", 24, 0, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"32 bits drop the fourth byte", 32, 0, {},
-         {0x10, 0x20, 0x30, 0x40, 1, 2, 3, 4, 5, 6, 7, 8}, {0x10, 0x20, 0x30, 1, 2, 3, 5, 6, 7}},
-        {"32 bits ignore bit fields", 32, 3, {},
-         {0x10, 0x20, 0x30, 0x40, 1, 2, 3, 4, 5, 6, 7, 8}, {0x10, 0x20, 0x30, 1, 2, 3, 5, 6, 7}},
+        {"32 bits drop the fourth byte",
+         32,
+         0,
+         {},
+         {0x10, 0x20, 0x30, 0x40, 1, 2, 3, 4, 5, 6, 7, 8},
+         {0x10, 0x20, 0x30, 1, 2, 3, 5, 6, 7}},
+        {"32 bits ignore bit fields",
+         32,
+         3,
+         {},
+         {0x10, 0x20, 0x30, 0x40, 1, 2, 3, 4, 5, 6, 7, 8},
+         {0x10, 0x20, 0x30, 1, 2, 3, 5, 6, 7}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,9 +252,12 @@ TEST(BmpReaderTest, ColoursUsedChoosesThePaletteSize)
         int expectedCount;
     };
     const Row rows[] = {
-        {"0 means full at 4 bits", 4, 0, 16}, {"300 is too many", 4, 300, 16},
-        {"2 entries", 4, 2, 2},           {"256 at 8 bits", 8, 256, 256},
-        {"257 at 8 bits", 8, 257, 256},   {"negative", 4, 0xFF000006u, 16},
+        {"0 means full at 4 bits", 4, 0, 16},
+        {"300 is too many", 4, 300, 16},
+        {"2 entries", 4, 2, 2},
+        {"256 at 8 bits", 8, 256, 256},
+        {"257 at 8 bits", 8, 257, 256},
+        {"negative", 4, 0xFF000006u, 16},
         {"1 at 1 bit", 1, 1, 1},
     };
     for (const Row& row : rows) {
@@ -248,8 +287,10 @@ TEST(BmpReaderTest, ResolutionNeedsBothDensities)
         int32_t dpiX, dpiY;
     };
     const Row rows[] = {
-        {"500 per metre is 13 dpi", 500, 500, 13, 13}, {"2835 per metre is 72 dpi", 2835, 3780, 72, 96},
-        {"x unknown", 0, 500, -1, -1},               {"y unknown", 500, 0, -1, -1},
+        {"500 per metre is 13 dpi", 500, 500, 13, 13},
+        {"2835 per metre is 72 dpi", 2835, 3780, 72, 96},
+        {"x unknown", 0, 500, -1, -1},
+        {"y unknown", 500, 0, -1, -1},
         {"negative rounds toward zero", -500, 500, -12, 13},
         {"absurd density", INT32_MAX, 1, 54546085, 0},
     };
@@ -484,6 +525,40 @@ TEST(BmpReaderTest, EveryPrefixDecodesOrFailsCleanly)
             EXPECT_TRUE(error == "none" || error.substr(0, 6) == "46023 ") << n << ": " << error;
         }
     }
+}
+
+// Through the reader the application uses: LoadFrames clips and scales while decoding, and a
+// top-down file reports its height as a positive number.
+TEST(BmpReaderTest, LoadFramesClipsAndScales)
+{
+    BmpSpec spec = Grid4();
+    spec.height = -4;
+    spec.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8, /*topDown=*/true);
+    const std::vector<uint8_t> file = BuildBmp(spec);
+    CMemorySource source;
+    source.Open(file.data(), static_cast<uint32_t>(file.size()));
+    CAutoImageReader reader;
+    CFrameSet set;
+    CFrame** frames = nullptr;
+    const SIZE doubled{8, 8};
+    const RECT clip{1, 2, 3, 4};
+    reader.LoadFrames(&source, &set, &frames, &doubled, &clip);
+    CFrameArray owner(frames, set.frameCount);
+    ASSERT_EQ(owner.Count(), 1);
+    EXPECT_EQ(set.format, FormatBmp);
+    EXPECT_EQ(set.height, 4);
+    EXPECT_EQ(set.colorCount, 256);
+    const CDibSurface& surface = owner[0]->surface;
+    ASSERT_EQ(surface.Width(), 4);
+    ASSERT_EQ(surface.Height(), 4);
+    std::string rows;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            rows += "0123456789ABCDEF"[surface.Row(y)[x]];
+    EXPECT_EQ(rows, "99AA99AADDEEDDEE");
+    EXPECT_EQ(owner[0]->region, clip);
+    EXPECT_EQ(surface.Palette()->count, 16);
+    EXPECT_EQ(surface.Palette()->entries[15].red, 15);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ struct BmpSpec
     int32_t pixelsPerMetreX = 0;
     int32_t pixelsPerMetreY = 0;
     uint32_t colorsUsed = 0;
-    uint8_t headerFill = 0;        // the bytes past the first 40 of a longer header
-    std::vector<uint32_t> palette; // 0x00RRGGBB, written blue, green, red (and 0 unless core)
-    std::vector<uint32_t> masks;   // written right after the header
-    std::vector<uint8_t> pixels;   // the pixel data exactly as stored
+    uint8_t headerFill = 0;              // the bytes past the first 40 of a longer header
+    std::vector<uint32_t> palette;       // 0x00RRGGBB, written blue, green, red (and 0 unless core)
+    std::vector<uint32_t> masks;         // written right after the header
+    std::vector<uint8_t> pixels;         // the pixel data exactly as stored
     std::optional<uint32_t> pixelOffset; // default: right after the palette
 };
 
