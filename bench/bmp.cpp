@@ -1,0 +1,188 @@
+// Bitmap decoding speed against its peers in the same run: stb_image decoding the same file, and
+// a cold memcpy of the pixel data into a fresh destination (the ceiling). Sets: 4000 x 3000
+// pictures at 8 bits (256-colour palette) and 24 bits, generated here, decoded through
+// LoadFrames into a surface of their own size.
+//
+// The closing lines read "RATIO <set> <peer> <x>" with x = the peer's time / our time: above 1 we
+// are faster; against memcpy, 0.8 means 1.25 times the time of the copy.
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/render/Frame.h"
+#include "imaging/sources/ByteSource.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#include "stb_image.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+constexpr uint32_t kPixelOffset8 = 14 + 40 + 256 * 4;
+constexpr uint32_t kPixelOffset24 = 14 + 40;
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+// A bottom-up bitmap with a 40-byte header and smooth, photo-like content.
+std::vector<uint8_t> MakeBitmap(int bitsPerPixel)
+{
+    const uint32_t rowBytes = (static_cast<uint32_t>(kWidth) * bitsPerPixel / 8 + 3) & ~3u;
+    const uint32_t offset = bitsPerPixel == 8 ? kPixelOffset8 : kPixelOffset24;
+    std::vector<uint8_t> file = {'B', 'M'};
+    PutU32(file, offset + rowBytes * kHeight);
+    PutU32(file, 0);
+    PutU32(file, offset);
+    PutU32(file, 40);
+    PutU32(file, kWidth);
+    PutU32(file, kHeight);
+    PutU16(file, 1);
+    PutU16(file, static_cast<uint32_t>(bitsPerPixel));
+    PutU32(file, 0);
+    PutU32(file, rowBytes * kHeight);
+    PutU32(file, 2835);
+    PutU32(file, 2835);
+    PutU32(file, bitsPerPixel == 8 ? 256 : 0);
+    PutU32(file, 0);
+    if (bitsPerPixel == 8)
+        for (uint32_t k = 0; k < 256; ++k)
+            PutU32(file, (k << 16) | ((255 - k) << 8) | (k / 2));
+    file.resize(offset + static_cast<size_t>(rowBytes) * kHeight);
+    uint8_t* p = file.data() + offset;
+    for (int32_t y = 0; y < kHeight; ++y, p += rowBytes)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(kWidth) * bitsPerPixel / 8; ++i)
+            p[i] = static_cast<uint8_t>((i * 7 + y * 3 + ((i * y) >> 9)) & 0xFF);
+    return file;
+}
+
+const std::vector<uint8_t>& Bitmap(int bitsPerPixel)
+{
+    static const std::vector<uint8_t> bitmap8 = MakeBitmap(8);
+    static const std::vector<uint8_t> bitmap24 = MakeBitmap(24);
+    return bitsPerPixel == 8 ? bitmap8 : bitmap24;
+}
+
+void Ours(benchmark::State& state, int bitsPerPixel)
+{
+    const std::vector<uint8_t>& file = Bitmap(bitsPerPixel);
+    for (auto _ : state) {
+        CMemorySource source;
+        source.Open(file.data(), static_cast<uint32_t>(file.size()));
+        CAutoImageReader reader;
+        CFrameSet set;
+        CFrame** frames = nullptr;
+        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
+        CFrameArray owner(frames, set.frameCount);
+        benchmark::DoNotOptimize(owner[0]->surface.Bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Stb(benchmark::State& state, int bitsPerPixel)
+{
+    const std::vector<uint8_t>& file = Bitmap(bitsPerPixel);
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w,
+                                                &h, &n, 0);
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+}
+
+// The pixel data copied into a destination allocated afresh each time, as a surface is: its
+// pages are new, so the copy pays their first touch as the surface does.
+void ColdCopy(benchmark::State& state, int bitsPerPixel)
+{
+    const std::vector<uint8_t>& file = Bitmap(bitsPerPixel);
+    const uint32_t offset = bitsPerPixel == 8 ? kPixelOffset8 : kPixelOffset24;
+    const size_t bytes = file.size() - offset;
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> destination(new uint8_t[bytes]);
+        std::memcpy(destination.get(), file.data() + offset, bytes);
+        benchmark::DoNotOptimize(destination.get());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Remembers each run's time per iteration while printing as usual.
+class CCollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, double>& Times() const { return m_times; }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+const char* const kSets[] = {"bmp8_4000x3000", "bmp24_4000x3000"};
+const char* const kPeers[] = {"stb_image", "memcpy"};
+
+void Register()
+{
+    for (int bits : {8, 24}) {
+        const std::string set = bits == 8 ? kSets[0] : kSets[1];
+        benchmark::RegisterBenchmark((set + "/jov").c_str(), Ours, bits)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((set + "/stb_image").c_str(), Stb, bits)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((set + "/memcpy").c_str(), ColdCopy, bits)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A fixed mmap threshold keeps every large block cold: otherwise glibc raises the threshold
+    // after the first free of a 12 MB block and hands the same warm pages back each time, to our
+    // surface and to the copy alike, and the run would measure cache-warm copies instead.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    benchmark::Initialize(&argc, argv);
+    Register();
+    CCollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto& times = reporter.Times();
+    std::printf("\n# RATIO <set> <peer> <peer time / jov time>\n");
+    for (const char* set : kSets) {
+        const auto ours = times.find(std::string(set) + "/jov");
+        if (ours == times.end() || ours->second <= 0)
+            continue;
+        for (const char* peer : kPeers) {
+            const auto it = times.find(std::string(set) + "/" + peer);
+            if (it != times.end())
+                std::printf("RATIO %s %s %.2f\n", set, peer, it->second / ours->second);
+        }
+    }
+    return 0;
+}
