@@ -21,9 +21,13 @@
 
 #include <benchmark/benchmark.h>
 
+// The peer's own code is not held to our warning flags.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #include "stb_image.h"
+#pragma GCC diagnostic pop
 
 namespace {
 
