@@ -118,13 +118,15 @@ inline Decoded DecodeBytes(const gif::Bytes& bytes, const DecodeRequest& request
 }
 
 // Opens and decodes every frame at its own size; the first failure is returned.
-inline Failure DecodeAll(const uint8_t* data, size_t size, std::vector<Decoded>* frames = nullptr)
+inline Failure DecodeAll(const uint8_t* data, size_t size, std::vector<Decoded>* frames = nullptr,
+                         ImageInfo* image = nullptr)
 {
     return Catch([&] {
         CMemorySource source;
         source.Open(data, static_cast<uint32_t>(size));
         CGifReader reader;
-        ImageInfo info;
+        ImageInfo scratch;
+        ImageInfo& info = image != nullptr ? *image : scratch;
         InitImageInfo(&info);
         reader.Open(&source, &info);
         for (int i = 0; i < info.frameCount; ++i) {
