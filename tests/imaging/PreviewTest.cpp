@@ -1,10 +1,13 @@
 // Preview loading and the proportional fit.
 #include "imaging/ZepException.h"
+#include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ImageReader.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/FakeReader.h"
+#include "support/GifBuilder.h"
 #include "support/LibraryError.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -145,5 +148,33 @@ TEST_F(PreviewTest, FilePreviewRefusesBadArgumentsBeforeTouchingTheFile)
                     reader.LoadPreviewFromFile(missing, &surface, 10, 10);
                 }).fileError);
     EXPECT_EQ(reader.opens, 0);
+}
+TEST(GifPreviewTest, AGifFileGivesItsFirstFrameFittedIntoTheMaximum)
+{
+    // Uniform 2 x 2 blocks, so the halved picture is exact; the second frame would show as 1s.
+    const gif::Bytes file = gif::GifBuilder(8, 4, 2)
+                                .Image(0, 0, "00112233|00112233|33221100|33221100")
+                                .Image(0, 0, "11111111|11111111|11111111|11111111")
+                                .Trailer()
+                                .Build();
+    const TempDir dir;
+    const std::string path = dir.Write("two.gif", file);
+    CAutoImageReader reader;
+    CDibSurface surface;
+    const LibraryError error =
+        CatchLibraryError([&] { reader.LoadPreviewFromFile(path.c_str(), &surface, 4, 4); });
+    ASSERT_FALSE(error.raised) << error;
+    ASSERT_EQ(surface.Width(), 4);
+    ASSERT_EQ(surface.Height(), 2);
+    EXPECT_EQ(gif::IndexText(surface.Bits(), 4, 2, surface.Stride()), "0123|3210");
+    EXPECT_EQ(surface.BytesPerPixel(), 1);
+
+    // The reader is closed again: the same reader previews a second time.
+    ASSERT_FALSE(CatchLibraryError([&] {
+                     reader.LoadPreviewFromFile(path.c_str(), &surface, 100, 100);
+                 }).raised);
+    EXPECT_EQ(surface.Width(), 8);
+    EXPECT_EQ(gif::IndexText(surface.Bits(), 8, 4, surface.Stride()),
+              "00112233|00112233|33221100|33221100");
 }
 } // namespace
