@@ -1,4 +1,6 @@
 // jovtool info and frames, run as the user runs them: exit status, output files, one-line errors.
+#include "support/JpegBuilder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -279,5 +281,46 @@ TEST_F(ImageCommandsTest, ATruncatedGifFailsWithOneLine)
     EXPECT_EQ(result.err.rfind(path.string() + ": ", 0), 0u) << result.err;
     EXPECT_EQ(CountLines(result.err), 1);
     EXPECT_FALSE(fs::exists(dir / "out" / "frames.json"));
+}
+TEST_F(ImageCommandsTest, FramesWritesColourAndGrayPicturesOpaque)
+{
+    struct Row
+    {
+        const char* name;
+        int components;
+        Bytes samples; // every pixel's samples
+        Bytes rgb;     // what the PNG should show, within a few levels
+    } rows[] = {
+        {"colour", 3, {200, 40, 90}, {200, 40, 90}},
+        {"gray", 1, {77}, {77, 77, 77}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        JpegSpec spec;
+        spec.width = 12;
+        spec.height = 5;
+        spec.components = row.components;
+        spec.pixel = [&](int, int, uint8_t* samples) {
+            for (size_t c = 0; c < row.samples.size(); ++c)
+                samples[c] = row.samples[c];
+        };
+        const fs::path jpeg = dir / (std::string(row.name) + ".jpg");
+        WriteBytes(jpeg, EncodeJpeg(spec));
+        const fs::path out = dir / row.name;
+        const RunResult result = Run({"frames", jpeg.string(), "-o", out.string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadText(out / "frames.json"),
+                  "{\"width\": 12, \"height\": 5, \"frames\": [{\"index\": 0, \"rect\": [0, 0, "
+                  "12, 5], \"delay\": 0, \"disposal\": 0, \"transparent\": -1, "
+                  "\"interlaced\": 0}]}\n");
+        const Rgba png = ReadPng(out / "frame-000.png");
+        ASSERT_EQ(png.width, 12u);
+        ASSERT_EQ(png.height, 5u);
+        for (size_t i = 0; i < png.pixels.size(); i += 4) {
+            for (size_t c = 0; c < 3; ++c)
+                ASSERT_NEAR(png.pixels[i + c], row.rgb[c], 3) << "pixel " << i / 4;
+            ASSERT_EQ(png.pixels[i + 3], 255);
+        }
+    }
 }
 } // namespace
