@@ -48,12 +48,11 @@ std::vector<uint8_t> Solid(int width, int height, int components)
     return EncodeJpeg(spec);
 }
 
-RgbaImage ReadPng(const std::string& path)
+RgbaPicture ReadPng(const std::string& path)
 {
-    RgbaImage image;
-    std::string error;
-    EXPECT_TRUE(LoadReferencePng(path, &image, &error)) << error;
-    return image;
+    RgbaPicture picture;
+    EXPECT_TRUE(LoadReferencePng(path, &picture)) << path;
+    return picture;
 }
 
 } // namespace
@@ -75,7 +74,7 @@ TEST(ThumbnailCommand, PreviewsFromTheExifThumbnailAndSaysSo)
     EXPECT_NE(r.out.find("\"thumbnailOffset\": " + std::to_string(thumbAt)), std::string::npos);
     EXPECT_NE(r.out.find("\"thumbnailLength\": " + std::to_string(exif.thumbnail.size())),
               std::string::npos);
-    const RgbaImage written = ReadPng(png);
+    const RgbaPicture written = ReadPng(png);
     EXPECT_EQ(written.width, 48);
     EXPECT_EQ(written.height, 36);
 }
@@ -105,11 +104,12 @@ TEST(ThumbnailCommand, FitsThePictureIntoTheMaximum)
         const RunResult r = RunJovtool(dir, args);
         ASSERT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("\"exifThumbnail\": false"), std::string::npos) << r.out;
-        const RgbaImage written = ReadPng(png);
+        const RgbaPicture written = ReadPng(png);
         EXPECT_EQ(written.width, c.wantWidth);
         EXPECT_EQ(written.height, c.wantHeight);
-        EXPECT_NEAR(written.At(5, 5)[0], 40, 3);
-        EXPECT_EQ(written.At(5, 5)[3], 255);
+        const uint8_t* pixel = &written.rgba[(5 * static_cast<size_t>(written.width) + 5) * 4];
+        EXPECT_NEAR(pixel[0], 40, 3);
+        EXPECT_EQ(pixel[3], 255);
     }
 }
 
