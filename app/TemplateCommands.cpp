@@ -114,8 +114,8 @@ LoadStatus CTemplateDocument::ReadTemplateFile(const std::string& path, std::str
         return LoadStatus::CannotOpen;
     }
     if (version > CRecordContainer::kVersion) {
-        SetReason(reason, FormatString("version %u is newer than %u", version,
-                                       CRecordContainer::kVersion));
+        SetReason(reason,
+                  FormatString("version %u is newer than %u", version, CRecordContainer::kVersion));
         return LoadStatus::CannotOpen;
     }
     ResetDocument();

@@ -43,7 +43,10 @@ CTemplateDocument::CTemplateDocument(CWindowRequests& requests)
         SetStringTable(&DefaultErrorTexts());
 }
 
-CTemplateDocument::~CTemplateDocument() { ResetDocument(); }
+CTemplateDocument::~CTemplateDocument()
+{
+    ResetDocument();
+}
 
 int32_t CTemplateDocument::ImageWidth() const noexcept
 {
@@ -105,7 +108,10 @@ ControlState CTemplateDocument::GetControlState() const
     return state;
 }
 
-std::string CTemplateDocument::SaveAsName() const { return SaveAsDefaultName(m_path); }
+std::string CTemplateDocument::SaveAsName() const
+{
+    return SaveAsDefaultName(m_path);
+}
 
 void CTemplateDocument::StartUp()
 {
@@ -121,7 +127,10 @@ void CTemplateDocument::StartUp()
     m_flags |= kInitialised;
 }
 
-bool CTemplateDocument::OnClose() { return AskToSave(); }
+bool CTemplateDocument::OnClose()
+{
+    return AskToSave();
+}
 
 void CTemplateDocument::FreeImage() noexcept
 {

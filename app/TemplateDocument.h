@@ -23,12 +23,12 @@ class CFrame;
 // The flags of the document.
 enum DocumentFlag : uint32_t
 {
-    kInitialised = 0x01, // the end of the window's start-up; the edit handlers act only then
-    kModified = 0x02,    // unsaved changes
-    kPlaying = 0x04,     // the preview is animating
-    kMerge = 0x08,       // the preview shows the sample photo in the window
+    kInitialised = 0x01,  // the end of the window's start-up; the edit handlers act only then
+    kModified = 0x02,     // unsaved changes
+    kPlaying = 0x04,      // the preview is animating
+    kMerge = 0x08,        // the preview shows the sample photo in the window
     kFromTemplate = 0x10, // the path names a template file
-    kPocketPC = 0x20,    // set: Pocket PC, clear: SmartPhone
+    kPocketPC = 0x20,     // set: Pocket PC, clear: SmartPhone
 };
 
 // The platform table.
@@ -57,11 +57,11 @@ constexpr const char kStopLabel[] = "Sto&p";
 // What UpdateControls puts on the controls.
 struct ControlState
 {
-    bool saveEnabled;   // Save
-    bool saveAsEnabled; // Save As
-    bool mergeChecked;  // the merge check box
-    bool editsEnabled;  // the merge check box, the four edits and their up-down controls
-    bool playEnabled;   // the Play/Stop button
+    bool saveEnabled;      // Save
+    bool saveAsEnabled;    // Save As
+    bool mergeChecked;     // the merge check box
+    bool editsEnabled;     // the merge check box, the four edits and their up-down controls
+    bool playEnabled;      // the Play/Stop button
     const char* playLabel; // kPlayLabel or kStopLabel
 };
 
@@ -78,11 +78,11 @@ enum class SaveOutcome
 enum class LoadStatus
 {
     Loaded,
-    CannotOpen,   // the file could not be opened: the document is unchanged
-    ReadFailed,   // opened, then a read error or a short read
-    OutOfMemory,  // larger than 4 GiB - 1, or no memory for the bytes
-    NotValidImage, // empty, not decodable, not a GIF, or no frame
-    WrongSize,    // a GIF of neither platform's size
+    CannotOpen,       // the file could not be opened: the document is unchanged
+    ReadFailed,       // opened, then a read error or a short read
+    OutOfMemory,      // larger than 4 GiB - 1, or no memory for the bytes
+    NotValidImage,    // empty, not decodable, not a GIF, or no frame
+    WrongSize,        // a GIF of neither platform's size
     NotValidTemplate, // Open: the container or the records fail the acceptance rules
 };
 

@@ -8,15 +8,18 @@
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes ReadBytes(const std::string& path) { return ReadFileBytes(path); }
+inline Bytes ReadBytes(const std::string& path)
+{
+    return ReadFileBytes(path);
+}
 
 // A GIF of frames whole-screen frames, each filled with its own index (a two-bit palette).
 inline Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1)
@@ -73,10 +76,7 @@ protected:
     DocumentTest() { requests.document = &doc; }
     void SetUp() override { doc.StartUp(); }
 
-    std::string File(const std::string& name, const Bytes& bytes)
-    {
-        return dir.Write(name, bytes);
-    }
+    std::string File(const std::string& name, const Bytes& bytes) { return dir.Write(name, bytes); }
     // Load GIF through the command, choosing path.
     void LoadGif(const std::string& path)
     {

@@ -11,12 +11,21 @@ TEST(ParseEditNumber, AcceptsOnlyPlainDigitsBelow2To31)
         bool ok;
         int32_t value;
     } cases[] = {
-        {"0", true, 0},           {"158", true, 158},       {"007", true, 7},
-        {"2147483647", true, INT32_MAX}, {"00000000000000000012", true, 12},
-        {"2147483648", false, 0}, {"99999999999999999999", false, 0},
-        {"", false, 0},           {"-1", false, 0},         {"+1", false, 0},
-        {" 1", false, 0},         {"1 ", false, 0},         {"1a", false, 0},
-        {"0x10", false, 0},       {"\xd9\xa3", false, 0}, // an Arabic-Indic digit
+        {"0", true, 0},
+        {"158", true, 158},
+        {"007", true, 7},
+        {"2147483647", true, INT32_MAX},
+        {"00000000000000000012", true, 12},
+        {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1a", false, 0},
+        {"0x10", false, 0},
+        {"\xd9\xa3", false, 0}, // an Arabic-Indic digit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -54,7 +63,10 @@ struct KeystrokeCase
     RECT expected; // the window afterwards
 };
 
-void PrintTo(const KeystrokeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeystrokeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Keystrokes : public DocumentTest, public ::testing::WithParamInterface<KeystrokeCase>
 {
@@ -93,8 +105,13 @@ TEST_F(DocumentTest, AcceptedKeystrokesMarkOnlyALoadedDocumentModified)
     EXPECT_EQ(doc.X(), 10);
     EXPECT_FALSE(doc.IsModified()); // nothing loaded: nothing to save
 
-    OpenTemplate(File("t.jov", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2)
-                                   .Record(2, MakeGif(218, 172)).End().Data()));
+    OpenTemplate(File("t.jov", TemplateBuilder()
+                                   .Header()
+                                   .Platform(2)
+                                   .Window(1, 1, 2, 2)
+                                   .Record(2, MakeGif(218, 172))
+                                   .End()
+                                   .Data()));
     ASSERT_FALSE(doc.IsModified());
     requests.Type(WindowField::H, "9");
     EXPECT_TRUE(doc.IsModified());
@@ -180,8 +197,13 @@ TEST_F(DocumentTest, OneFrameCannotPlay)
 
 TEST_F(DocumentTest, ColoursAndMergeNeverMarkModified)
 {
-    OpenTemplate(File("t.jov", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2)
-                                   .Record(2, MakeGif(218, 172, 2)).End().Data()));
+    OpenTemplate(File("t.jov", TemplateBuilder()
+                                   .Header()
+                                   .Platform(2)
+                                   .Window(1, 1, 2, 2)
+                                   .Record(2, MakeGif(218, 172, 2))
+                                   .End()
+                                   .Data()));
     requests.colours.push_back(0x00123456);
     doc.OnChooseColour(Swatch::Background);
     EXPECT_EQ(doc.BackgroundColour(), 0x123456u);

@@ -1,10 +1,10 @@
 // The file-name operations on Windows-style and POSIX paths, and the Save As default name.
 #include "app/FileNames.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 struct PathCase
@@ -34,7 +34,10 @@ const PathCase kPathCases[] = {
     {"Empty", "", "", "", "", ""},
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PathOperations : public ::testing::TestWithParam<PathCase>
 {

@@ -63,7 +63,10 @@ struct BadGifCase
     const char* message; // %s: the path
 };
 
-void PrintTo(const BadGifCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadGifCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoadGifFailure : public DocumentTest, public ::testing::WithParamInterface<BadGifCase>
 {

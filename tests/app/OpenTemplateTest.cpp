@@ -19,7 +19,10 @@ struct OpenCase
     bool pocketPC;
 };
 
-void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Bytes kPocketGif = MakeGif(218, 172);
 const Bytes kSmartGif = MakeGif(176, 180);
@@ -49,35 +52,89 @@ Bytes WithoutPadding(const TemplateBuilder& file)
 const RECT kNone{0, 0, 0, 0};
 
 const OpenCase kOpenCases[] = {
-    {"Standard", Pocket(79, 46, 139, 126).End().Data(), Outcome::Accepted, {79, 46, 139, 126}, true},
-    {"AnyOrder", TemplateBuilder().Header().Record(2, kSmartGif).Window(1, 2, 3, 4).Platform(1).End().Data(),
-     Outcome::Accepted, {1, 2, 3, 4}, false},
-    {"PulledInsideOnTheRight", Pocket(200, 10, 300, 50).End().Data(), Outcome::Accepted,
-     {118, 10, 218, 50}, true},
-    {"PocketPCLastPixelAndTopAtHeight", Pocket(217, 172, 218, 173).End().Data(), Outcome::Accepted,
-     {217, 171, 218, 172}, true},
-    {"SmartPhoneTopAtHeight",
-     TemplateBuilder().Header().Platform(1).Window(0, 180, 10, 181).Record(2, kSmartGif).End().Data(),
-     Outcome::Accepted, {0, 179, 10, 180}, false},
-    {"UnknownTypesSkipped",
-     TemplateBuilder().Header().Record(7, {1, 2, 3}).Platform(2).Record(0x100, Bytes(9, 0xEE))
-         .Window(5, 6, 7, 8).Record(2, kPocketGif).End().Data(),
-     Outcome::Accepted, {5, 6, 7, 8}, true},
-    {"LaterRecordsReplaceEarlierOnes",
-     TemplateBuilder().Header().Platform(1).Window(1, 1, 2, 2).Record(2, kSmartGif).Platform(2)
-         .Window(3, 3, 4, 4).Record(2, kPocketGif).End().Data(),
-     Outcome::Accepted, {3, 3, 4, 4}, true},
-    {"BadWindowAfterTheImageKeepsTheGoodOne",
-     Pocket(10, 10, 20, 20).Window(-1, 0, 5, 5).Platform(1).End().Data(), Outcome::Accepted,
-     {10, 10, 20, 20}, true},
-    {"NoPaddingNoEndMarker", WithoutPadding(Pocket(0, 0, 1, 1)), Outcome::Accepted, {0, 0, 1, 1},
+    {"Standard",
+     Pocket(79, 46, 139, 126).End().Data(),
+     Outcome::Accepted,
+     {79, 46, 139, 126},
      true},
-    {"DamagedRecordAfterEverything", Pocket(0, 0, 1, 1).Bytes({9, 0, 0, 0, 0xFF, 0, 0, 0, 1}).End().Data(),
-     Outcome::Accepted, {0, 0, 1, 1}, true},
+    {"AnyOrder",
+     TemplateBuilder().Header().Record(2, kSmartGif).Window(1, 2, 3, 4).Platform(1).End().Data(),
+     Outcome::Accepted,
+     {1, 2, 3, 4},
+     false},
+    {"PulledInsideOnTheRight",
+     Pocket(200, 10, 300, 50).End().Data(),
+     Outcome::Accepted,
+     {118, 10, 218, 50},
+     true},
+    {"PocketPCLastPixelAndTopAtHeight",
+     Pocket(217, 172, 218, 173).End().Data(),
+     Outcome::Accepted,
+     {217, 171, 218, 172},
+     true},
+    {"SmartPhoneTopAtHeight",
+     TemplateBuilder()
+         .Header()
+         .Platform(1)
+         .Window(0, 180, 10, 181)
+         .Record(2, kSmartGif)
+         .End()
+         .Data(),
+     Outcome::Accepted,
+     {0, 179, 10, 180},
+     false},
+    {"UnknownTypesSkipped",
+     TemplateBuilder()
+         .Header()
+         .Record(7, {1, 2, 3})
+         .Platform(2)
+         .Record(0x100, Bytes(9, 0xEE))
+         .Window(5, 6, 7, 8)
+         .Record(2, kPocketGif)
+         .End()
+         .Data(),
+     Outcome::Accepted,
+     {5, 6, 7, 8},
+     true},
+    {"LaterRecordsReplaceEarlierOnes",
+     TemplateBuilder()
+         .Header()
+         .Platform(1)
+         .Window(1, 1, 2, 2)
+         .Record(2, kSmartGif)
+         .Platform(2)
+         .Window(3, 3, 4, 4)
+         .Record(2, kPocketGif)
+         .End()
+         .Data(),
+     Outcome::Accepted,
+     {3, 3, 4, 4},
+     true},
+    {"BadWindowAfterTheImageKeepsTheGoodOne",
+     Pocket(10, 10, 20, 20).Window(-1, 0, 5, 5).Platform(1).End().Data(),
+     Outcome::Accepted,
+     {10, 10, 20, 20},
+     true},
+    {"NoPaddingNoEndMarker",
+     WithoutPadding(Pocket(0, 0, 1, 1)),
+     Outcome::Accepted,
+     {0, 0, 1, 1},
+     true},
+    {"DamagedRecordAfterEverything",
+     Pocket(0, 0, 1, 1).Bytes({9, 0, 0, 0, 0xFF, 0, 0, 0, 1}).End().Data(),
+     Outcome::Accepted,
+     {0, 0, 1, 1},
+     true},
 
     {"PocketPCLeftAtWidth", Pocket(218, 0, 219, 10).End().Data(), Outcome::NoDocument, kNone, true},
     {"SmartPhoneLeftAtWidth",
-     TemplateBuilder().Header().Platform(1).Window(176, 0, 177, 10).Record(2, kSmartGif).End().Data(),
+     TemplateBuilder()
+         .Header()
+         .Platform(1)
+         .Window(176, 0, 177, 10)
+         .Record(2, kSmartGif)
+         .End()
+         .Data(),
      Outcome::NoDocument, kNone, false},
     {"WindowWiderThanImage", Pocket(0, 0, 219, 10).End().Data(), Outcome::NoDocument, kNone, true},
     {"WindowTallerThanImage", Pocket(0, 0, 10, 173).End().Data(), Outcome::NoDocument, kNone, true},
@@ -85,25 +142,51 @@ const OpenCase kOpenCases[] = {
     {"EmptyWindow", Pocket(5, 5, 5, 10).End().Data(), Outcome::NoDocument, kNone, true},
     {"NegativeTop", Pocket(5, -1, 6, 10).End().Data(), Outcome::NoDocument, kNone, true},
     {"BadWindowStopsBeforeTheImage",
-     TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2).Window(3, 3, 3, 3).Record(2, kPocketGif).End().Data(),
+     TemplateBuilder()
+         .Header()
+         .Platform(2)
+         .Window(1, 1, 2, 2)
+         .Window(3, 3, 3, 3)
+         .Record(2, kPocketGif)
+         .End()
+         .Data(),
      Outcome::NoDocument, kNone, true},
     {"UnknownPlatformCode",
      TemplateBuilder().Header().Platform(3).Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
      Outcome::NoDocument, kNone, true},
     {"ShortPlatformRecord",
-     TemplateBuilder().Header().Record(1, {2, 0}).Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
+     TemplateBuilder()
+         .Header()
+         .Record(1, {2, 0})
+         .Window(1, 1, 2, 2)
+         .Record(2, kPocketGif)
+         .End()
+         .Data(),
      Outcome::NoDocument, kNone, true},
     {"ShortWindowRecord",
-     TemplateBuilder().Header().Platform(2).Record(3, Bytes(8, 1)).Record(2, kPocketGif).End().Data(),
+     TemplateBuilder()
+         .Header()
+         .Platform(2)
+         .Record(3, Bytes(8, 1))
+         .Record(2, kPocketGif)
+         .End()
+         .Data(),
      Outcome::NoDocument, kNone, true},
     {"NoPlatform", TemplateBuilder().Header().Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
      Outcome::NoDocument, kNone, true},
-    {"NoWindow", TemplateBuilder().Header().Platform(2).Record(2, kPocketGif).End().Data(), Outcome::NoDocument,
-     kNone, true},
-    {"NoImage", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2).End().Data(), Outcome::NoDocument,
-     kNone, true},
+    {"NoWindow", TemplateBuilder().Header().Platform(2).Record(2, kPocketGif).End().Data(),
+     Outcome::NoDocument, kNone, true},
+    {"NoImage", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2).End().Data(),
+     Outcome::NoDocument, kNone, true},
     {"OnlyTheHeader", TemplateBuilder().Header().Data(), Outcome::NoDocument, kNone, true},
-    {"ImageIsABmp", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2).Record(2, MakeBmp(218, 172)).End().Data(),
+    {"ImageIsABmp",
+     TemplateBuilder()
+         .Header()
+         .Platform(2)
+         .Window(1, 1, 2, 2)
+         .Record(2, MakeBmp(218, 172))
+         .End()
+         .Data(),
      Outcome::NoDocument, kNone, true},
     {"ImageOfTheOtherPlatform",
      TemplateBuilder().Header().Platform(1).Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
@@ -115,9 +198,10 @@ const OpenCase kOpenCases[] = {
      Outcome::Unchanged, kNone, true},
     {"EmptyFile", Bytes{}, Outcome::Unchanged, kNone, true},
     {"ShorterThanAHeader", Bytes(15, 0), Outcome::Unchanged, kNone, true},
-    {"Version4098", TemplateBuilder().Header(4098).Platform(2).End().Data(), Outcome::Unchanged, kNone, true},
-    {"WrongCheckWord", WithCheckWord(Pocket(1, 1, 2, 2).End().Data(), 0x12345678), Outcome::Unchanged,
+    {"Version4098", TemplateBuilder().Header(4098).Platform(2).End().Data(), Outcome::Unchanged,
      kNone, true},
+    {"WrongCheckWord", WithCheckWord(Pocket(1, 1, 2, 2).End().Data(), 0x12345678),
+     Outcome::Unchanged, kNone, true},
 };
 
 class TemplateFiles : public DocumentTest, public ::testing::WithParamInterface<OpenCase>
@@ -179,9 +263,16 @@ TEST_F(DocumentTest, RefusedTemplatesSayWhy)
         Bytes bytes;
         const char* reason;
     } cases[] = {
-        {TemplateBuilder().Header().Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(), "no platform record"},
+        {TemplateBuilder().Header().Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
+         "no platform record"},
         {Pocket(218, 0, 219, 1).End().Data(), "does not fit the 218x172 image"},
-        {TemplateBuilder().Header().Platform(1).Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
+        {TemplateBuilder()
+             .Header()
+             .Platform(1)
+             .Window(1, 1, 2, 2)
+             .Record(2, kPocketGif)
+             .End()
+             .Data(),
          "the image is 218x172"},
         {TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2).Window(0, 0, 0, 0).End().Data(),
          "reading stopped at a window record (0, 0, 0, 0)"},
@@ -199,7 +290,8 @@ TEST_F(DocumentTest, MissingTemplateFileLeavesTheDocument)
 {
     OpenTemplate(dir.Path("absent.jov"));
     ASSERT_EQ(requests.errors.size(), 1u);
-    EXPECT_EQ(requests.errors[0], "File '" + (dir.Path("absent.jov")) + "' is not a valid JOV file.");
+    EXPECT_EQ(requests.errors[0],
+              "File '" + (dir.Path("absent.jov")) + "' is not a valid JOV file.");
     EXPECT_FALSE(doc.HasGifBytes());
 }
 } // namespace

@@ -1,7 +1,6 @@
 // Save, Save As and the question whether to save changes: what is written, which dialog opens
 // with which name, and when a command goes on after the question.
 #include "AppFixtures.h"
-
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
 
@@ -37,8 +36,8 @@ TEST_F(DocumentTest, SaveAfterLoadOpensSaveAsWithTheGifsNameAndWritesTheTemplate
     ASSERT_EQ(file.size(), 64 + padded);
     EXPECT_EQ(U32At(file, 0), 0x6B72626Fu);
     EXPECT_EQ(U32At(file, 4), 4097u);
-    const uint32_t expected[] = {1, 4, 2, 3, 16, 79, 46, 139, 126, 2,
-                                 static_cast<uint32_t>(gif.size())};
+    const uint32_t expected[] = {
+        1, 4, 2, 3, 16, 79, 46, 139, 126, 2, static_cast<uint32_t>(gif.size())};
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(U32At(file, 16 + 4 * i), expected[i]) << "word " << i;
     EXPECT_TRUE(std::equal(gif.begin(), gif.end(), file.begin() + 60));
@@ -54,8 +53,13 @@ TEST_F(DocumentTest, SaveAfterLoadOpensSaveAsWithTheGifsNameAndWritesTheTemplate
 
 TEST_F(DocumentTest, SaveOfAnOpenedTemplateWritesBackWithoutADialog)
 {
-    const std::string path = File("t.jov", TemplateBuilder().Header().Platform(1).Window(3, 4, 13, 24)
-                                               .Record(2, MakeGif(176, 180)).End().Data());
+    const std::string path = File("t.jov", TemplateBuilder()
+                                               .Header()
+                                               .Platform(1)
+                                               .Window(3, 4, 13, 24)
+                                               .Record(2, MakeGif(176, 180))
+                                               .End()
+                                               .Data());
     OpenTemplate(path);
     ASSERT_TRUE(requests.errors.empty());
     EXPECT_EQ(doc.OnSave(), SaveOutcome::NothingToSave); // nothing changed yet
@@ -117,7 +121,10 @@ struct AskCase
     bool proceeds;
 };
 
-void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AskToSave : public DocumentTest, public ::testing::WithParamInterface<AskCase>
 {
@@ -141,7 +148,8 @@ TEST_P(AskToSave, DecidesWhetherTheCommandGoesOn)
     if (doc.IsModified()) {
         requests.answers.push_back(c.answer);
         if (c.savePath != nullptr)
-            requests.savePaths.push_back(*c.savePath == '\0' ? std::string() : dir.Path(c.savePath));
+            requests.savePaths.push_back(*c.savePath == '\0' ? std::string()
+                                                             : dir.Path(c.savePath));
     }
     const size_t dialogs = requests.openFilters.size();
     if (c.proceeds)
@@ -150,20 +158,25 @@ TEST_P(AskToSave, DecidesWhetherTheCommandGoesOn)
     EXPECT_EQ(requests.openFilters.size(), dialogs + (c.proceeds ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, AskToSave,
-    ::testing::Values(AskCase{"Cancel", Answer::Cancel, nullptr, false},
-                      AskCase{"No", Answer::No, nullptr, true},
-                      AskCase{"YesAndSaved", Answer::Yes, "saved.jov", true},
-                      AskCase{"YesButSaveAsCancelled", Answer::Yes, "", true},
-                      AskCase{"YesButSaveFailed", Answer::Yes, "missing/x.jov", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, AskToSave,
+                         ::testing::Values(AskCase{"Cancel", Answer::Cancel, nullptr, false},
+                                           AskCase{"No", Answer::No, nullptr, true},
+                                           AskCase{"YesAndSaved", Answer::Yes, "saved.jov", true},
+                                           AskCase{"YesButSaveAsCancelled", Answer::Yes, "", true},
+                                           AskCase{"YesButSaveFailed", Answer::Yes, "missing/x.jov",
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, NoQuestionWithoutChanges)
 {
     EXPECT_TRUE(doc.OnClose());
-    OpenTemplate(File("t.jov", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2)
-                                   .Record(2, MakeGif(218, 172)).End().Data()));
+    OpenTemplate(File("t.jov", TemplateBuilder()
+                                   .Header()
+                                   .Platform(2)
+                                   .Window(1, 1, 2, 2)
+                                   .Record(2, MakeGif(218, 172))
+                                   .End()
+                                   .Data()));
     ASSERT_TRUE(doc.HasFrames());
     EXPECT_TRUE(doc.OnClose());
     EXPECT_TRUE(requests.questions.empty());

@@ -8,12 +8,12 @@
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <deque>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 class CScriptedRequests final : public CWindowRequests
 {

@@ -4,8 +4,6 @@
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +11,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -150,9 +150,14 @@ TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
 TEST_F(TemplateCommands, ExtractOnlyFromAcceptedTemplates)
 {
     const Bytes gif = MakeGif(218, 172);
-    const std::string good = dir.Write(
-        "good.jov", TemplateBuilder().Header().Record(7, {1}).Platform(2).Window(200, 0, 300, 10)
-                        .Record(2, gif).End().Data());
+    const std::string good = dir.Write("good.jov", TemplateBuilder()
+                                                       .Header()
+                                                       .Record(7, {1})
+                                                       .Platform(2)
+                                                       .Window(200, 0, 300, 10)
+                                                       .Record(2, gif)
+                                                       .End()
+                                                       .Data());
     const std::string out = dir.Path("out.gif");
     RunResult r = Run({"extract", good, "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
