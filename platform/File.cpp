@@ -35,6 +35,8 @@ int InjectedFault(FileOperation operation) noexcept
         return g_faults.failRename ? g_faults.error : 0;
     case FileOperation::CreateTemp:
         return g_faults.failCreateTemp ? g_faults.error : 0;
+    case FileOperation::Read:
+        return g_faults.failRead ? g_faults.error : 0;
     }
     return 0;
 }
@@ -107,6 +109,10 @@ int64_t CFileHandle::Size() const noexcept
 
 int64_t CFileHandle::ReadFully(void* buffer, size_t n) noexcept
 {
+    if (const int fault = InjectedFault(FileOperation::Read); fault != 0) {
+        errno = fault;
+        return -1;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < n) {

@@ -26,6 +26,7 @@ struct FileFaults
     bool failClose = false;      // every CFileHandle::Close fails (the descriptor is still closed)
     bool failRename = false;     // every RenameFile fails
     bool failCreateTemp = false; // every CreateTempFile fails
+    bool failRead = false;       // every CFileHandle::ReadFully fails
     int error = EIO;
 };
 
@@ -36,6 +37,7 @@ enum class FileOperation
     Close,
     Rename,
     CreateTemp,
+    Read,
 };
 
 // Installs faults (the write count starts again from 0); ClearFileFaults removes them.

@@ -1,6 +1,7 @@
 // Load GIF: the platform from the image size, the messages for every kind of bad file, and what
 // is left of the document afterwards.
 #include "AppFixtures.h"
+#include "platform/File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,6 +145,23 @@ TEST_F(DocumentTest, GifOver4GiBIsOutOfMemory)
     LoadGif(path);
     ASSERT_EQ(requests.errors.size(), 1u);
     EXPECT_EQ(requests.errors[0], "Unable to open file '" + path + "'.\nOut of memory!");
+    ExpectNoDocument();
+}
+
+TEST_F(DocumentTest, ReadErrorAfterOpeningLeavesNoDocument)
+{
+    LoadGif(File("good.gif", MakeGif(218, 172)));
+    ASSERT_TRUE(doc.HasFrames());
+    const std::string path = File("unreadable.gif", MakeGif(218, 172));
+    requests.answers.push_back(Answer::No);
+    {
+        FileFaults faults;
+        faults.failRead = true;
+        CFileFaultScope scope(faults);
+        LoadGif(path);
+    }
+    ASSERT_EQ(requests.errors.size(), 1u);
+    EXPECT_EQ(requests.errors[0], "Unable to open file '" + path + "'.");
     ExpectNoDocument();
 }
 
