@@ -245,10 +245,10 @@ int RunInfo(const std::vector<std::string>& args)
     ReadRecords(container, &info);
     container.Close();
 
-    TemplateAcceptance acceptance;
-    if (info.error.empty())
-        acceptance = CheckTemplateAcceptance(path);
-    const TemplateAcceptance* shown = info.error.empty() ? &acceptance : nullptr;
+    // A damaged record after the three a template needs does not make it unusable, so the
+    // acceptance rules are applied whatever the record checks found.
+    const TemplateAcceptance acceptance = CheckTemplateAcceptance(path);
+    const TemplateAcceptance* shown = &acceptance;
     if (json)
         PrintJson(path, info, shown);
     else

@@ -176,4 +176,50 @@ TEST_F(TemplateCommands, ExtractOnlyFromAcceptedTemplates)
         EXPECT_TRUE(ReadFileBytes(dir.Path("bad.gif")).empty());
     }
 }
+TEST_F(TemplateCommands, InfoSaysWhetherTheFileIsAcceptedAndWhy)
+{
+    const Bytes gif = MakeGif(218, 172);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        int status;
+        const char* text; // the acceptance line
+        const char* json; // its JSON members
+    } cases[] = {
+        {"good.jov",
+         TemplateBuilder().Header().Platform(2).Window(1, 2, 3, 4).Record(2, gif).End().Data(), 0,
+         "accepted as a template: yes\n", "\"accepted\":true,\"accepted_reason\":\"\""},
+        {"noplatform.jov",
+         TemplateBuilder().Header().Window(1, 2, 3, 4).Record(2, gif).End().Data(), 0,
+         "accepted as a template: no (no platform record)\n",
+         "\"accepted\":false,\"accepted_reason\":\"no platform record\""},
+        {"smartphone.jov",
+         TemplateBuilder().Header().Platform(1).Window(1, 2, 3, 4).Record(2, gif).End().Data(), 0,
+         "accepted as a template: no (the image is 218x172, but SmartPhone needs 176x180)\n",
+         "\"accepted\":false"},
+        // The record structure is damaged after everything a template needs: the container
+        // checks fail, the template is still accepted.
+        {"damaged.jov",
+         TemplateBuilder()
+             .Header()
+             .Platform(2)
+             .Window(1, 2, 3, 4)
+             .Record(2, gif)
+             .U32(9)
+             .U32(99)
+             .Data(),
+         1, "accepted as a template: yes\n", "\"accepted\":true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        RunResult r = Run({"info", path});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+        r = Run({"info", path, "--json"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.json), std::string::npos) << r.out;
+    }
+}
 } // namespace
