@@ -113,6 +113,24 @@ std::string CTemplateDocument::SaveAsName() const
     return SaveAsDefaultName(m_path);
 }
 
+PreviewState CTemplateDocument::GetPreviewState() const noexcept
+{
+    PreviewState state;
+    state.frames = Frames();
+    state.frameCount = FrameCount();
+    state.frameIndex = m_frameIndex;
+    state.x = m_x;
+    state.y = m_y;
+    state.w = m_w;
+    state.h = m_h;
+    state.merge = HasFlag(kMerge);
+    state.playing = IsPlaying();
+    state.pocketPC = IsPocketPC();
+    state.foreground = m_foreground;
+    state.background = m_background;
+    return state;
+}
+
 void CTemplateDocument::StartUp()
 {
     m_requests.PlaceImageArea();

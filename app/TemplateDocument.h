@@ -10,6 +10,7 @@
 // commands catch them and show their own messages.
 #pragma once
 
+#include "app/PreviewRenderer.h"
 #include "app/WindowRequests.h"
 #include "imaging/readers/FrameSet.h"
 #include "platform/Rect.h"
@@ -143,6 +144,8 @@ public:
     ControlState GetControlState() const;
     // The name Save As offers for the current path.
     std::string SaveAsName() const;
+    // What the preview renderer draws for this document.
+    PreviewState GetPreviewState() const noexcept;
 
     // --- Start-up and close ---
     // The end of the window's start-up: places the image area, sets the window to 60 x 80
