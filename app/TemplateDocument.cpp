@@ -11,7 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/StringTable.h"
 
-#include <new>
+#include <exception>
 
 bool ParseEditNumber(const char* text, int32_t* value)
 {
@@ -216,7 +216,8 @@ bool CTemplateDocument::DecodeGifBytes()
     } catch (CException* e) {
         ExceptionPtr owner(e);
         return false;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Not the library's own way of failing, but a picture it cannot take all the same.
         return false;
     }
     if (frames == nullptr)

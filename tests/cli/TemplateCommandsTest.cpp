@@ -126,6 +126,15 @@ TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
     }
 }
 
+TEST_F(TemplateCommands, CreateReportsAFailedSave)
+{
+    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
+    const RunResult r = Run({"create", pocket, "-o", dir.Root()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Failed to save JVO file.\n", 0), 0u) << r.err;
+    EXPECT_GT(r.err.size(), std::string("Failed to save JVO file.\n\n").size());
+}
+
 TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
 {
     const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
