@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <png.h>
@@ -97,6 +98,9 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
 
 std::string DescribeException(CException* e)
 {
+    // Callers print the file name themselves; a file exception's own text would repeat it.
+    if (const auto* file = dynamic_cast<const CFileException*>(e))
+        return std::strerror(file->GetOsError());
     char text[CZEPException::kMessageSize];
     e->GetErrorMessage(text, sizeof text);
     std::string out = text;

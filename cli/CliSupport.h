@@ -16,5 +16,6 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
               std::string* error);
 
 // The one-line reason for a caught library or file exception: its text without the diagnostic
-// line, then the numbers in brackets.
+// line, then the numbers in brackets; for a file exception the OS error alone (callers name the
+// file).
 std::string DescribeException(CException* e);
