@@ -22,6 +22,26 @@ inline uint64_t LoadLE64(const uint8_t* p) noexcept
 #endif
     return v;
 }
+
+// A string-table tail travels as one 64-bit value holding its 8 bytes in memory order; pixel k
+// of the tail sits TailShift(k) bits up.
+inline uint64_t LoadTail(const uint8_t* p) noexcept
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreTail(uint8_t* p, uint64_t v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+constexpr uint32_t TailShift(uint32_t k) noexcept
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return 56 - 8 * k;
+#else
+    return 8 * k;
+#endif
+}
 } // namespace
 
 void CGifLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
@@ -44,10 +64,11 @@ void CGifLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
     m_clear = 1u << root;
     m_end = m_clear + 1;
     for (uint32_t c = 0; c < m_clear; ++c) {
-        m_length[c] = 1;
-        m_first[c] = static_cast<uint8_t>(c);
-        m_tail[c][0] = static_cast<uint8_t>(c);
-        m_link[c] = 0;
+        Entry& e = m_table[c];
+        std::memset(&e, 0, sizeof e);
+        e.length = 1;
+        e.first = static_cast<uint8_t>(c);
+        e.tail[0] = static_cast<uint8_t>(c);
     }
     ResetTable();
     m_ended = false;
@@ -80,40 +101,24 @@ bool CGifLzw::RefillSlow(CByteSource* source)
     return true;
 }
 
-void CGifLzw::WriteString(uint32_t code, uint32_t length, uint8_t* out,
-                          uint32_t room) const noexcept
+// Writes a string of length pixels whose last 1..8 pixels are tail and whose earlier pixels
+// are the chain of full chunks from link on; room is what the output holds from out on.
+inline void CGifLzw::WriteLongString(uint64_t tail, uint32_t length, uint32_t link, uint8_t* out,
+                                     uint32_t room) const noexcept
 {
-    const uint32_t tail = (length - 1) % kChunk + 1;
-    uint32_t full = length - tail;
-    // The tail is copied whole when the row has room: the bytes past the string are written
-    // again by the strings that follow.
-    if (room - full >= kChunk)
-        std::memcpy(out + full, m_tail[code].data(), kChunk);
-    else
-        std::memcpy(out + full, m_tail[code].data(), tail);
-    uint32_t c = m_link[code];
+    const uint32_t last = (length - 1) % kChunk + 1;
+    uint32_t full = length - last;
+    uint8_t bytes[kChunk];
+    StoreTail(bytes, tail);
+    // The tail is stored whole when the output has room: the bytes past the string are
+    // written again by the strings that follow (or by the fill when the data ends).
+    std::memcpy(out + full, bytes, room - full >= kChunk ? kChunk : last);
+    const Entry* entry = &m_table[link];
     while (full != 0) {
         full -= kChunk;
-        std::memcpy(out + full, m_tail[c].data(), kChunk);
-        c = m_link[c];
+        std::memcpy(out + full, entry->tail, kChunk);
+        entry = &m_table[entry->link];
     }
-}
-
-void CGifLzw::AddEntry(uint32_t e, uint32_t prev, uint32_t code) noexcept
-{
-    const uint32_t prevLength = m_length[prev];
-    m_first[e] = m_first[prev];
-    const uint8_t suffix = m_first[code]; // for code == e (KwKwK) this is prev's first pixel
-    const uint32_t used = prevLength % kChunk;
-    if (used != 0) {
-        m_tail[e] = m_tail[prev];
-        m_tail[e][used] = suffix;
-        m_link[e] = m_link[prev];
-    } else {
-        m_tail[e][0] = suffix;
-        m_link[e] = static_cast<uint16_t>(prev);
-    }
-    m_length[e] = static_cast<uint16_t>(prevLength + 1);
 }
 
 void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
@@ -136,6 +141,17 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
         uint32_t limit = m_limit;
         uint32_t free = m_free;
         uint32_t prev = m_prev;
+        uint64_t prevTail = 0;
+        uint32_t prevLength = 0;
+        uint32_t prevLink = 0;
+        uint32_t prevFirst = 0;
+        if (prev != kNoCode) {
+            const Entry& entry = m_table[prev];
+            prevTail = LoadTail(entry.tail);
+            prevLength = entry.length;
+            prevLink = entry.link;
+            prevFirst = entry.first;
+        }
         const uint32_t clear = m_clear;
         const uint32_t end = m_end;
 
@@ -168,46 +184,76 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
             bits >>= width;
             bitCount -= width;
 
-            if (code < clear) {
-                if (prev != kNoCode && free < kTableSize) {
-                    AddEntry(free, prev, code);
-                    ++free;
-                }
-                out[i++] = static_cast<uint8_t>(code);
-            } else if (code > end) {
-                if (code >= free && (code != free || prev == kNoCode)) {
+            if (code - clear <= 1) {
+                if (code == end) {
                     m_ended = true;
-                    RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+                    break;
                 }
-                if (prev != kNoCode && free < kTableSize) {
-                    AddEntry(free, prev, code);
-                    ++free;
-                }
-                const uint32_t length = m_length[code];
-                const uint32_t room = count - i;
-                if (length <= room) {
-                    WriteString(code, length, out + i, room);
-                    i += length;
-                } else {
-                    // The string runs past the row: its rest opens the next row.
-                    WriteString(code, length, m_spill.data(), static_cast<uint32_t>(m_spill.size()));
-                    std::memcpy(out + i, m_spill.data(), room);
-                    m_spillAt = room;
-                    m_spillLength = length - room;
-                    i = count;
-                }
-            } else if (code == clear) {
                 free = clear + 2;
                 width = m_root + 1;
                 mask = (1u << width) - 1;
                 limit = 1u << width;
                 prev = kNoCode;
                 continue;
-            } else {
+            }
+            // Literals and strings alike: a literal is an entry of length 1. The previous
+            // code's entry is kept in registers, so a new entry costs no table read.
+            if (code >= free && (code != free || prev == kNoCode)) {
                 m_ended = true;
-                break;
+                RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+            }
+            uint64_t tail = 0;
+            uint32_t length = 0;
+            uint32_t link = 0;
+            uint32_t first = 0;
+            if (code < free) {
+                const Entry& entry = m_table[code];
+                tail = LoadTail(entry.tail);
+                length = entry.length;
+                link = entry.link;
+                first = entry.first;
+            }
+            if (prev != kNoCode && free < kTableSize) {
+                // The new entry: prev's string and the first pixel of code's (KwKwK: prev's).
+                const uint32_t suffix = code < free ? first : prevFirst;
+                const uint32_t used = prevLength % kChunk;
+                const uint64_t addedTail =
+                    used != 0 ? prevTail | (uint64_t{suffix} << TailShift(used)) : uint64_t{suffix} << TailShift(0);
+                const uint32_t addedLink = used != 0 ? prevLink : prev;
+                Entry& added = m_table[free];
+                StoreTail(added.tail, addedTail);
+                added.length = static_cast<uint16_t>(prevLength + 1);
+                added.link = static_cast<uint16_t>(addedLink);
+                added.first = static_cast<uint8_t>(prevFirst);
+                if (code == free) {
+                    tail = addedTail;
+                    length = prevLength + 1;
+                    link = addedLink;
+                    first = prevFirst;
+                }
+                ++free;
+            }
+            const uint32_t room = count - i;
+            if (length <= kChunk && room >= kChunk) {
+                StoreTail(out + i, tail);
+                i += length;
+            } else if (length <= room) {
+                WriteLongString(tail, length, link, out + i, room);
+                i += length;
+            } else {
+                // The string runs past the row: its rest opens the next row.
+                WriteLongString(tail, length, link, m_spill.data(),
+                                static_cast<uint32_t>(m_spill.size()));
+                std::memcpy(out + i, m_spill.data(), room);
+                m_spillAt = room;
+                m_spillLength = length - room;
+                i = count;
             }
             prev = code;
+            prevTail = tail;
+            prevLength = length;
+            prevLink = link;
+            prevFirst = first;
             if (free >= limit && width < kMaxWidth) {
                 ++width;
                 mask = (1u << width) - 1;

@@ -47,10 +47,8 @@ private:
     void ResetTable() noexcept;
     // Refills the bit buffer across a sub-block boundary; false when the data has ended.
     bool RefillSlow(CByteSource* source);
-    // Writes the string of code, length bytes, at out (length - 1 is its last pixel).
-    void WriteString(uint32_t code, uint32_t length, uint8_t* out, uint32_t room) const noexcept;
-    // Defines entry e as prev's string followed by the first pixel of code's string.
-    void AddEntry(uint32_t e, uint32_t prev, uint32_t code) noexcept;
+    inline void WriteLongString(uint64_t tail, uint32_t length, uint32_t link, uint8_t* out,
+                                uint32_t room) const noexcept;
 
     // Code sizes and the table's fill level.
     uint32_t m_root = 0;
@@ -72,12 +70,20 @@ private:
     // Pixels of a string that ran past the end of a row.
     uint32_t m_spillAt = 0;
     uint32_t m_spillLength = 0;
-    std::array<uint8_t, kTableSize + kChunk> m_spill{};
+    std::array<uint8_t, kTableSize + kChunk> m_spill;
 
-    // The string table. Entry e's string is link[e]'s string (a multiple of 8 pixels long)
-    // followed by the 1..8 pixels in tail[e]; first[e] is its first pixel.
-    std::array<uint16_t, kTableSize> m_length{};
-    std::array<uint16_t, kTableSize> m_link{};
-    std::array<uint8_t, kTableSize> m_first{};
-    alignas(8) std::array<std::array<uint8_t, kChunk>, kTableSize> m_tail{};
+    // The string table (left uninitialised: Start writes the literals, and every other entry is
+    // written before a code may refer to it). Entry e's string is link's string (a multiple of 8
+    // pixels long) followed by the 1..8 pixels in tail, whose unused bytes are 0; one entry
+    // fills 16 bytes, so a lookup touches one cache line.
+    struct Entry
+    {
+        uint8_t tail[kChunk];
+        uint16_t length;
+        uint16_t link;
+        uint8_t first;
+        uint8_t unused[3];
+    };
+    static_assert(sizeof(Entry) == 16, "one entry, one 16-byte slot");
+    alignas(64) std::array<Entry, kTableSize> m_table;
 };

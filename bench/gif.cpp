@@ -1,0 +1,344 @@
+// GIF decoding speed: our reader against giflib (DGifSlurp) and stb_image on the corpus GIFs and
+// on generated sets (small animations of the two template sizes, large stills, a large
+// animation); and the block scan alone (our Open) against giflib walking the same blocks and
+// skipping every frame's data. Ends with one "RATIO <set> <peer> <x>" line per comparison,
+// x = the peer's time / ours.
+#include "imaging/ZepException.h"
+#include "imaging/readers/GifReader.h"
+#include "imaging/sources/ByteSource.h"
+#include "support/GifBuilder.h"
+
+#include <gif_lib.h>
+
+// The peer's header is not ours to fix: its warnings stay out of our build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_GIF
+#include "stb_image.h"
+#pragma GCC diagnostic pop
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using gif::Bytes;
+
+namespace {
+
+struct Set
+{
+    std::string name;
+    std::vector<Bytes> files;
+};
+
+// --- Our reader -------------------------------------------------------------------------------
+
+// Decodes every frame at its own size into one reused buffer; returns the pixels produced.
+size_t DecodeOurs(const Bytes& file, std::vector<uint8_t>& buffer)
+{
+    CMemorySource source;
+    source.Open(file.data(), static_cast<uint32_t>(file.size()));
+    CGifReader reader;
+    ImageInfo info;
+    InitImageInfo(&info);
+    reader.Open(&source, &info);
+    size_t pixels = 0;
+    PaletteRecord palette;
+    for (int i = 0; i < info.frameCount; ++i) {
+        FrameInfo f;
+        InitFrameInfo(&f);
+        f.palette = &palette;
+        reader.GetFrameInfo(&source, &f, i);
+        const int32_t w = f.rect.right - f.rect.left;
+        const int32_t h = f.rect.bottom - f.rect.top;
+        const size_t stride = (static_cast<size_t>(w) + 3) & ~size_t{3};
+        if (buffer.size() < stride * h)
+            buffer.resize(stride * h);
+        f.region = f.rect;
+        f.bits = buffer.data();
+        f.rowPad = static_cast<int32_t>(stride) - w;
+        f.surfaceWidth = w;
+        f.surfaceHeight = h;
+        reader.DecodeFrame(&source, &f, i, 0);
+        pixels += static_cast<size_t>(w) * h;
+    }
+    return pixels;
+}
+
+int ScanOurs(const Bytes& file)
+{
+    CMemorySource source;
+    source.Open(file.data(), static_cast<uint32_t>(file.size()));
+    CGifReader reader;
+    ImageInfo info;
+    InitImageInfo(&info);
+    reader.Open(&source, &info);
+    return info.frameCount;
+}
+
+bool OursDecodes(const Bytes& file)
+{
+    std::vector<uint8_t> buffer;
+    try {
+        DecodeOurs(file, buffer);
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+// --- giflib -----------------------------------------------------------------------------------
+
+struct MemoryInput
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+int ReadMemory(GifFileType* gif, GifByteType* out, int n)
+{
+    auto* in = static_cast<MemoryInput*>(gif->UserData);
+    const size_t take = std::min(static_cast<size_t>(n), in->size - in->at);
+    std::memcpy(out, in->data + in->at, take);
+    in->at += take;
+    return static_cast<int>(take);
+}
+
+bool SlurpGiflib(const Bytes& file)
+{
+    MemoryInput in{file.data(), file.size(), 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+    if (gif == nullptr)
+        return false;
+    const bool ok = DGifSlurp(gif) == GIF_OK;
+    DGifCloseFile(gif, &error);
+    return ok;
+}
+
+// The block structure only: descriptors and extensions read, image data skipped block by block.
+int ScanGiflib(const Bytes& file)
+{
+    MemoryInput in{file.data(), file.size(), 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+    if (gif == nullptr)
+        return -1;
+    int frames = 0;
+    GifRecordType type;
+    do {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            break;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR)
+                break;
+            int codeSize = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
+                break;
+            while (block != nullptr) {
+                if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+                    break;
+            }
+            ++frames;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                break;
+            while (block != nullptr) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    break;
+            }
+        }
+    } while (type != TERMINATE_RECORD_TYPE);
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+// --- stb_image --------------------------------------------------------------------------------
+
+bool LoadStb(const Bytes& file)
+{
+    int* delays = nullptr;
+    int w = 0;
+    int h = 0;
+    int frames = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()), &delays,
+                                                &w, &h, &frames, &channels, 4);
+    if (pixels == nullptr)
+        return false;
+    stbi_image_free(pixels);
+    STBI_FREE(delays);
+    return true;
+}
+
+// --- Generated sets ---------------------------------------------------------------------------
+
+Bytes MakeAnimation(uint16_t w, uint16_t h, int frames, gif::Content content, bool interlaced,
+                    bool transparency, bool localTables, int colours, gif::Random& r)
+{
+    int bits = 1;
+    while ((1 << bits) < colours)
+        ++bits;
+    gif::GifBuilder b(w, h, bits, gif::MakePalette(1 << bits, r));
+    b.Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 1, 0, 0});
+    for (int i = 0; i < frames; ++i) {
+        b.GraphicControl(1, 10, transparency ? 0 : -1);
+        gif::ImageSpec s;
+        // The first frame covers the screen; later ones often only the part that changes.
+        if (i == 0 || r.Below(2) == 0) {
+            s.width = w;
+            s.height = h;
+        } else {
+            s.width = static_cast<uint16_t>(w / 2 + r.Below(w / 2));
+            s.height = static_cast<uint16_t>(h / 2 + r.Below(h / 2));
+            s.left = static_cast<uint16_t>(r.Below(w - s.width + 1u));
+            s.top = static_cast<uint16_t>(r.Below(h - s.height + 1u));
+        }
+        s.interlaced = interlaced;
+        if (localTables) {
+            s.localBits = bits;
+            s.localPalette = gif::MakePalette(1 << bits, r);
+        }
+        s.pixels = gif::MakePixels(s.width, s.height, colours, content, r);
+        b.Image(s);
+    }
+    return b.Trailer().Build();
+}
+
+std::vector<Set> MakeSets()
+{
+    std::vector<Set> sets;
+    Set corpus{"corpus", {}};
+    const fs::path root = JOV_CORPUS_DIR;
+    for (const char* suite : {"pygif-gif-test-suite", "peterdn-gif-test-suite", "giflib-pic",
+                              "image-rs-gif", "libnsgif", "wuffs-gif", "pillow-misc"}) {
+        if (!fs::is_directory(root / suite))
+            continue;
+        for (const auto& e : fs::recursive_directory_iterator(root / suite)) {
+            if (!e.is_regular_file() || e.path().extension() != ".gif")
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // Only files that every decoder accepts, so all do the same work.
+            if (bytes.size() > 16 && OursDecodes(bytes) && SlurpGiflib(bytes) && LoadStb(bytes))
+                corpus.files.push_back(std::move(bytes));
+        }
+    }
+    if (!corpus.files.empty())
+        sets.push_back(std::move(corpus));
+
+    gif::Random r(42);
+    Set small{"small-animations", {}};
+    const gif::Content contents[] = {gif::Content::Photo, gif::Content::Flat, gif::Content::Noise};
+    for (int i = 0; i < 30; ++i) {
+        const bool pocket = i % 2 == 0;
+        small.files.push_back(MakeAnimation(pocket ? 218 : 176, pocket ? 172 : 180,
+                                            5 + static_cast<int>(r.Below(36)), contents[i % 3],
+                                            i % 3 == 1 && i % 2 == 1, i % 4 != 0, i % 5 == 0,
+                                            i % 3 == 2 ? 64 : 256, r));
+    }
+    sets.push_back(std::move(small));
+    sets.push_back({"photo-still",
+                    {MakeAnimation(2000, 1500, 1, gif::Content::Photo, false, false, false, 256, r)}});
+    sets.push_back({"flat-still",
+                    {MakeAnimation(2000, 1500, 1, gif::Content::Flat, false, false, false, 256, r)}});
+    sets.push_back({"large-animation",
+                    {MakeAnimation(1000, 1000, 50, gif::Content::Photo, false, true, false, 256, r)}});
+    return sets;
+}
+
+// --- Running and reporting --------------------------------------------------------------------
+
+// Keeps each benchmark's time per iteration by name.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.iterations > 0)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<Set> sets = MakeSets();
+    for (const Set& set : sets) {
+        const std::vector<Bytes>* files = &set.files;
+        benchmark::RegisterBenchmark((set.name + "/jov").c_str(), [files](benchmark::State& state) {
+            std::vector<uint8_t> buffer;
+            for (auto _ : state) {
+                for (const Bytes& f : *files)
+                    benchmark::DoNotOptimize(DecodeOurs(f, buffer));
+            }
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((set.name + "/giflib").c_str(), [files](benchmark::State& state) {
+            for (auto _ : state) {
+                for (const Bytes& f : *files)
+                    benchmark::DoNotOptimize(SlurpGiflib(f));
+            }
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((set.name + "/stb").c_str(), [files](benchmark::State& state) {
+            for (auto _ : state) {
+                for (const Bytes& f : *files)
+                    benchmark::DoNotOptimize(LoadStb(f));
+            }
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((set.name + "-scan/jov").c_str(),
+                                     [files](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             for (const Bytes& f : *files)
+                                                 benchmark::DoNotOptimize(ScanOurs(f));
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((set.name + "-scan/giflib").c_str(),
+                                     [files](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             for (const Bytes& f : *files)
+                                                 benchmark::DoNotOptimize(ScanGiflib(f));
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    for (const Set& set : sets) {
+        for (const std::string& stem : {set.name, set.name + "-scan"}) {
+            const auto ours = reporter.times.find(stem + "/jov");
+            if (ours == reporter.times.end() || ours->second <= 0)
+                continue;
+            for (const char* peer : {"giflib", "stb"}) {
+                const auto theirs = reporter.times.find(stem + "/" + peer);
+                if (theirs != reporter.times.end())
+                    std::printf("RATIO %s %s %.2f\n", stem.c_str(), peer,
+                                theirs->second / ours->second);
+            }
+        }
+    }
+    return 0;
+}
