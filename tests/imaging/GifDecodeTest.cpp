@@ -239,6 +239,26 @@ TEST(GifDecode, HugeDeclaredFrameWithLittleDataDecodesACornerAtOnce)
     }
 }
 
+TEST(GifDecode, RowBufferObeysTheSurfaceLimit)
+{
+    // A clipped frame needs a row buffer of the frame's width; with the limit below that width
+    // the decode fails before allocating.
+    ImageSpec spec;
+    spec.width = 300;
+    spec.height = 2;
+    spec.pixels = gif::Bytes(600, 1);
+    const Bytes file = GifBuilder(300, 2, 1).Image(spec).Trailer().Build();
+    const RECT region{0, 0, 4, 2};
+    const SIZE size{4, 2};
+    DecodeLimits limits;
+    limits.maxSurfaceBytes = 200;
+    const DecodeLimits previous = SetDecodeLimits(limits);
+    const Failure f = giftest::Catch([&] { DecodeBytes(file, {0, &region, &size}); });
+    SetDecodeLimits(previous);
+    EXPECT_EQ(f, (Failure{IDS_ERR_OUT_OF_MEMORY, kModuleGif, 63, 116})) << Describe(f);
+    EXPECT_EQ(DecodeBytes(file, {0, &region, &size}).Text(), "1111|1111");
+}
+
 // Every prefix of a small but complete animation opens and decodes or fails with a library
 // error; nothing else escapes, nothing crashes.
 TEST(GifDecode, EveryPrefixDecodesOrFailsCleanly)
