@@ -7,6 +7,7 @@
 #include "imaging/render/Frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -22,17 +23,19 @@ void SetPixelColour(uint8_t* p, uint32_t colour)
     p[2] = static_cast<uint8_t>(colour);
 }
 
-// Fills r, clipped to clip, with a solid colour.
+// Fills r, clipped to clip, with a solid colour: the first row pixel by pixel, the others
+// copied from it.
 void FillRect(CPreviewPicture* picture, RECT r, const RECT& clip, uint32_t colour)
 {
     if (!IntersectRect(&r, &r, &clip))
         return;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint8_t* p = picture->Bits() + kPreviewStride * static_cast<size_t>(y) +
-                     static_cast<size_t>(r.left) * 3;
-        for (int32_t x = r.left; x < r.right; ++x, p += 3)
-            SetPixelColour(p, colour);
-    }
+    const size_t left = static_cast<size_t>(r.left) * 3;
+    const size_t bytes = static_cast<size_t>(r.right - r.left) * 3;
+    uint8_t* first = picture->Bits() + kPreviewStride * static_cast<size_t>(r.top) + left;
+    for (size_t x = 0; x < bytes; x += 3)
+        SetPixelColour(first + x, colour);
+    for (int32_t y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(picture->Bits() + kPreviewStride * static_cast<size_t>(y) + left, first, bytes);
 }
 
 // A 1-pixel outline along the inside of r. A rectangle without a positive width and height

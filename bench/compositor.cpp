@@ -354,15 +354,21 @@ void QtReduce(benchmark::State& state)
 }
 #endif
 
-// Remembers each run's time per iteration while printing as usual.
+// Remembers the best time per iteration of each benchmark's repetitions while printing as usual.
+// The best of several runs is the least disturbed by whatever else the machine is doing.
 class CCollectingReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                const std::string name = run.run_name.function_name;
+                const double t = run.GetAdjustedRealTime();
+                const auto it = m_times.find(name);
+                if (it == m_times.end() || t < it->second)
+                    m_times[name] = t;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     const std::map<std::string, double>& Times() const { return m_times; }
@@ -373,6 +379,13 @@ private:
 
 const char* const kCases[] = {"preview_frame", "preview_render", "enlarge", "reduce"};
 const char* const kPeers[] = {"pixman", "qpainter", "memcpy"};
+
+constexpr int kRepetitions = 5;
+
+void Configure(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(false);
+}
 
 void Register()
 {
@@ -399,17 +412,15 @@ void Register()
 #endif
     };
     for (const Entry& e : entries)
-        benchmark::RegisterBenchmark(e.name, e.fn)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(e.name, e.fn)->Apply(Configure);
     const size_t frameBytes = kPreviewStride * kImageHeight;
-    benchmark::RegisterBenchmark("preview_frame/memcpy", CopyBytes, frameBytes)
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("preview_frame/memcpy", CopyBytes, frameBytes)->Apply(Configure);
     benchmark::RegisterBenchmark("preview_render/memcpy", CopyBytes,
                                  kPreviewStride * kPreviewHeight)
-        ->Unit(benchmark::kMicrosecond);
+        ->Apply(Configure);
     benchmark::RegisterBenchmark("enlarge/memcpy", CopyBytes, size_t(2000) * 2000 * 3)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("reduce/memcpy", CopyBytes, frameBytes)
-        ->Unit(benchmark::kMicrosecond);
+        ->Apply(Configure);
+    benchmark::RegisterBenchmark("reduce/memcpy", CopyBytes, frameBytes)->Apply(Configure);
 }
 
 } // namespace
@@ -428,7 +439,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto& times = reporter.Times();
-    std::printf("\n# RATIO <case> <peer> <peer time / jov time>\n");
+    std::printf("\n");
+    for (const auto& [name, t] : times)
+        std::printf("# best %-24s %10.2f us\n", name.c_str(), t);
+    std::printf("\n# RATIO <case> <peer> <peer time / jov time>, best of %d runs each\n",
+                kRepetitions);
     for (const char* c : kCases) {
         const auto ours = times.find(std::string(c) + "/jov");
         if (ours == times.end() || ours->second <= 0)

@@ -163,6 +163,8 @@ void StoreColour(uint8_t* d, uint32_t colour)
 // Palette indices; key is the transparent index, or -1 when there is none.
 struct IndexRule
 {
+    static constexpr int kBlock = 16;
+
     const uint32_t* colours;
     int key;
 
@@ -173,33 +175,43 @@ struct IndexRule
             StoreColour(d, colours[i]);
     }
 
-    // Sixteen pixels at a time. Every pixel of a block is written with overlapping 4-byte
-    // stores, each pixel's fourth byte rewritten by the next pixel and the last pixel stored
-    // exactly; where the block holds the key, the destination bytes are kept beforehand and the
-    // keyed pixels put back. A block of nothing but the key is skipped. No byte past the run is
-    // touched, and no byte ends up changed where a pixel is transparent.
+    // Sixteen pixels at a time (see DrawBlock). A run that does not end on a block boundary
+    // ends with one more block that overlaps the one before, so no pixel takes the slow way.
     void ApplyRun(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d,
                   int64_t n) const
     {
-        constexpr int kBlock = 16;
+        if (n < kBlock) {
+            ApplyEach(*this, row, maskRow, col, d, n);
+            return;
+        }
         const uint8_t* s = row + col;
         int64_t i = 0;
-        for (; i + kBlock <= n; i += kBlock, s += kBlock, d += kBlock * 3) {
-            const unsigned keyed = KeyedPixels(s);
-            if (keyed == 0xFFFFu)
-                continue;
-            uint8_t kept[kBlock * 3];
-            if (keyed != 0)
-                std::memcpy(kept, d, sizeof kept);
-            for (int k = 0; k < kBlock - 1; ++k)
-                std::memcpy(d + 3 * k, &colours[s[k]], 4);
-            StoreColour(d + 3 * (kBlock - 1), colours[s[kBlock - 1]]);
-            for (unsigned rest = keyed; rest != 0; rest &= rest - 1) {
-                const int k = __builtin_ctz(rest);
-                CopyPixel(d + 3 * k, kept + 3 * k);
-            }
+        for (; i + kBlock <= n; i += kBlock)
+            DrawBlock(s + i, d + i * 3);
+        if (i < n)
+            DrawBlock(s + n - kBlock, d + (n - kBlock) * 3);
+    }
+
+    // Every pixel of the block is written with overlapping 4-byte stores, each pixel's fourth
+    // byte rewritten by the next pixel and the last pixel stored exactly. Where the block holds
+    // the key, the destination bytes are kept beforehand and the keyed pixels put back; a block
+    // of nothing but the key is skipped. So no byte outside the block changes, nor any byte of a
+    // transparent pixel, and drawing a block twice gives what drawing it once does.
+    void DrawBlock(const uint8_t* s, uint8_t* d) const
+    {
+        const unsigned keyed = KeyedPixels(s);
+        if (keyed == 0xFFFFu)
+            return;
+        uint8_t kept[kBlock * 3];
+        if (keyed != 0)
+            std::memcpy(kept, d, sizeof kept);
+        for (int k = 0; k < kBlock - 1; ++k)
+            std::memcpy(d + 3 * k, &colours[s[k]], 4);
+        StoreColour(d + 3 * (kBlock - 1), colours[s[kBlock - 1]]);
+        for (unsigned rest = keyed; rest != 0; rest &= rest - 1) {
+            const int k = __builtin_ctz(rest);
+            CopyPixel(d + 3 * k, kept + 3 * k);
         }
-        ApplyEach(*this, row, maskRow, col + i, d, n - i);
     }
 
     // One bit per pixel of a block of sixteen: set where the index is the key.
