@@ -87,24 +87,6 @@ void DrawFrame(const CFrame& frame, const SIZE& image, CPreviewPicture* picture)
 
 } // namespace
 
-PreviewState PreviewStateOf(const CTemplateDocument& doc)
-{
-    PreviewState state;
-    state.frames = doc.Frames();
-    state.frameCount = doc.FrameCount();
-    state.frameIndex = doc.FrameIndex();
-    state.x = doc.X();
-    state.y = doc.Y();
-    state.w = doc.W();
-    state.h = doc.H();
-    state.merge = doc.HasFlag(kMerge);
-    state.playing = doc.HasFlag(kPlaying);
-    state.pocketPC = doc.IsPocketPC();
-    state.foreground = doc.ForegroundColour();
-    state.background = doc.BackgroundColour();
-    return state;
-}
-
 SIZE PreviewImageSize(bool pocketPC)
 {
     return pocketPC ? kPocketPcSize : kSmartPhoneSize;

@@ -11,7 +11,6 @@
 
 class CDibSurface;
 class CFrame;
-class CTemplateDocument;
 
 // The buffer is wide enough for Pocket PC (218, rounded up to a multiple of 4 so that 24-bit rows
 // need no padding) and tall enough for SmartPhone.
@@ -40,9 +39,6 @@ struct PreviewState
     uint32_t foreground = 0x000000; // 0x00BBGGRR
     uint32_t background = 0xFFFFFF; // 0x00BBGGRR
 };
-
-// The document's frames, frame index, window, flags and colours.
-PreviewState PreviewStateOf(const CTemplateDocument& doc);
 
 // The 220 x 180 picture, top-down rows of 660 bytes, blue-green-red. Made once at start-up (the
 // constructor allocates; std::bad_alloc passes on); rendering never allocates.

@@ -3,6 +3,8 @@
 // against the picture it expects, so a stray write anywhere shows.
 #include "app/PreviewRenderer.h"
 
+#include "app/SamplePhoto.h"
+
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 
@@ -109,6 +111,33 @@ TEST(PreviewRendererTest, MergeStretchesThePhotoWithoutOutline)
         const int32_t col = (x - state.x) * 3 / state.w;
         const int32_t row = (y - state.y) * 4 / state.h;
         return TestColour(digits[row * 3 + col] - '0');
+    });
+}
+
+// The built-in photo decodes to 60 x 80 palette indices drawn without transparency; a window of
+// twice its size doubles every pixel.
+TEST(PreviewRendererTest, SamplePhotoStretchesIntoALargerWindow)
+{
+    CDibSurface photo;
+    ASSERT_TRUE(LoadSamplePhoto(&photo));
+    ASSERT_EQ(photo.Width(), kSamplePhotoWidth);
+    ASSERT_EQ(photo.Height(), kSamplePhotoHeight);
+    ASSERT_EQ(photo.BytesPerPixel(), 1);
+    EXPECT_EQ(photo.Transparent(), kNoTransparency);
+
+    CPreviewPicture picture;
+    PreviewState state;
+    state.merge = true;
+    state.x = 10;
+    state.y = 5;
+    state.w = 120;
+    state.h = 160;
+    RenderPreview(state, &photo, &picture);
+    ExpectPicture(picture, [&](int32_t x, int32_t y) {
+        if (x < 10 || y < 5 || x >= 130 || y >= 165)
+            return kWhite;
+        const PaletteEntry& e = photo.Palette()->entries[photo.Row((y - 5) / 2)[(x - 10) / 2]];
+        return uint32_t(e.blue) << 16 | uint32_t(e.green) << 8 | e.red;
     });
 }
 
