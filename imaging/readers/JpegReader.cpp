@@ -49,8 +49,21 @@ void OnLibraryError(j_common_ptr common)
     std::longjmp(errors->jump, 1);
 }
 
-// The library never prints: warnings are only counted.
+// The library never prints.
 void OnLibraryMessage(j_common_ptr) {}
+
+// Warnings are counted, except one: entropy data that runs into a marker before the picture is
+// complete. libjpeg would go on with invented zero data to the last row, which for a header
+// declaring 65500 x 65500 pixels means seconds of work for a few hundred bytes of input. The
+// stream is damaged there; we stop and keep what was decoded, as for a stream cut short.
+void OnLibraryNotice(j_common_ptr common, int level)
+{
+    if (level >= 0)
+        return;
+    if (common->err->msg_code == JWRN_HIT_MARKER)
+        common->err->error_exit(common);
+    ++common->err->num_warnings;
+}
 
 void OnProgress(j_common_ptr common)
 {
@@ -248,6 +261,7 @@ void CJpegReader::Open(CByteSource* source, ImageInfo* info)
     m_decompressor.err = jpeg_std_error(&m_errorManager.manager);
     m_errorManager.manager.error_exit = OnLibraryError;
     m_errorManager.manager.output_message = OnLibraryMessage;
+    m_errorManager.manager.emit_message = OnLibraryNotice;
     m_created = true;
     if (!TryCreate(&m_decompressor))
         RaiseLibraryError();

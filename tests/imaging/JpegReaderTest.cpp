@@ -378,15 +378,23 @@ TEST(JpegReader, CutInTheScanKeepsTheRowsDecodedSoFar)
     spec.width = 64;
     spec.height = 128;
     const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
-    const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
-    const ReaderDecode d = DecodeWithReader(cut, 64, 128);
     const JpegPlainDecode ref = DecodeJpegPlain(jpeg);
-    // The top rows are the picture, the bottom ones were never written.
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(d.Pixel(x, y)[2], ref.At(x, y)[0]) << x << "," << y;
-    for (int x = 0; x < 64 * 3; ++x)
-        ASSERT_EQ(d.Pixel(0, 127)[x], kUntouched);
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    // With an end-of-image marker after the cut, libjpeg would fill the rest with invented data;
+    // the reader stops there just the same.
+    std::vector<uint8_t> cutWithEnd = cut;
+    cutWithEnd.push_back(0xFF);
+    cutWithEnd.push_back(0xD9);
+    for (const std::vector<uint8_t>* stream : {&cut, &cutWithEnd}) {
+        SCOPED_TRACE(stream == &cut ? "cut" : "cut_with_end_marker");
+        const ReaderDecode d = DecodeWithReader(*stream, 64, 128);
+        // The top rows are the picture, the bottom ones were never written.
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(d.Pixel(x, y)[2], ref.At(x, y)[0]) << x << "," << y;
+        for (int x = 0; x < 64 * 3; ++x)
+            ASSERT_EQ(d.Pixel(0, 127)[x], kUntouched);
+    }
 }
 
 TEST(JpegReader, EveryPrefixDecodesOrFailsWithBadData)
