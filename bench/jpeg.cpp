@@ -1,0 +1,280 @@
+// JPEG decoding speed against its peers in the same run. Sets:
+// - jpeg_full: a 4000 x 3000 (12-megapixel) photo-like JPEG decoded through LoadFrames into a
+//   surface of its own size, against plain libjpeg-turbo decoding the same stream with the same
+//   settings into a fresh buffer (peer libjpeg_full).
+// - jpeg_eighth: the same stream decoded into a 500 x 375 surface (libjpeg's 1/8 reduction does
+//   the work), against the same full-size libjpeg decode.
+// - preview_exif: LoadPreviewFromFile (160 x 120) on the photo carrying a 160 x 120 EXIF
+//   thumbnail, against the same photo without one (peer no_thumbnail).
+// Every picture is generated here with libjpeg's compressor.
+//
+// The closing lines read "RATIO <set> <peer> <x>" with x = the peer's time / our time: above 1 we
+// are faster.
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/render/DibSurface.h"
+#include "imaging/render/Frame.h"
+#include "imaging/sources/ByteSource.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// Smooth gradients with some texture, so the entropy data is photo-like rather than flat.
+std::vector<uint8_t> Compress(int width, int height)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 85, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const int texture = ((x * 131 + y * 71) ^ (x * y)) & 31;
+            row[3 * x] = static_cast<uint8_t>((x * 255 / width + texture) & 0xFF);
+            row[3 * x + 1] = static_cast<uint8_t>((y * 255 / height + texture / 2) & 0xFF);
+            row[3 * x + 2] = static_cast<uint8_t>(((x + y) / 32 + texture) & 0xFF);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> bytes(out, out + outSize);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+const std::vector<uint8_t>& Photo()
+{
+    static const std::vector<uint8_t> photo = Compress(kWidth, kHeight);
+    return photo;
+}
+
+void PutU16BE(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void PutU32BE(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutU16BE(out, v >> 16);
+    PutU16BE(out, v & 0xFFFF);
+}
+
+void PutEntry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t value)
+{
+    PutU16BE(out, tag);
+    PutU16BE(out, type);
+    PutU32BE(out, 1);
+    if (type == 3) {
+        PutU16BE(out, value);
+        PutU16BE(out, 0);
+    } else {
+        PutU32BE(out, value);
+    }
+}
+
+// The photo with an APP1 "Exif" segment right after its start: big-endian TIFF data, an empty
+// IFD0 and an IFD1 whose tags point at the thumbnail stored after it.
+std::vector<uint8_t> WithExifThumbnail(const std::vector<uint8_t>& photo,
+                                       const std::vector<uint8_t>& thumbnail)
+{
+    std::vector<uint8_t> tiff = {'M', 'M', 0, 42};
+    PutU32BE(tiff, 8);
+    PutU16BE(tiff, 0); // IFD0: no entries
+    PutU32BE(tiff, 14);
+    const uint32_t thumbAt = 14 + 2 + 3 * 12 + 4;
+    PutU16BE(tiff, 3);
+    PutEntry(tiff, 259, 3, 6);
+    PutEntry(tiff, 513, 4, thumbAt);
+    PutEntry(tiff, 514, 4, static_cast<uint32_t>(thumbnail.size()));
+    PutU32BE(tiff, 0);
+    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+    std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE1};
+    PutU16BE(file, static_cast<uint32_t>(tiff.size() + 8));
+    file.insert(file.end(), {'E', 'x', 'i', 'f', 0, 0});
+    file.insert(file.end(), tiff.begin(), tiff.end());
+    file.insert(file.end(), photo.begin() + 2, photo.end());
+    return file;
+}
+
+std::string WriteTemp(const char* name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = "/tmp/jov_bench_" + std::to_string(getpid()) + "_" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::fclose(file);
+    return path;
+}
+
+struct PreviewFiles
+{
+    std::string withThumbnail;
+    std::string withoutThumbnail;
+};
+
+const PreviewFiles& Files()
+{
+    static const PreviewFiles files = [] {
+        const std::vector<uint8_t> thumbnail = Compress(160, 120);
+        PreviewFiles f;
+        f.withThumbnail = WriteTemp("exif.jpg", WithExifThumbnail(Photo(), thumbnail));
+        f.withoutThumbnail = WriteTemp("plain.jpg", Photo());
+        return f;
+    }();
+    return files;
+}
+
+void Ours(benchmark::State& state, int width, int height)
+{
+    const std::vector<uint8_t>& file = Photo();
+    for (auto _ : state) {
+        CMemorySource source;
+        source.Open(file.data(), static_cast<uint32_t>(file.size()));
+        CAutoImageReader reader;
+        CFrameSet set;
+        CFrame** frames = nullptr;
+        const SIZE size{width, height};
+        reader.LoadFrames(&source, &set, &frames, width == kWidth ? nullptr : &size, nullptr);
+        CFrameArray owner(frames, set.frameCount);
+        benchmark::DoNotOptimize(owner[0]->surface.Bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// libjpeg on its own: default settings (accurate integer transform, fancy upsampling), red,
+// green, blue output into a buffer allocated afresh each time.
+void PlainLibjpeg(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = Photo();
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr errors;
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        jpeg_start_decompress(&cinfo);
+        const size_t stride = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * cinfo.output_height]);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[1] = {pixels.get() + stride * cinfo.output_scanline};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.get());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Preview(benchmark::State& state, bool withThumbnail)
+{
+    const std::string& path = withThumbnail ? Files().withThumbnail : Files().withoutThumbnail;
+    for (auto _ : state) {
+        CAutoImageReader reader;
+        CDibSurface surface;
+        reader.LoadPreviewFromFile(path.c_str(), &surface, 160, 120);
+        benchmark::DoNotOptimize(surface.Bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Remembers each run's time per iteration while printing as usual.
+class CCollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, double>& Times() const { return m_times; }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+struct RatioLine
+{
+    const char* set;
+    const char* ours;
+    const char* peer;
+    const char* peerBenchmark;
+};
+
+const RatioLine kRatios[] = {
+    {"jpeg_full", "jpeg_full/jov", "libjpeg_full", "jpeg_full/libjpeg"},
+    {"jpeg_eighth", "jpeg_eighth/jov", "libjpeg_full", "jpeg_full/libjpeg"},
+    {"preview_exif", "preview_exif/jov", "no_thumbnail", "preview_exif/no_thumbnail"},
+};
+
+void Register()
+{
+    benchmark::RegisterBenchmark("jpeg_full/jov", Ours, kWidth, kHeight)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_full/libjpeg", PlainLibjpeg)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_eighth/jov", Ours, kWidth / 8, kHeight / 8)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("preview_exif/jov", Preview, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("preview_exif/no_thumbnail", Preview, false)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Large blocks stay cold (fresh pages) for us and the peer alike; see the BMP benchmark.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    benchmark::Initialize(&argc, argv);
+    Register();
+    CCollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::remove(Files().withThumbnail.c_str());
+    std::remove(Files().withoutThumbnail.c_str());
+
+    const auto& times = reporter.Times();
+    std::printf("\n# RATIO <set> <peer> <peer time / jov time>\n");
+    for (const RatioLine& line : kRatios) {
+        const auto ours = times.find(line.ours);
+        const auto peer = times.find(line.peerBenchmark);
+        if (ours != times.end() && peer != times.end() && ours->second > 0)
+            std::printf("RATIO %s %s %.2f\n", line.set, line.peer, peer->second / ours->second);
+    }
+    return 0;
+}

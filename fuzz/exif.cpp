@@ -1,0 +1,71 @@
+// Fuzz target for the EXIF thumbnail locator and the preview that uses it: the input is written to
+// a temporary file (the locator reads files by name), located directly, then previewed through
+// the format-detecting reader, which decodes the thumbnail when one is found.
+#include "imaging/Limits.h"
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/ExifThumbnail.h"
+#include "imaging/render/DibSurface.h"
+#include "platform/Exception.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kMaxFuzzPixels = 16u << 20;
+
+const std::string& TempPath()
+{
+    static const std::string path = "/tmp/fuzz_exif_" + std::to_string(getpid()) + ".jpg";
+    return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(TempPath().c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool limited = [] {
+        DecodeLimits limits;
+        limits.maxSurfaceBytes = 16u << 20;
+        limits.maxDecodeBytes = 32u << 20;
+        SetDecodeLimits(limits);
+        return true;
+    }();
+    (void)limited;
+    if (size == 0 || !WriteInput(data, size))
+        return 0;
+    const char* path = TempPath().c_str();
+    CAutoImageReader reader;
+    try {
+        CExifThumbnail locator;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        const bool found = locator.Locate(path, &offset, &length) == 1;
+        if (found && (offset >= size || length > size - offset))
+            __builtin_trap(); // a thumbnail must lie inside the file
+        // Without a thumbnail the preview decodes the whole picture; keep that small.
+        ImageInfo info;
+        InitImageInfo(&info);
+        reader.ReadInfoFromFile(path, &info);
+        if (!found && uint64_t(uint32_t(info.width)) * uint32_t(info.height) > kMaxFuzzPixels)
+            return 0;
+        CDibSurface surface;
+        reader.LoadPreviewFromFile(path, &surface, 64, 48);
+    } catch (CException* e) {
+        e->Delete();
+    }
+    return 0;
+}
