@@ -16,14 +16,13 @@
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -248,8 +247,7 @@ void Register()
     benchmark::RegisterBenchmark("jpeg_full/libjpeg", PlainLibjpeg)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("jpeg_eighth/jov", Ours, kWidth / 8, kHeight / 8)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("preview_exif/jov", Preview, true)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("preview_exif/jov", Preview, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("preview_exif/no_thumbnail", Preview, false)
         ->Unit(benchmark::kMillisecond);
 }

@@ -98,8 +98,8 @@ std::vector<uint8_t> PreviewRgba(const CDibSurface& surface)
 std::string ThumbnailJson(const std::string& image, const std::string& output,
                           const CDibSurface& surface, const ThumbnailUse& use)
 {
-    std::string json = "{\"image\": " + JsonString(image) + ", \"output\": " +
-                       JsonString(output) + ", \"width\": " + std::to_string(surface.Width()) +
+    std::string json = "{\"image\": " + JsonString(image) + ", \"output\": " + JsonString(output) +
+                       ", \"width\": " + std::to_string(surface.Width()) +
                        ", \"height\": " + std::to_string(surface.Height()) +
                        ", \"exifThumbnail\": " + (use.used ? "true" : "false");
     if (use.used)
@@ -160,7 +160,7 @@ int RunThumbnail(const std::vector<std::string>& args)
     return kExitOk;
 }
 
-const CCommandRegistration kThumbnail({"thumbnail", "thumbnail IMAGE -o OUT.png [--max WxH] [--json]",
-                                       "write a preview fitted into WxH (default 160x120) as PNG",
-                                       &RunThumbnail});
+const CCommandRegistration
+    kThumbnail({"thumbnail", "thumbnail IMAGE -o OUT.png [--max WxH] [--json]",
+                "write a preview fitted into WxH (default 160x120) as PNG", &RunThumbnail});
 } // namespace

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
 #include <unistd.h>
 
 namespace {

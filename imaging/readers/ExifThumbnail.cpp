@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-
 #include <unistd.h>
 
 namespace {
@@ -43,7 +42,10 @@ constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeRational = 5;
 constexpr uint16_t kTypeSignedRational = 10;
 
-uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t BigEndian16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 uint32_t BigEndian32(const uint8_t* p)
 {
@@ -54,13 +56,21 @@ uint32_t BigEndian32(const uint8_t* p)
 uint32_t UnitOf(uint16_t type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7:
+    case 1:
+    case 2:
+    case 6:
+    case 7:
         return 1;
-    case 3: case 8:
+    case 3:
+    case 8:
         return 2;
-    case 4: case 9: case 11:
+    case 4:
+    case 9:
+    case 11:
         return 4;
-    case 5: case 10: case 12:
+    case 5:
+    case 10:
+    case 12:
         return 8;
     default:
         return 0;
@@ -111,8 +121,7 @@ struct Entry
 
 // Reads entry number index of the directory at `directory`. False when the entry does not lie
 // wholly inside the data (*inside false) or its value does not (*inside true).
-bool ReadEntry(const TiffView& tiff, uint64_t directory, uint32_t index, Entry* entry,
-               bool* inside)
+bool ReadEntry(const TiffView& tiff, uint64_t directory, uint32_t index, Entry* entry, bool* inside)
 {
     const uint64_t at = directory + 2 + uint64_t{kEntrySize} * index;
     *inside = tiff.Inside(at, kEntrySize);
@@ -251,7 +260,8 @@ bool CExifThumbnail::FindIfd1()
     const TiffView tiff{m_data.data(), m_data.size(), m_byteOrder};
     if (!tiff.Inside(m_ifd0Offset, 2))
         return false;
-    const uint64_t nextAt = uint64_t{m_ifd0Offset} + 2 + uint64_t{kEntrySize} * tiff.U16(m_ifd0Offset);
+    const uint64_t nextAt =
+        uint64_t{m_ifd0Offset} + 2 + uint64_t{kEntrySize} * tiff.U16(m_ifd0Offset);
     if (!tiff.Inside(nextAt, 4))
         return false;
     const uint32_t next = tiff.U32(nextAt);

@@ -15,10 +15,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <jerror.h>
 #include <new>
 #include <vector>
-
-#include <jerror.h>
 
 namespace {
 
@@ -50,7 +49,8 @@ void OnLibraryError(j_common_ptr common)
 }
 
 // The library never prints.
-void OnLibraryMessage(j_common_ptr) {}
+void OnLibraryMessage(j_common_ptr)
+{}
 
 // Warnings are counted, except one: entropy data that runs into a marker before the picture is
 // complete. libjpeg would go on with invented zero data to the last row, which for a header
@@ -105,7 +105,8 @@ void SkipInputData(j_decompress_ptr decompressor, long count)
     manager->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-void TermSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr)
+{}
 
 // The thin wrappers: each sets the point error_exit jumps back to and makes one library call.
 // They return false when the library failed (its message code is then in the error manager).
@@ -433,8 +434,8 @@ void CJpegReader::DecodeCrop(FrameInfo* frame, Crop crop, int quick)
 
     const size_t stride = static_cast<size_t>(dstW + frame->rowPad) * bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(dstW) * bytesPerPixel;
-    const bool direct = crop.height == dstH && dstH == imageHeight && crop.width == dstW &&
-                        dstW == imageWidth;
+    const bool direct =
+        crop.height == dstH && dstH == imageHeight && crop.width == dstW && dstW == imageWidth;
     const bool inPlace = direct && (layout == PixelLayout::Gray || layout == PixelLayout::Bgr);
     uint8_t* const bits = frame->bits;
 

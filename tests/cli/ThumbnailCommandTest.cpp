@@ -97,7 +97,8 @@ TEST(ThumbnailCommand, FitsThePictureIntoTheMaximum)
     const TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string image = dir.Write(std::string(c.name) + ".jpg", Solid(400, 300, c.components));
+        const std::string image =
+            dir.Write(std::string(c.name) + ".jpg", Solid(400, 300, c.components));
         const std::string png = dir.Path(std::string(c.name) + ".png");
         std::vector<std::string> args = {"thumbnail", image, "-o", png, "--json"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());

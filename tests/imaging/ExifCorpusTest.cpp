@@ -66,9 +66,9 @@ TEST(ExifCorpus, LocatorAgreesWithTheThumbnailTables)
         for (const TsvRow& row : ReadTsv(table)) {
             const std::string relative = std::string(suite) + "/" + row["file"];
             SCOPED_TRACE(relative);
-            const bool listed = !row["thumb_offset"].empty() && row["thumb_within_app1"] == "True" &&
-                                row["thumb_starts_FFD8"] == "True" &&
-                                row["thumb_ends_FFD9"] == "True";
+            const bool listed =
+                !row["thumb_offset"].empty() && row["thumb_within_app1"] == "True" &&
+                row["thumb_starts_FFD8"] == "True" && row["thumb_ends_FFD9"] == "True";
             // Ricoh_Caplio_RR330.jpg gives compression 1 before its JPEG tags: the walk stops
             // there and the tag-less search finds the same stream through the long values.
             const int wantFound = listed ? 1 : 0;

@@ -1,7 +1,8 @@
 // The EXIF thumbnail locator on EXIF wrappers built by hand: byte orders, the segment before
 // APP1, the thumbnail directory's tags and the tag-less search, and hostile lengths and offsets.
-#include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ExifThumbnail.h"
+
+#include "imaging/readers/AutoImageReader.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/ExifBuilder.h"
@@ -136,15 +137,21 @@ TEST(ExifThumbnail, FilesWithoutAUsableThumbnail)
         {"ifd0_entries_past_the_data",
          [](ExifFile* f) { f->ifd0OffsetOverride = static_cast<uint32_t>(f->tiff.size()) - 3; }},
         {"length_below_two",
-         [](ExifFile* f) { f->ifd1 = {{513, 4, 1, kThumbOffset}, {514, 4, 1, 1}}; }},
+         [](ExifFile* f) {
+             f->ifd1 = {{513, 4, 1, kThumbOffset}, {514, 4, 1, 1}};
+         }},
         {"offset_wraps_32_bits",
          [](ExifFile* f) {
              f->ifd1 = {{513, 4, 1, 0xFFFFFFF4}, {514, 4, 1, kThumbLength}};
          }},
         {"value_offset_past_the_data",
-         [](ExifFile* f) { f->ifd1 = {{513, 4, 2, 0xFFFFFFF0}, {514, 4, 2, 0x7FFFFFF0}}; }},
+         [](ExifFile* f) {
+             f->ifd1 = {{513, 4, 2, 0xFFFFFFF0}, {514, 4, 2, 0x7FFFFFF0}};
+         }},
         {"length_past_the_data",
-         [](ExifFile* f) { f->ifd1 = {{513, 4, 1, kThumbOffset}, {514, 4, 1, 0xFFFFFFFF}}; }},
+         [](ExifFile* f) {
+             f->ifd1 = {{513, 4, 1, kThumbOffset}, {514, 4, 1, 0xFFFFFFFF}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +251,7 @@ std::vector<uint8_t> PhotoWithThumbnail(bool withThumbnail)
     return exif.Build();
 }
 
-void ExpectSolid(const CDibSurface& surface, int width, int height, uint8_t b, uint8_t g,
-                 uint8_t r)
+void ExpectSolid(const CDibSurface& surface, int width, int height, uint8_t b, uint8_t g, uint8_t r)
 {
     ASSERT_EQ(surface.Width(), width);
     ASSERT_EQ(surface.Height(), height);

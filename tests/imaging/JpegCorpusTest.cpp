@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fnmatch.h>
 #include <string>
 #include <vector>
 
-#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,10 +33,10 @@ const uint8_t* PixelAt(const RgbaPicture& picture, int x, int y)
 
 enum class Outcome
 {
-    Matches,   // within tolerance of the reference everywhere
-    Partial,   // a damaged stream: the rows decoded match, the rest keeps the initial content
-    Fails,     // LoadFrames throws the named code
-    Robust,    // no reference: decodes, or fails with a library error
+    Matches, // within tolerance of the reference everywhere
+    Partial, // a damaged stream: the rows decoded match, the rest keeps the initial content
+    Fails,   // LoadFrames throws the named code
+    Robust,  // no reference: decodes, or fails with a library error
 };
 
 struct CorpusRow
@@ -50,8 +50,8 @@ struct CorpusRow
 
 // First match wins.
 const CorpusRow kRows[] = {
-    {"jpeg-decoder-reftest/reftest/mozilla/jpg-size-6x6.jpg", Outcome::Fails,
-     0, IDS_ERR_UNSUPPORTED_FORMAT, "a PNG file under a .jpg name: recognised from its bytes"},
+    {"jpeg-decoder-reftest/reftest/mozilla/jpg-size-6x6.jpg", Outcome::Fails, 0,
+     IDS_ERR_UNSUPPORTED_FORMAT, "a PNG file under a .jpg name: recognised from its bytes"},
     {"libjpeg-turbo-testimages/monkey12.jpg", Outcome::Fails, 0, IDS_ERR_BAD_DATA,
      "12-bit samples: the 8-bit library refuses them"},
     // Differs by design: djpeg pads a stream that ends early with gray; we keep the surface's
@@ -66,8 +66,7 @@ const CorpusRow kRows[] = {
     {"pillow-misc/jpeg/pil_sample_cmyk.jpg", Outcome::Matches, 1, 0, "Adobe YCCK"},
     {"jpeg-decoder-reftest/reftest/ycck.jpg", Outcome::Matches, 3, 0,
      "Adobe YCCK; the reference was made by another converter"},
-    {"jpeg-decoder-reftest/reftest/mozilla/jpg-cmyk-1.jpg", Outcome::Matches, 1, 0,
-     "Adobe CMYK"},
+    {"jpeg-decoder-reftest/reftest/mozilla/jpg-cmyk-1.jpg", Outcome::Matches, 1, 0, "Adobe CMYK"},
     // jpeg-decoder's references were made with ImageMagick; small rounding differences.
     {"jpeg-decoder-reftest/reftest/mjpeg.jpg", Outcome::Matches, 3, 0,
      "Motion-JPEG frame without Huffman tables"},
@@ -90,9 +89,9 @@ const CorpusRow kRows[] = {
      "EXIF blocks with the picture stripped: no frame header"},
 };
 
-const char* const kSuites[] = {"libjpeg-turbo-testimages", "jpeg-decoder-reftest", "wuffs-jpeg",
-                               "zune-jpeg", "pillow-misc/jpeg", "exif-samples",
-                               "libexif-testdata"};
+const char* const kSuites[] = {
+    "libjpeg-turbo-testimages", "jpeg-decoder-reftest", "wuffs-jpeg",      "zune-jpeg",
+    "pillow-misc/jpeg",         "exif-samples",         "libexif-testdata"};
 
 const CorpusRow* RowFor(const std::string& relative)
 {
@@ -202,7 +201,7 @@ void CheckFile(const fs::path& corpus, const std::string& suite, const fs::path&
     const std::string refPath = ReferenceFor(corpus, suite, file);
     ASSERT_FALSE(refPath.empty()) << "no reference";
     RgbaPicture ref;
-        ASSERT_TRUE(LoadReferencePng(refPath, &ref)) << refPath;
+    ASSERT_TRUE(LoadReferencePng(refPath, &ref)) << refPath;
     const CDibSurface& surface = d.frames[0]->surface;
     ASSERT_EQ(surface.Width(), ref.width);
     ASSERT_EQ(surface.Height(), ref.height);
@@ -267,12 +266,12 @@ TEST(JpegCorpus, ReducedDecodesMatchTheScaledReferences)
         unsigned denom;
         bool againstReference;
     };
-    for (const Case c : {Case{"rgb_63x42.png", 62, 41, 8, true},
-                         Case{"rgb_125x84.png", 125, 83, 4, false},
-                         Case{"rgb_250x167.png", 250, 166, 2, false}}) {
+    for (const Case c :
+         {Case{"rgb_63x42.png", 62, 41, 8, true}, Case{"rgb_125x84.png", 125, 83, 4, false},
+          Case{"rgb_250x167.png", 250, 166, 2, false}}) {
         SCOPED_TRACE(c.reference);
         RgbaPicture ref;
-                ASSERT_TRUE(LoadReferencePng((dir / c.reference).string(), &ref));
+        ASSERT_TRUE(LoadReferencePng((dir / c.reference).string(), &ref));
         if (!c.againstReference) {
             const JpegPlainDecode plain = DecodeJpegPlain(bytes, c.denom);
             ASSERT_EQ(plain.width, ref.width);
@@ -298,7 +297,8 @@ TEST(JpegCorpus, ReducedDecodesMatchTheScaledReferences)
         int worst = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
-                const uint8_t* want = PixelAt(ref, x * ref.width / c.width, y * ref.height / c.height);
+                const uint8_t* want =
+                    PixelAt(ref, x * ref.width / c.width, y * ref.height / c.height);
                 const uint8_t* got = surface.Row(y) + 3 * x;
                 for (int k = 0; k < 3; ++k)
                     worst = std::max(worst, std::abs(got[2 - k] - want[k]));

@@ -1,8 +1,9 @@
 // The JPEG reader on streams made here with libjpeg's compressor: the image description, the
 // pixel layouts, reduced decoding and resampling, damaged streams and the library's limits.
+#include "imaging/readers/JpegReader.h"
+
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
-#include "imaging/readers/JpegReader.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/JpegBuilder.h"
 #include "support/LibraryError.h"
@@ -362,14 +363,16 @@ TEST(JpegReader, CutInTheHeaderFailsOpenWithBadData)
         CJpegReader reader;
         ImageInfo info;
         InitInfo(&info);
-        ExpectJpegError(CatchLibraryError([&] { reader.Open(&source, &info); }), IDS_ERR_BAD_DATA, 42, 53);
+        ExpectJpegError(CatchLibraryError([&] { reader.Open(&source, &info); }), IDS_ERR_BAD_DATA,
+                        42, 53);
         reader.Close();
     }
     const uint8_t notJpeg[] = {0xFF, 0xD8, 0xFF, 0x00, 'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'};
     CMemorySource source;
     source.Open(notJpeg, sizeof notJpeg);
     CJpegReader reader;
-    ExpectJpegError(CatchLibraryError([&] { reader.Open(&source, nullptr); }), IDS_ERR_BAD_DATA, 42, 53);
+    ExpectJpegError(CatchLibraryError([&] { reader.Open(&source, nullptr); }), IDS_ERR_BAD_DATA, 42,
+                    53);
 }
 
 TEST(JpegReader, CutInTheScanKeepsTheRowsDecodedSoFar)
@@ -420,10 +423,10 @@ TEST(JpegReader, OperationsOnAClosedReaderFail)
     CJpegReader reader;
     FrameInfo frame;
     std::memset(&frame, 0, sizeof frame);
-    ExpectJpegError(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }), IDS_ERR_FAILED, 176,
-              183);
-    ExpectJpegError(CatchLibraryError([&] { reader.DecodeFrame(nullptr, &frame, 0, 0); }), IDS_ERR_FAILED, 176,
-              202);
+    ExpectJpegError(CatchLibraryError([&] { reader.GetFrameInfo(nullptr, &frame, 0); }),
+                    IDS_ERR_FAILED, 176, 183);
+    ExpectJpegError(CatchLibraryError([&] { reader.DecodeFrame(nullptr, &frame, 0, 0); }),
+                    IDS_ERR_FAILED, 176, 202);
     reader.Close();
     reader.Close();
 }

@@ -94,12 +94,21 @@ struct ExifFile
 
         std::vector<uint8_t> file = {0xFF, 0xD8};
         if (app0) {
-            const uint8_t jfif[] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+            const uint8_t jfif[] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0,
+                                    1,    1,    0, 0,  1,   0,   1,   0,   0};
             file.insert(file.end(), std::begin(jfif), std::end(jfif));
         }
         const int app1Length = static_cast<int>(tiff.size()) + 8 + app1LengthDelta;
-        const uint8_t app1[] = {0xFF, 0xE1, static_cast<uint8_t>(app1Length >> 8),
-                                static_cast<uint8_t>(app1Length), 'E', 'x', 'i', 'f', 0, 0};
+        const uint8_t app1[] = {0xFF,
+                                0xE1,
+                                static_cast<uint8_t>(app1Length >> 8),
+                                static_cast<uint8_t>(app1Length),
+                                'E',
+                                'x',
+                                'i',
+                                'f',
+                                0,
+                                0};
         file.insert(file.end(), std::begin(app1), std::end(app1));
         if (thumbAt != nullptr)
             *thumbAt = static_cast<uint32_t>(file.size()) + thumbInTiff;

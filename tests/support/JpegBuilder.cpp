@@ -13,9 +13,13 @@ void ThrowOnError(j_common_ptr common)
     throw std::runtime_error(text);
 }
 
-void Quiet(j_common_ptr) {}
+void Quiet(j_common_ptr)
+{}
 
-uint8_t Gradient(int x, int y, int c) { return static_cast<uint8_t>((x * 7 + y * 3 + c * 50) & 0xFF); }
+uint8_t Gradient(int x, int y, int c)
+{
+    return static_cast<uint8_t>((x * 7 + y * 3 + c * 50) & 0xFF);
+}
 } // namespace
 
 std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec)
@@ -132,8 +136,8 @@ long FindMarker(const std::vector<uint8_t>& jpeg, uint8_t code)
 
 std::vector<uint8_t> ToMotionJpeg(const std::vector<uint8_t>& jpeg)
 {
-    static const uint8_t kAvi1[] = {0xFF, 0xE0, 0x00, 0x10, 'A', 'V', 'I', '1', 0, 0,
-                                    0,    0,    0,    0,    0,   0,   0,   0};
+    static const uint8_t kAvi1[] = {0xFF, 0xE0, 0x00, 0x10, 'A', 'V', 'I', '1', 0,
+                                    0,    0,    0,    0,    0,   0,   0,   0,   0};
     std::vector<uint8_t> out;
     out.reserve(jpeg.size() + sizeof kAvi1);
     out.push_back(jpeg[0]);
