@@ -2,7 +2,9 @@
 #include "app/window/TemplateToolDlg.h"
 
 #include "app/Messages.h"
-#include "app/window/PendingRenderer.h"
+#include "app/PreviewRenderer.h"
+#include "app/SamplePhoto.h"
+#include "imaging/render/DibSurface.h"
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/FrameControls.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+
+#include <new>
 
 namespace {
 
@@ -186,18 +190,25 @@ void CTemplateToolDlg::ConnectControls()
     }
 }
 
-bool CTemplateToolDlg::Init()
+bool CTemplateToolDlg::Init(PhotoLoader loadPhoto)
 {
-    try {
-        m_renderer = std::make_unique<CPreviewRenderer>();
-    } catch (...) {
-        m_renderer.reset();
+    if (loadPhoto == nullptr) {
+        loadPhoto = LoadSamplePhoto;
     }
-    if (m_renderer == nullptr || !m_renderer->IsReady()) {
+    try {
+        m_picture = std::make_unique<CPreviewPicture>();
+        m_samplePhoto = std::make_unique<CDibSurface>();
+    } catch (const std::bad_alloc&) {
+        m_picture.reset();
+        m_samplePhoto.reset();
+    }
+    if (m_picture == nullptr || m_samplePhoto == nullptr || !loadPhoto(m_samplePhoto.get()) ||
+        m_samplePhoto->IsEmpty()) {
+        m_picture.reset();
         ShowError(kMsgStartupOutOfMemory);
         return false;
     }
-    m_previewFrame->SetPicture(m_renderer->Bits(), m_renderer->Stride());
+    m_previewFrame->SetPicture(m_picture->Bits(), static_cast<int>(kPreviewStride));
     m_foreground->SetColour(m_document.ForegroundColour());
     m_background->SetColour(m_document.BackgroundColour());
     m_document.StartUp();
@@ -316,9 +327,25 @@ void CTemplateToolDlg::PlaceImageArea()
 
 void CTemplateToolDlg::RenderPreview()
 {
-    if (m_renderer != nullptr) {
-        m_renderer->Render(m_document);
+    if (m_picture == nullptr) {
+        return;
     }
+    PreviewState state;
+    state.frames = m_document.Frames();
+    state.frameCount = m_document.FrameCount();
+    state.frameIndex = m_document.FrameIndex();
+    state.x = m_document.X();
+    state.y = m_document.Y();
+    state.w = m_document.W();
+    state.h = m_document.H();
+    state.merge = m_document.HasFlag(kMerge);
+    state.playing = m_document.IsPlaying();
+    state.pocketPC = m_document.IsPocketPC();
+    state.foreground = m_document.ForegroundColour();
+    state.background = m_document.BackgroundColour();
+    // The document keeps the frame index below the frame count before it asks for a redraw, so
+    // the index drawn is the one it holds.
+    ::RenderPreview(state, m_samplePhoto.get(), m_picture.get());
 }
 
 void CTemplateToolDlg::RedrawPreview()

@@ -20,8 +20,9 @@
 #include <map>
 #include <memory>
 
+class CDibSurface;
 class CPreviewFrame;
-class CPreviewRenderer;
+class CPreviewPicture;
 class CSwatchFrame;
 class CUpDownCtrl;
 class CWindowPrompts;
@@ -64,16 +65,21 @@ public:
     explicit CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent = nullptr);
     ~CTemplateToolDlg() override;
 
-    // Makes the drawing resources and runs the document's start-up. False (after the start-up
-    // error was shown) when a resource is missing; the window must not be shown then.
-    bool Init();
+    // Decodes the built-in sample photo into a surface; false when it cannot.
+    using PhotoLoader = bool (*)(CDibSurface* out);
+
+    // Makes the drawing resources (the preview picture, the sample photo through loadPhoto) and
+    // runs the document's start-up. False, after the start-up error was shown, when a resource is
+    // missing; the window must not be shown then.
+    bool Init(PhotoLoader loadPhoto = nullptr);
 
     CTemplateDocument& Document() { return m_document; }
     const CTemplateDocument& Document() const { return m_document; }
     // A control by its number; null for a number the window does not have.
     QWidget* Control(int id) const;
     QRect ImageArea() const { return m_imageArea; }
-    const CPreviewRenderer* Renderer() const { return m_renderer.get(); }
+    // The rendered preview; null before Init.
+    const CPreviewPicture* Picture() const { return m_picture.get(); }
     bool IsTimerRunning() const { return m_timer.isActive(); }
 
     // The timer handler: timer kAnimationTimerId steps the animation; others are ignored.
@@ -118,7 +124,8 @@ private:
 
     CWindowPrompts& m_prompts;
     CTemplateDocument m_document;
-    std::unique_ptr<CPreviewRenderer> m_renderer;
+    std::unique_ptr<CPreviewPicture> m_picture;
+    std::unique_ptr<CDibSurface> m_samplePhoto;
     QTimer m_timer;
     QRect m_imageArea;
     std::map<int, QWidget*> m_controls;

@@ -1,7 +1,6 @@
 // The main window driven as a user drives it: clicks, typing, the radios, the swatches, Play and
 // the timer, closing; checked through the captions, the controls and the painted pixels.
 #include "WindowFixture.h"
-#include "app/window/PendingRenderer.h"
 #include "app/window/DialogFont.h"
 #include "app/window/FrameControls.h"
 
@@ -13,30 +12,6 @@
 #include <QWindow>
 
 namespace {
-
-// The pixel at (x, y) of the preview picture, as 0x00RRGGBB.
-uint32_t PreviewPixel(const CTemplateToolDlg& window, int x, int y)
-{
-    const uint8_t* p = window.Renderer()->Bits() + y * window.Renderer()->Stride() + x * 3;
-    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-}
-
-// Every pixel of the image area on screen equals the preview picture's top-left part.
-void ExpectScreenShowsPreview(const CTemplateToolDlg& window, const QImage& screen)
-{
-    const QRect area = window.ImageArea();
-    int mismatches = 0;
-    for (int y = 0; y < area.height(); ++y) {
-        for (int x = 0; x < area.width(); ++x) {
-            const QRgb shown = screen.pixel(area.left() + x, area.top() + y) & 0xFFFFFF;
-            if (shown != PreviewPixel(window, x, y) && ++mismatches <= 3) {
-                ADD_FAILURE() << "at " << x << "," << y << " shown " << std::hex << shown
-                              << " rendered " << PreviewPixel(window, x, y);
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
-}
 
 TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
 {
@@ -191,6 +166,17 @@ TEST_F(WindowTest, MergeShowsTheSamplePhotoAndKeepsTheDocumentUnmodified)
     EXPECT_FALSE(window->Document().IsModified());
     // No outline while merging: the window's corner holds the photo, not the foreground.
     ExpectScreenShowsPreview(*window, Screen());
+}
+
+TEST(WindowStartUp, MissingSamplePhotoStopsTheStartWithTheOutOfMemoryMessage)
+{
+    CScriptedPrompts prompts;
+    CTemplateToolDlg window(prompts);
+    EXPECT_FALSE(window.Init([](CDibSurface*) { return false; }));
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], "Unable to start the program because out of memory!");
+    EXPECT_EQ(window.Picture(), nullptr);
+    EXPECT_FALSE(window.Document().HasFlag(kInitialised));
 }
 
 TEST_F(WindowTest, AboutGoesThroughThePrompts)

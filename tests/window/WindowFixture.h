@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ScriptedPrompts.h"
+#include "app/PreviewRenderer.h"
 #include "app/window/TemplateToolDlg.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,30 @@ public:
 private:
     std::string m_path;
 };
+
+// The pixel at (x, y) of the preview picture, as 0x00RRGGBB.
+inline uint32_t PreviewPixel(const CTemplateToolDlg& window, int x, int y)
+{
+    const uint8_t* p = window.Picture()->Row(y) + x * 3;
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+// Every pixel of the image area on screen equals the preview picture's top-left part.
+inline void ExpectScreenShowsPreview(const CTemplateToolDlg& window, const QImage& screen)
+{
+    const QRect area = window.ImageArea();
+    int mismatches = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QRgb shown = screen.pixel(area.left() + x, area.top() + y) & 0xFFFFFF;
+            if (shown != PreviewPixel(window, x, y) && ++mismatches <= 3) {
+                ADD_FAILURE() << "at " << x << "," << y << " shown " << std::hex << shown
+                              << " rendered " << PreviewPixel(window, x, y);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 class WindowTest : public ::testing::Test
 {
