@@ -9,13 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -70,6 +77,72 @@ TEST(AboutDlg, ShowsNameVersionAndIconAndClosesWithOk)
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_FALSE(about.isVisible());
+}
+
+// Runs inspect on the modal dialog that opens next, then closes it as the test decides. A dialog
+// left open after a second is rejected, so a failing test never hangs.
+void OnNextModal(std::function<void(QDialog*)> inspect)
+{
+    QTimer::singleShot(0, [inspect] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        inspect(dialog);
+    });
+    QTimer::singleShot(1000, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a dialog was left open";
+            dialog->reject();
+        }
+    });
+}
+
+TEST(QtPrompts, SaveDialogOffersTheDefaultNameSuffixAndFilterAndAsksBeforeOverwriting)
+{
+    const QString folder = QDir::tempPath();
+    const std::string defaultName = QFile::encodeName(folder + "/anim").toStdString();
+    OnNextModal([&](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Caller ID template files (*.jov)"});
+        EXPECT_EQ(dialog->defaultSuffix(), "jov");
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(folder).absolutePath());
+        d->accept(); // QDialog's public accept, the file dialog's own checks included
+    });
+    CQtPrompts prompts;
+    const std::optional<std::string> path = prompts.ChooseFileToSave(
+        nullptr, defaultName, "jov", "Caller ID template files (*.jov)");
+    ASSERT_TRUE(path.has_value());
+    // The default name came back with the suffix the dialog added.
+    EXPECT_EQ(*path, defaultName + ".jov");
+}
+
+TEST(QtPrompts, OpenDialogWantsAnExistingFileAndCancelGivesNothing)
+{
+    OnNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Gif Files (*.gif)"});
+        dialog->reject();
+    });
+    CQtPrompts prompts;
+    EXPECT_FALSE(prompts.ChooseFileToOpen(nullptr, "Gif Files (*.gif)").has_value());
+}
+
+TEST(QtPrompts, ColourDialogStartsFromTheCurrentColourAndReturnsTheChosenOne)
+{
+    OnNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<QColorDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->currentColor(), QColor(0x11, 0x22, 0x33));
+        dialog->setCurrentColor(QColor(0xAA, 0xBB, 0xCC));
+        dialog->accept();
+    });
+    CQtPrompts prompts;
+    EXPECT_EQ(prompts.ChooseColour(nullptr, 0x00332211), std::optional<uint32_t>(0x00CCBBAA));
 }
 
 // Sets or clears an environment variable for one test and puts it back afterwards.
