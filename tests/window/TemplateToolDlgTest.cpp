@@ -54,14 +54,21 @@ TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
 
 TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
 {
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->text() == "&X:") {
-            EXPECT_EQ(label->buddy(), Edit(IDC_EDIT_X));
-        }
-        if (label->text() == "&H:") {
-            EXPECT_EQ(label->buddy(), Edit(IDC_EDIT_H));
-        }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Button(IDC_LOAD_GIF)->setFocus();
+    const struct
+    {
+        Qt::Key key;
+        int edit;
+    } mnemonics[] = {{Qt::Key_X, IDC_EDIT_X}, {Qt::Key_Y, IDC_EDIT_Y}, {Qt::Key_W, IDC_EDIT_W},
+                     {Qt::Key_H, IDC_EDIT_H}};
+    for (const auto& m : mnemonics) {
+        QTest::keyClick(window.get(), m.key, Qt::AltModifier);
+        EXPECT_TRUE(Edit(m.edit)->hasFocus()) << m.edit;
     }
+    EXPECT_TRUE(prompts.openFilters.empty());
+
     // Save, Save As and Play are disabled at start, so Tab passes over them.
     const int chain[] = {IDC_LOAD_GIF,   IDC_OPEN_TEMPLATE, IDC_ABOUT,  IDC_POCKET_PC,
                          IDC_SMARTPHONE, IDC_MERGE,         IDC_EDIT_X, IDC_EDIT_Y,
