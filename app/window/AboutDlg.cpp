@@ -1,10 +1,10 @@
 // The About box.
 #include "app/window/AboutDlg.h"
 
+#include "app/Messages.h"
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/Resources.h"
-#include "app/Messages.h"
 
 #include <QLabel>
 #include <QPushButton>

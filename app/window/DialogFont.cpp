@@ -65,11 +65,11 @@ bool TextFits(const QWidget* widget)
         return true;
     }
     const QFontMetrics metrics(widget->font());
-    const bool widthFits = metrics.horizontalAdvance(VisibleText(text)) + TextMargin(widget) <=
-                           widget->width();
+    const bool widthFits =
+        metrics.horizontalAdvance(VisibleText(text)) + TextMargin(widget) <= widget->width();
     // A group box draws its title across its top edge, so only its width matters.
-    const bool heightFits = qobject_cast<const QGroupBox*>(widget) != nullptr ||
-                            metrics.height() <= widget->height();
+    const bool heightFits =
+        qobject_cast<const QGroupBox*>(widget) != nullptr || metrics.height() <= widget->height();
     return widthFits && heightFits;
 }
 

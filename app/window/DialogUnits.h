@@ -5,8 +5,14 @@
 
 #include <QRect>
 
-constexpr int DluToPixelX(int x) { return x * 6 / 4; }
-constexpr int DluToPixelY(int y) { return y * 13 / 8; }
+constexpr int DluToPixelX(int x)
+{
+    return x * 6 / 4;
+}
+constexpr int DluToPixelY(int y)
+{
+    return y * 13 / 8;
+}
 
 // The pixel rectangle of a control at (x, y) of size w x h in dialog units.
 inline QRect DluRect(int x, int y, int w, int h)

@@ -23,7 +23,8 @@ void CGrayFrame::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void CGrayFrame::PaintContent(QPainter&) {}
+void CGrayFrame::PaintContent(QPainter&)
+{}
 
 void CPreviewFrame::SetPicture(const uint8_t* bits, int stride)
 {
@@ -80,7 +81,7 @@ void CGroupFrame::paintEvent(QPaintEvent*)
     const QString text = title();
     const QRect textRect(kTitleLeft, 0, metrics.horizontalAdvance(text) + 4, metrics.height());
     painter.fillRect(textRect, palette().color(QPalette::Window));
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text);
 }

@@ -3,11 +3,11 @@
 // clicks pass through them to the window, which decides what a click on a swatch means.
 #pragma once
 
+#include <cstdint>
+
 #include <QGroupBox>
 #include <QRect>
 #include <QWidget>
-
-#include <cstdint>
 
 class CGrayFrame : public QWidget
 {

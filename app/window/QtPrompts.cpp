@@ -1,8 +1,8 @@
 // The Qt side of the window's modal dialogs.
 #include "app/window/QtPrompts.h"
 
-#include "app/window/AboutDlg.h"
 #include "app/Messages.h"
+#include "app/window/AboutDlg.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -70,9 +70,9 @@ QString TextFromBytes(const std::string& text)
 
 QMessageBox* CreateQuestionBox(QWidget* owner, const std::string& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                                TextFromBytes(text),
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    auto* box =
+        new QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle), TextFromBytes(text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::Cancel);

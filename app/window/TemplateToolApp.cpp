@@ -5,12 +5,12 @@
 #include "app/window/QtPrompts.h"
 #include "app/window/TemplateToolDlg.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+
+#include <QApplication>
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "app/Messages.h"
 #include "app/PreviewRenderer.h"
 #include "app/SamplePhoto.h"
-#include "imaging/render/DibSurface.h"
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/FrameControls.h"
@@ -12,6 +11,9 @@
 #include "app/window/Resources.h"
 #include "app/window/UpDownCtrl.h"
 #include "app/window/WindowPrompts.h"
+#include "imaging/render/DibSurface.h"
+
+#include <new>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,14 +25,15 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
-#include <new>
-
 namespace {
 
 constexpr int kClientWidth = 242;  // dialog units
 constexpr int kClientHeight = 244; // dialog units
 
-size_t FieldIndex(WindowField field) { return static_cast<size_t>(field); }
+size_t FieldIndex(WindowField field)
+{
+    return static_cast<size_t>(field);
+}
 
 } // namespace
 
@@ -119,8 +122,8 @@ void CTemplateToolDlg::CreateControls()
          DluRect(168, 217, 11, 14)},
     }};
     // Typing is limited to digits, as in the edits' model; pasted text goes through the same gate.
-    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")),
-                                                   this);
+    auto* digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldLayout& f = fields[i];
         auto* label = new QLabel(QString::fromUtf8(f.label), this);
@@ -154,7 +157,7 @@ void CTemplateToolDlg::CreateControls()
 
 void CTemplateToolDlg::SetTabOrder()
 {
-    const std::array<QWidget*, 12> order{m_loadGif, m_openTemplate, m_save,  m_saveAs,
+    const std::array<QWidget*, 12> order{m_loadGif, m_openTemplate, m_save,       m_saveAs,
                                          m_about,   m_pocketPC,     m_smartPhone, m_play,
                                          m_merge,   m_edits[0],     m_edits[1],   m_edits[2]};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
@@ -166,8 +169,7 @@ void CTemplateToolDlg::SetTabOrder()
 void CTemplateToolDlg::ConnectControls()
 {
     connect(m_loadGif, &QPushButton::clicked, this, [this] { m_document.OnLoadGif(); });
-    connect(m_openTemplate, &QPushButton::clicked, this,
-            [this] { m_document.OnOpenTemplate(); });
+    connect(m_openTemplate, &QPushButton::clicked, this, [this] { m_document.OnOpenTemplate(); });
     connect(m_save, &QPushButton::clicked, this, [this] { m_document.OnSave(); });
     connect(m_saveAs, &QPushButton::clicked, this, [this] { m_document.OnSaveAs(); });
     connect(m_about, &QPushButton::clicked, this, [this] { m_prompts.ShowAbout(this); });
@@ -330,22 +332,9 @@ void CTemplateToolDlg::RenderPreview()
     if (m_picture == nullptr) {
         return;
     }
-    PreviewState state;
-    state.frames = m_document.Frames();
-    state.frameCount = m_document.FrameCount();
-    state.frameIndex = m_document.FrameIndex();
-    state.x = m_document.X();
-    state.y = m_document.Y();
-    state.w = m_document.W();
-    state.h = m_document.H();
-    state.merge = m_document.HasFlag(kMerge);
-    state.playing = m_document.IsPlaying();
-    state.pocketPC = m_document.IsPocketPC();
-    state.foreground = m_document.ForegroundColour();
-    state.background = m_document.BackgroundColour();
     // The document keeps the frame index below the frame count before it asks for a redraw, so
     // the index drawn is the one it holds.
-    ::RenderPreview(state, m_samplePhoto.get(), m_picture.get());
+    ::RenderPreview(PreviewStateOf(m_document), m_samplePhoto.get(), m_picture.get());
 }
 
 void CTemplateToolDlg::RedrawPreview()

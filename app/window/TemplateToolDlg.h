@@ -12,13 +12,13 @@
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
 
-#include <QDialog>
-#include <QRect>
-#include <QTimer>
-
 #include <array>
 #include <map>
 #include <memory>
+
+#include <QDialog>
+#include <QRect>
+#include <QTimer>
 
 class CDibSurface;
 class CPreviewFrame;

@@ -3,11 +3,11 @@
 
 #include "app/TemplateDocument.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
-
-#include <algorithm>
 
 CUpDownCtrl::CUpDownCtrl(QWidget* parent)
     : QWidget(parent)
@@ -63,8 +63,7 @@ int CUpDownCtrl::Pos() const
     if (m_buddy != nullptr) {
         const QByteArray text = m_buddy->text().toLatin1();
         int32_t value = 0;
-        if (ParseEditNumber(text.constData(), &value) &&
-            value >= m_lower && value <= m_upper) {
+        if (ParseEditNumber(text.constData(), &value) && value >= m_lower && value <= m_upper) {
             return value;
         }
     }

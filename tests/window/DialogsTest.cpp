@@ -6,7 +6,9 @@
 #include "app/window/QtPrompts.h"
 #include "app/window/TemplateToolApp.h"
 
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,10 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <cstdlib>
-#include <functional>
-#include <memory>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -49,7 +48,8 @@ TEST(MessageBoxes, ErrorHasOkAndTheErrorIconAndShowsPathBytesAsPlainText)
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    EXPECT_EQ(box->text(), QString::fromUtf8("Unable to open file '/tmp/caf\xc3\xa9 <i>x</i>.gif'."));
+    EXPECT_EQ(box->text(),
+              QString::fromUtf8("Unable to open file '/tmp/caf\xc3\xa9 <i>x</i>.gif'."));
 }
 
 TEST(Colours, RefIsBlueGreenRedFromTheTop)
@@ -111,8 +111,8 @@ TEST(QtPrompts, SaveDialogOffersTheDefaultNameSuffixAndFilterAndAsksBeforeOverwr
         d->accept(); // QDialog's public accept, the file dialog's own checks included
     });
     CQtPrompts prompts;
-    const std::optional<std::string> path = prompts.ChooseFileToSave(
-        nullptr, defaultName, "jov", "Caller ID template files (*.jov)");
+    const std::optional<std::string> path =
+        prompts.ChooseFileToSave(nullptr, defaultName, "jov", "Caller ID template files (*.jov)");
     ASSERT_TRUE(path.has_value());
     // The default name came back with the suffix the dialog added.
     EXPECT_EQ(*path, defaultName + ".jov");

@@ -1,9 +1,9 @@
 // The main window with a GIF loaded: the caption, the locked platform, the painted frames, Play
 // stepped by the timer handler, Save As, and closing with unsaved work.
 #include "WindowFixture.h"
-#include "support/GifBuilder.h"
 #include "app/window/DialogFont.h"
 #include "app/window/FrameControls.h"
+#include "support/GifBuilder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,7 +30,6 @@ inline gif::Bytes MakeTestGif(uint16_t width, uint16_t height, int frames)
     }
     return builder.Trailer().Build();
 }
-
 
 TEST_F(WindowTest, PaintsThePreviewAndTheSwatchesFromTheDocument)
 {

@@ -58,8 +58,7 @@ public:
     void ShowAbout(QWidget*) override { ++aboutCount; }
 
 private:
-    template <typename T>
-    T Next(std::deque<T>& answers, T fallback)
+    template <typename T> T Next(std::deque<T>& answers, T fallback)
     {
         if (answers.empty()) {
             ++unexpected;

@@ -38,12 +38,12 @@ TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
     };
     // Dialog units converted per edge; each up-down control sits at its edit's right edge.
     const Placement placements[] = {
-        {IDC_LOAD_GIF, QRect(282, 9, 75, 23)},    {IDC_SAVE_AS, QRect(282, 97, 75, 23)},
-        {IDC_POCKET_PC, QRect(6, 6, 102, 16)},    {IDC_SMARTPHONE, QRect(120, 6, 102, 16)},
+        {IDC_LOAD_GIF, QRect(282, 9, 75, 23)},       {IDC_SAVE_AS, QRect(282, 97, 75, 23)},
+        {IDC_POCKET_PC, QRect(6, 6, 102, 16)},       {IDC_SMARTPHONE, QRect(120, 6, 102, 16)},
         {IDC_PREVIEW_FRAME, QRect(6, 26, 270, 273)}, {IDC_PLAY, QRect(6, 307, 75, 22)},
-        {IDC_MERGE, QRect(87, 312, 186, 16)},     {IDC_EDIT_X, QRect(30, 352, 27, 23)},
-        {IDC_SPIN_X, QRect(57, 352, 15, 23)},     {IDC_EDIT_H, QRect(219, 352, 26, 23)},
-        {IDC_SPIN_H, QRect(245, 352, 16, 23)},    {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
+        {IDC_MERGE, QRect(87, 312, 186, 16)},        {IDC_EDIT_X, QRect(30, 352, 27, 23)},
+        {IDC_SPIN_X, QRect(57, 352, 15, 23)},        {IDC_EDIT_H, QRect(219, 352, 26, 23)},
+        {IDC_SPIN_H, QRect(245, 352, 16, 23)},       {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
         {IDC_BACKGROUND, QRect(282, 273, 75, 26)},
     };
     for (const Placement& p : placements) {
@@ -61,7 +61,9 @@ TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
     {
         Qt::Key key;
         int edit;
-    } mnemonics[] = {{Qt::Key_X, IDC_EDIT_X}, {Qt::Key_Y, IDC_EDIT_Y}, {Qt::Key_W, IDC_EDIT_W},
+    } mnemonics[] = {{Qt::Key_X, IDC_EDIT_X},
+                     {Qt::Key_Y, IDC_EDIT_Y},
+                     {Qt::Key_W, IDC_EDIT_W},
                      {Qt::Key_H, IDC_EDIT_H}};
     for (const auto& m : mnemonics) {
         QTest::keyClick(window.get(), m.key, Qt::AltModifier);
@@ -70,9 +72,8 @@ TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
     EXPECT_TRUE(prompts.openFilters.empty());
 
     // Save, Save As and Play are disabled at start, so Tab passes over them.
-    const int chain[] = {IDC_LOAD_GIF,   IDC_OPEN_TEMPLATE, IDC_ABOUT,  IDC_POCKET_PC,
-                         IDC_SMARTPHONE, IDC_MERGE,         IDC_EDIT_X, IDC_EDIT_Y,
-                         IDC_EDIT_W,     IDC_EDIT_H};
+    const int chain[] = {IDC_LOAD_GIF, IDC_OPEN_TEMPLATE, IDC_ABOUT,  IDC_POCKET_PC, IDC_SMARTPHONE,
+                         IDC_MERGE,    IDC_EDIT_X,        IDC_EDIT_Y, IDC_EDIT_W,    IDC_EDIT_H};
     QWidget* widget = window->Control(chain[0]);
     for (size_t i = 1; i < std::size(chain); ++i) {
         do {
@@ -158,8 +159,8 @@ TEST_F(WindowTest, SwatchClickChoosesAColourWithoutMarkingTheDocument)
 
     // A cancelled dialog changes nothing; a click beside the swatch opens nothing.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, bg.topLeft() - QPoint(1, 1));
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, Ctl<CSwatchFrame>(IDC_FOREGROUND)
-                                                             ->SwatchRect().center());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      Ctl<CSwatchFrame>(IDC_FOREGROUND)->SwatchRect().center());
     EXPECT_EQ(prompts.colourRequests.size(), 2u);
     EXPECT_EQ(window->Document().ForegroundColour(), 0x000000u);
     prompts.unexpected = 0; // the cancelled one had no answer on purpose
@@ -191,6 +192,5 @@ TEST_F(WindowTest, AboutGoesThroughThePrompts)
     Click(IDC_ABOUT);
     EXPECT_EQ(prompts.aboutCount, 1);
 }
-
 
 } // namespace

@@ -2,13 +2,12 @@
 // and what it does with a text it cannot read.
 #include "app/window/UpDownCtrl.h"
 
-#include <gtest/gtest.h>
-
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,18 +6,17 @@
 #include "app/PreviewRenderer.h"
 #include "app/window/TemplateToolDlg.h"
 
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QImage>
-#include <QLineEdit>
-#include <QTest>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
 
 class CTempFolder
 {
@@ -83,8 +82,7 @@ protected:
         window.reset();
     }
 
-    template <typename T = QWidget>
-    T* Ctl(int id) const
+    template <typename T = QWidget> T* Ctl(int id) const
     {
         return qobject_cast<T*>(window->Control(id));
     }
@@ -116,7 +114,10 @@ protected:
         Click(IDC_LOAD_GIF);
     }
     // The window as it is on screen.
-    QImage Screen() const { return window->grab().toImage().convertToFormat(QImage::Format_RGB888); }
+    QImage Screen() const
+    {
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    }
 
     CTempFolder folder;
     CScriptedPrompts prompts;
