@@ -11,6 +11,8 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 
 namespace {
 
@@ -60,6 +62,14 @@ bool XDisplayAnswers()
     return answers;
 }
 
+// Without its Wayland plugin Qt falls back to X, which then needs DISPLAY.
+bool HasWaylandPlugin()
+{
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
+}
+
 constexpr const char kHowToRun[] =
     "Start the program inside a graphical session, or choose a Qt platform with "
     "QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen).";
@@ -68,10 +78,18 @@ constexpr const char kHowToRun[] =
 
 std::string CTemplateToolApp::MissingDisplayReason()
 {
-    if (HasValue("QT_QPA_PLATFORM") || HasValue("WAYLAND_DISPLAY")) {
+    if (HasValue("QT_QPA_PLATFORM")) {
+        return std::string();
+    }
+    if (HasValue("WAYLAND_DISPLAY") && HasWaylandPlugin()) {
         return std::string();
     }
     if (!HasValue("DISPLAY")) {
+        if (HasValue("WAYLAND_DISPLAY")) {
+            return std::string("templatetool: this Qt has no Wayland platform plugin and DISPLAY "
+                               "is not set.\n") +
+                   kHowToRun;
+        }
         return std::string("templatetool: no display found (neither DISPLAY nor WAYLAND_DISPLAY "
                            "is set).\n") +
                kHowToRun;
