@@ -15,7 +15,6 @@
 
 #include <new>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>

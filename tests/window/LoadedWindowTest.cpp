@@ -83,7 +83,7 @@ TEST_F(WindowTest, PlaySteppedByTheTimerHandlerAndStopReturnsToFrameZero)
     EXPECT_TRUE(window->Document().IsPlaying());
     EXPECT_TRUE(window->IsTimerRunning());
     EXPECT_EQ(Button(IDC_PLAY)->text(), "Sto&p");
-    EXPECT_TRUE(Button(IDC_PLAY)->hasFocus());
+    EXPECT_EQ(window->focusWidget(), window->Control(IDC_PLAY));
     for (int id : {IDC_EDIT_X, IDC_SPIN_X, IDC_EDIT_H, IDC_SPIN_H, IDC_MERGE}) {
         EXPECT_FALSE(window->Control(id)->isEnabled()) << id;
     }
