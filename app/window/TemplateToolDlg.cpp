@@ -67,13 +67,27 @@ CTemplateToolDlg::~CTemplateToolDlg()
 // their stacking order (the group box lies beneath the labels and edits inside it).
 void CTemplateToolDlg::CreateControls()
 {
-    auto button = [this](int id, const char* text, QRect rect) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setGeometry(rect);
+    CreateCommandControls();
+    CreateFieldControls();
+    CreateSwatches();
+}
+
+template <typename T> T* CTemplateToolDlg::Place(int id, T* control, const QRect& rect)
+{
+    control->setGeometry(rect);
+    if (id != 0) {
+        m_controls[id] = control;
+    }
+    return control;
+}
+
+void CTemplateToolDlg::CreateCommandControls()
+{
+    auto button = [this](int id, const char* text, const QRect& rect) {
+        auto* b = Place(id, new QPushButton(QString::fromUtf8(text), this), rect);
         // The window has no default button: Enter neither presses the focused button nor any
         // other (Space does, as on every button).
         b->setAutoDefault(false);
-        m_controls[id] = b;
         return b;
     };
     m_loadGif = button(IDC_LOAD_GIF, "&Load GIF...", DluRect(188, 6, 50, 14));
@@ -81,26 +95,19 @@ void CTemplateToolDlg::CreateControls()
     m_save = button(IDC_SAVE, "&Save", DluRect(188, 42, 50, 14));
     m_saveAs = button(IDC_SAVE_AS, "Save &As...", DluRect(188, 60, 50, 14));
     m_about = button(IDC_ABOUT, "A&bout...", DluRect(188, 78, 50, 14));
-
-    m_pocketPC = new QRadioButton(QStringLiteral("For Poc&ket PC"), this);
-    m_pocketPC->setGeometry(DluRect(4, 4, 68, 10));
-    m_controls[IDC_POCKET_PC] = m_pocketPC;
-    m_smartPhone = new QRadioButton(QStringLiteral("For Smar&tPhone"), this);
-    m_smartPhone->setGeometry(DluRect(80, 4, 68, 10));
-    m_controls[IDC_SMARTPHONE] = m_smartPhone;
-
-    m_previewFrame = new CPreviewFrame(this);
-    m_previewFrame->setGeometry(DluRect(4, 16, 180, 168));
-    m_controls[IDC_PREVIEW_FRAME] = m_previewFrame;
-
+    m_pocketPC = Place(IDC_POCKET_PC, new QRadioButton(QStringLiteral("For Poc&ket PC"), this),
+                       DluRect(4, 4, 68, 10));
+    m_smartPhone = Place(IDC_SMARTPHONE, new QRadioButton(QStringLiteral("For Smar&tPhone"), this),
+                         DluRect(80, 4, 68, 10));
+    m_previewFrame = Place(IDC_PREVIEW_FRAME, new CPreviewFrame(this), DluRect(4, 16, 180, 168));
     m_play = button(IDC_PLAY, "&Preview", DluRect(4, 189, 50, 14));
-    m_merge = new QCheckBox(QStringLiteral("&Merge with the sample photo"), this);
-    m_merge->setGeometry(DluRect(58, 192, 124, 10));
-    m_controls[IDC_MERGE] = m_merge;
+    m_merge = Place(IDC_MERGE, new QCheckBox(QStringLiteral("&Merge with the sample photo"), this),
+                    DluRect(58, 192, 124, 10));
+}
 
-    auto* group = new CGroupFrame(QStringLiteral("Transparent window"), this);
-    group->setGeometry(DluRect(4, 206, 180, 32));
-
+void CTemplateToolDlg::CreateFieldControls()
+{
+    Place(0, new CGroupFrame(QStringLiteral("Transparent window"), this), DluRect(4, 206, 180, 32));
     struct FieldLayout
     {
         const char* label;
@@ -125,33 +132,25 @@ void CTemplateToolDlg::CreateControls()
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldLayout& f = fields[i];
-        auto* label = new QLabel(QString::fromUtf8(f.label), this);
-        label->setGeometry(f.labelRect);
-        auto* edit = new QLineEdit(this);
-        edit->setGeometry(f.editRect);
+        auto* label = Place(0, new QLabel(QString::fromUtf8(f.label), this), f.labelRect);
+        auto* edit = Place(f.editId, new QLineEdit(this), f.editRect);
         edit->setValidator(digits);
         label->setBuddy(edit);
         // The up-down control takes its place at the edit's right edge, whatever the resource
         // says, and keeps the resource's width.
-        auto* spin = new CUpDownCtrl(this);
-        spin->resize(f.spinRect.size());
+        auto* spin = Place(f.spinId, new CUpDownCtrl(this), f.spinRect);
         spin->SetBuddy(edit);
         m_edits[i] = edit;
         m_spins[i] = spin;
-        m_controls[f.editId] = edit;
-        m_controls[f.spinId] = spin;
     }
+}
 
-    auto* foregroundLabel = new QLabel(QStringLiteral("Foreground:"), this);
-    foregroundLabel->setGeometry(DluRect(188, 126, 45, 8));
-    m_foreground = new CSwatchFrame(this);
-    m_foreground->setGeometry(DluRect(188, 136, 50, 16));
-    m_controls[IDC_FOREGROUND] = m_foreground;
-    auto* backgroundLabel = new QLabel(QStringLiteral("Background:"), this);
-    backgroundLabel->setGeometry(DluRect(188, 158, 45, 8));
-    m_background = new CSwatchFrame(this);
-    m_background->setGeometry(DluRect(188, 168, 50, 16));
-    m_controls[IDC_BACKGROUND] = m_background;
+void CTemplateToolDlg::CreateSwatches()
+{
+    Place(0, new QLabel(QStringLiteral("Foreground:"), this), DluRect(188, 126, 45, 8));
+    m_foreground = Place(IDC_FOREGROUND, new CSwatchFrame(this), DluRect(188, 136, 50, 16));
+    Place(0, new QLabel(QStringLiteral("Background:"), this), DluRect(188, 158, 45, 8));
+    m_background = Place(IDC_BACKGROUND, new CSwatchFrame(this), DluRect(188, 168, 50, 16));
 }
 
 void CTemplateToolDlg::SetTabOrder()

@@ -117,6 +117,11 @@ protected:
 
 private:
     void CreateControls();
+    void CreateCommandControls();
+    void CreateFieldControls();
+    void CreateSwatches();
+    // Puts control at rect and, with a non-zero id, makes it Control(id).
+    template <typename T> T* Place(int id, T* control, const QRect& rect);
     void ConnectControls();
     void SetTabOrder();
     CUpDownCtrl* Spin(WindowField field) const;
