@@ -332,7 +332,7 @@ void CTemplateToolDlg::RenderPreview()
     }
     // The document keeps the frame index below the frame count before it asks for a redraw, so
     // the index drawn is the one it holds.
-    ::RenderPreview(PreviewStateOf(m_document), m_samplePhoto.get(), m_picture.get());
+    ::RenderPreview(m_document.GetPreviewState(), m_samplePhoto.get(), m_picture.get());
 }
 
 void CTemplateToolDlg::RedrawPreview()
