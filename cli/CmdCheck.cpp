@@ -1,0 +1,126 @@
+// jovtool check FILE...: whether each file is a template (.jov) or a GIF that the template tool
+// accepts, judged by the window's own Open and Load GIF rules: the container and its records,
+// the platform's image size, and every frame of the GIF decoded. One line per file on stdout.
+#include "app/TemplateDocument.h"
+#include "app/WindowRequests.h"
+#include "cli/Command.h"
+#include "cli/LoadDiagnosis.h"
+#include "platform/File.h"
+#include "platform/StringTable.h"
+#include "template/RecordContainer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+struct Verdict
+{
+    bool valid = false;
+    std::string text; // what the file is, or why it is not valid
+};
+
+bool HasExtension(const std::string& path, const char* extension)
+{
+    const size_t n = std::strlen(extension);
+    return path.size() >= n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
+}
+
+// The extension decides as the file dialogs' filters do: a .jov file is judged as Open would
+// judge it, a .gif file as Load GIF would. For any other name the container's magic decides;
+// what cannot be read is judged as a GIF, whose rules name the failure.
+bool IsTemplateFile(const std::string& path)
+{
+    if (HasExtension(path, ".jov"))
+        return true;
+    if (HasExtension(path, ".gif"))
+        return false;
+    CFileHandle file;
+    if (file.OpenForRead(path.c_str()) != 0)
+        return false;
+    uint8_t head[4] = {};
+    if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
+        return false;
+    const uint32_t magic = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
+                           uint32_t{head[3]} << 24;
+    return magic == CRecordContainer::kMagic;
+}
+
+std::string FramesText(const CTemplateDocument& doc)
+{
+    const int32_t n = doc.FrameCount();
+    return FormatString("%d frame%s", n, n == 1 ? "" : "s");
+}
+
+std::string WindowText(const CTemplateDocument& doc)
+{
+    return FormatString("X %d, Y %d, W %d, H %d", doc.X(), doc.Y(), doc.W(), doc.H());
+}
+
+Verdict CheckTemplate(const std::string& path)
+{
+    CHeadlessRequests requests;
+    CTemplateDocument doc(requests);
+    std::string reason;
+    const LoadStatus status = doc.ReadTemplateFile(path, &reason);
+    if (status != LoadStatus::Loaded)
+        return {false, "template refused: " + (reason.empty() ? "out of memory" : reason)};
+    std::string text = std::string("template for ") + PlatformName(doc) + ", window " +
+                       WindowText(doc) + ", " + FramesText(doc);
+    // Open accepts a window reaching past the right or bottom edge and pulls it inside.
+    const RECT stored = doc.WindowRect();
+    doc.FitWindow();
+    if (doc.WindowRect() != stored)
+        text += " (the window opens as " + WindowText(doc) + ")";
+    return {true, text};
+}
+
+Verdict CheckGif(const std::string& path)
+{
+    CHeadlessRequests requests;
+    CTemplateDocument doc(requests);
+    const LoadStatus status = doc.LoadGifFile(path);
+    if (status != LoadStatus::Loaded)
+        return {false, GifLoadReason(status, path, doc)};
+    return {true, FormatString("GIF %dx%d for %s, ", doc.ImageWidth(), doc.ImageHeight(),
+                               PlatformName(doc)) +
+                      FramesText(doc)};
+}
+
+int RunCheck(const std::vector<std::string>& args)
+{
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (const std::string& a : args) {
+        if (!optionsEnded && a == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && a.size() > 1 && a[0] == '-')
+            return UsageError("check: unknown option '" + a + "'");
+        else
+            files.push_back(a);
+    }
+    if (files.empty())
+        return UsageError("check: no file given");
+
+    int status = kExitOk;
+    for (const std::string& path : files) {
+        const Verdict v = IsTemplateFile(path) ? CheckTemplate(path) : CheckGif(path);
+        std::string line = path + (v.valid ? ": ok: " : ": NOT VALID: ") + v.text;
+        // One line per file, whatever the name holds.
+        for (char& c : line)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::printf("%s\n", line.c_str());
+        if (!v.valid)
+            status = kExitFailure;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+const CCommandRegistration kCheck({"check", "check FILE...",
+                                   "tell whether each template file or GIF would be accepted",
+                                   RunCheck});
+} // namespace
