@@ -81,17 +81,19 @@ DragHandle HitTestWindow(const RECT& window, int32_t x, int32_t y, int32_t grip)
         return DragHandle::None;
     switch (v) {
     case Zone::Low:
-        return h == Zone::Low ? DragHandle::TopLeft
+        return h == Zone::Low    ? DragHandle::TopLeft
                : h == Zone::High ? DragHandle::TopRight
                                  : DragHandle::Top;
     case Zone::High:
-        return h == Zone::Low ? DragHandle::BottomLeft
+        return h == Zone::Low    ? DragHandle::BottomLeft
                : h == Zone::High ? DragHandle::BottomRight
                                  : DragHandle::Bottom;
     default:
         break;
     }
-    return h == Zone::Low ? DragHandle::Left : h == Zone::High ? DragHandle::Right : DragHandle::Move;
+    return h == Zone::Low    ? DragHandle::Left
+           : h == Zone::High ? DragHandle::Right
+                             : DragHandle::Move;
 }
 
 DragCursor CursorForHandle(DragHandle handle)
@@ -117,8 +119,8 @@ DragCursor CursorForHandle(DragHandle handle)
     return DragCursor::SizeDiagonalUp;
 }
 
-RECT DraggedWindow(const RECT& start, DragHandle handle, int64_t dx, int64_t dy,
-                   int32_t imageWidth, int32_t imageHeight)
+RECT DraggedWindow(const RECT& start, DragHandle handle, int64_t dx, int64_t dy, int32_t imageWidth,
+                   int32_t imageHeight)
 {
     const bool move = handle == DragHandle::Move;
     const bool left = move || handle == DragHandle::Left || handle == DragHandle::TopLeft ||
@@ -155,8 +157,7 @@ bool ApplyWindowRect(CTemplateDocument& doc, CWindowRequests& requests, const RE
 CWindowDrag::CWindowDrag(CTemplateDocument& doc, CWindowRequests& requests)
     : m_doc(doc)
     , m_requests(requests)
-{
-}
+{}
 
 DragHandle CWindowDrag::HitTest(int32_t x, int32_t y) const
 {

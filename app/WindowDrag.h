@@ -35,9 +35,9 @@ enum class DragHandle
 enum class DragCursor
 {
     Arrow,
-    SizeAll,        // move
-    SizeHorizontal, // left or right edge
-    SizeVertical,   // top or bottom edge
+    SizeAll,          // move
+    SizeHorizontal,   // left or right edge
+    SizeVertical,     // top or bottom edge
     SizeDiagonalDown, // top-left or bottom-right corner: the "\" diagonal
     SizeDiagonalUp,   // top-right or bottom-left corner: the "/" diagonal
 };
@@ -60,8 +60,8 @@ DragCursor CursorForHandle(DragHandle handle);
 // imageHeight image. Moving keeps the size and stops at the image's border; an edge or corner
 // moves only its own sides, which stop at the border and one pixel before the opposite side.
 // start must be inside the image.
-RECT DraggedWindow(const RECT& start, DragHandle handle, int64_t dx, int64_t dy,
-                   int32_t imageWidth, int32_t imageHeight);
+RECT DraggedWindow(const RECT& start, DragHandle handle, int64_t dx, int64_t dy, int32_t imageWidth,
+                   int32_t imageHeight);
 
 // Whether the window can be dragged or nudged now: after start-up, and not while the edits are
 // disabled (a document playing).

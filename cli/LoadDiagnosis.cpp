@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace {
@@ -49,6 +50,8 @@ std::string DecodeFailure(const std::vector<uint8_t>& bytes)
         return "the GIF does not decode: " + DescribeException(e);
     } catch (const std::bad_alloc&) {
         return "out of memory while decoding";
+    } catch (const std::exception& e) {
+        return std::string("the GIF does not decode: ") + e.what();
     }
     return "the GIF has no frame";
 }
@@ -59,8 +62,7 @@ const char* PlatformName(const CTemplateDocument& doc)
     return doc.IsPocketPC() ? "Pocket PC" : "SmartPhone";
 }
 
-std::string GifLoadReason(LoadStatus status, const std::string& path,
-                          const CTemplateDocument& doc)
+std::string GifLoadReason(LoadStatus status, const std::string& path, const CTemplateDocument& doc)
 {
     switch (status) {
     case LoadStatus::Loaded:

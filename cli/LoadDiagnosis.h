@@ -9,8 +9,7 @@
 
 // Why LoadGifFile(path) ended with status (anything but Loaded). doc is the document it ran on,
 // still holding whatever it read.
-std::string GifLoadReason(LoadStatus status, const std::string& path,
-                          const CTemplateDocument& doc);
+std::string GifLoadReason(LoadStatus status, const std::string& path, const CTemplateDocument& doc);
 
 // "Pocket PC" or "SmartPhone", for the document's platform.
 const char* PlatformName(const CTemplateDocument& doc);

@@ -1,7 +1,8 @@
 // Dragging and nudging the transparent window: which handle a pointer grips, where a drag leaves
 // the window, and that every change reaches the document through the edits' own rules.
-#include "AppFixtures.h"
 #include "app/WindowDrag.h"
+
+#include "AppFixtures.h"
 
 #include <ostream>
 
@@ -78,14 +79,21 @@ struct DragCase
     RECT expected;
 };
 
-void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Pocket PC, 218 x 172.
 const DragCase kDragCases[] = {
     {"MoveRightDown", kStart, DragHandle::Move, 10, 5, {89, 51, 149, 131}},
     {"MoveStopsAtTopLeft", kStart, DragHandle::Move, -1000, -1000, {0, 0, 60, 80}},
     {"MoveStopsAtBottomRight", kStart, DragHandle::Move, 1000, 1000, {158, 92, 218, 172}},
-    {"MoveHugeDeltaDoesNotWrap", kStart, DragHandle::Move, INT64_MAX / 2, INT64_MIN / 2,
+    {"MoveHugeDeltaDoesNotWrap",
+     kStart,
+     DragHandle::Move,
+     INT64_MAX / 2,
+     INT64_MIN / 2,
      {158, 0, 218, 80}},
     {"LeftOut", kStart, DragHandle::Left, -10, 7, {69, 46, 139, 126}},
     {"LeftStopsAtBorder", kStart, DragHandle::Left, -1000, 0, {0, 46, 139, 126}},
@@ -127,9 +135,13 @@ protected:
     {
         if (doc.IsModified())
             requests.answers.push_back(Answer::No); // the question before the next Open
-        OpenTemplate(File("t.jov", TemplateBuilder().Header().Platform(2)
+        OpenTemplate(File("t.jov", TemplateBuilder()
+                                       .Header()
+                                       .Platform(2)
                                        .Window(r.left, r.top, r.right, r.bottom)
-                                       .Record(2, MakeGif(218, 172, frames)).End().Data()));
+                                       .Record(2, MakeGif(218, 172, frames))
+                                       .End()
+                                       .Data()));
         ASSERT_EQ(doc.WindowRect(), r);
         ASSERT_FALSE(doc.IsModified());
     }
@@ -176,7 +188,12 @@ TEST_F(DragDocumentTest, ResizingAgainstTheBorderSetsTheFieldsInAnAcceptedOrder)
         int32_t pressX, pressY, toX, toY;
         RECT expected;
     } cases[] = {
-        {"LeftEdgeInwardAtRightBorder", {158, 92, 218, 172}, 158, 130, 188, 130,
+        {"LeftEdgeInwardAtRightBorder",
+         {158, 92, 218, 172},
+         158,
+         130,
+         188,
+         130,
          {188, 92, 218, 172}},
         {"TopLeftInwardOnFullImage", {0, 0, 218, 172}, 0, 0, 100, 150, {100, 150, 218, 172}},
         {"TopLeftOutwardFromCorner", {158, 92, 218, 172}, 158, 92, 0, 0, {0, 0, 218, 172}},

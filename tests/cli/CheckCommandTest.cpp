@@ -6,11 +6,11 @@
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 
-#include <gtest/gtest.h>
-
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -40,8 +40,13 @@ Bytes CutGif()
 
 Bytes Template(uint32_t platform, const RECT& w, const Bytes& gif)
 {
-    return TemplateBuilder().Header().Platform(platform).Window(w.left, w.top, w.right, w.bottom)
-        .Record(2, gif).End().Data();
+    return TemplateBuilder()
+        .Header()
+        .Platform(platform)
+        .Window(w.left, w.top, w.right, w.bottom)
+        .Record(2, gif)
+        .End()
+        .Data();
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -92,8 +97,7 @@ TEST_F(CheckCommand, SaysOfEachFileWhatItIsOrWhyItIsRefused)
         {"empty.gif", Bytes{}, "NOT VALID: the file is empty"},
         {"wrongsize.jov", Template(1, {0, 0, 1, 1}, pocket),
          "NOT VALID: template refused: the image is 218x172, but SmartPhone needs 176x180"},
-        {"nowindow.jov",
-         TemplateBuilder().Header().Platform(2).Record(2, pocket).End().Data(),
+        {"nowindow.jov", TemplateBuilder().Header().Platform(2).Record(2, pocket).End().Data(),
          "NOT VALID: template refused: no window record"},
         // A GIF is judged as Open would judge a .jov file: not a container.
         {"renamed.jov", pocket, ""},
@@ -141,8 +145,8 @@ TEST_F(CheckCommand, AllGoodIsExitZeroAndUsageErrorsAreTwo)
     EXPECT_EQ(Lines(r.out).size(), 2u);
     // "--" ends the options, so a file may start with '-'.
     const std::string dashed = dir.Write("-x.gif", MakeGif(176, 180));
-    r = RunJovtool(dir, {"check", "--", dashed.substr(dir.Root().size() + 1)}, "cd '" +
-                   dir.Root() + "' && ");
+    r = RunJovtool(dir, {"check", "--", dashed.substr(dir.Root().size() + 1)},
+                   "cd '" + dir.Root() + "' && ");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(RunJovtool(dir, {"check"}).status, 2);
     EXPECT_EQ(RunJovtool(dir, {"check", "--bogus", a}).status, 2);
