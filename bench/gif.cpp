@@ -20,8 +20,6 @@
 #include "stb_image.h"
 #pragma GCC diagnostic pop
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +27,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace fs = std::filesystem;
 using gif::Bytes;
@@ -253,12 +253,15 @@ std::vector<Set> MakeSets()
                                             i % 3 == 2 ? 64 : 256, r));
     }
     sets.push_back(std::move(small));
-    sets.push_back({"photo-still",
-                    {MakeAnimation(2000, 1500, 1, gif::Content::Photo, false, false, false, 256, r)}});
-    sets.push_back({"flat-still",
-                    {MakeAnimation(2000, 1500, 1, gif::Content::Flat, false, false, false, 256, r)}});
-    sets.push_back({"large-animation",
-                    {MakeAnimation(1000, 1000, 50, gif::Content::Photo, false, true, false, 256, r)}});
+    sets.push_back(
+        {"photo-still",
+         {MakeAnimation(2000, 1500, 1, gif::Content::Photo, false, false, false, 256, r)}});
+    sets.push_back(
+        {"flat-still",
+         {MakeAnimation(2000, 1500, 1, gif::Content::Flat, false, false, false, 256, r)}});
+    sets.push_back(
+        {"large-animation",
+         {MakeAnimation(1000, 1000, 50, gif::Content::Photo, false, true, false, 256, r)}});
     return sets;
 }
 
@@ -293,7 +296,8 @@ int main(int argc, char** argv)
                     benchmark::DoNotOptimize(DecodeOurs(f, buffer));
             }
         })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((set.name + "/giflib").c_str(), [files](benchmark::State& state) {
+        benchmark::RegisterBenchmark((set.name + "/giflib").c_str(), [files](
+                                                                         benchmark::State& state) {
             for (auto _ : state) {
                 for (const Bytes& f : *files)
                     benchmark::DoNotOptimize(SlurpGiflib(f));

@@ -95,8 +95,8 @@ void CGifReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int index, i
     target.clipHeight = static_cast<uint32_t>(bottom - top);
     target.surfaceWidth = static_cast<uint32_t>(std::max(frame->surfaceWidth, 0));
     target.surfaceHeight = static_cast<uint32_t>(std::max(frame->surfaceHeight, 0));
-    target.stride = static_cast<size_t>(target.surfaceWidth) +
-                    static_cast<size_t>(std::max(frame->rowPad, 0));
+    target.stride =
+        static_cast<size_t>(target.surfaceWidth) + static_cast<size_t>(std::max(frame->rowPad, 0));
     target.direct = target.x0 == 0 && target.y0 == 0 && target.clipWidth == header.width &&
                     target.clipHeight == header.height && target.surfaceWidth == header.width &&
                     target.surfaceHeight == header.height;
@@ -194,7 +194,8 @@ void CGifReader::DecodeInterlaced(CByteSource* source, const DecodeTarget& targe
             const uint64_t k = y - target.y0;
             const uint64_t h = target.surfaceHeight;
             const uint64_t first = (k * h + target.clipHeight - 1) / target.clipHeight;
-            const uint64_t last = std::min(((k + 1) * h + target.clipHeight - 1) / target.clipHeight, h);
+            const uint64_t last =
+                std::min(((k + 1) * h + target.clipHeight - 1) / target.clipHeight, h);
             if (!ended)
                 m_lzw.DecodeRow(source, rowBuffer, width);
             for (uint64_t n = first; n < last; ++n) {

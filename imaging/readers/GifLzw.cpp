@@ -32,7 +32,10 @@ inline uint64_t LoadTail(const uint8_t* p) noexcept
     return v;
 }
 
-inline void StoreTail(uint8_t* p, uint64_t v) noexcept { std::memcpy(p, &v, sizeof v); }
+inline void StoreTail(uint8_t* p, uint64_t v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 constexpr uint32_t TailShift(uint32_t k) noexcept
 {
@@ -217,8 +220,9 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
                 // The new entry: prev's string and the first pixel of code's (KwKwK: prev's).
                 const uint32_t suffix = code < free ? first : prevFirst;
                 const uint32_t used = prevLength % kChunk;
-                const uint64_t addedTail =
-                    used != 0 ? prevTail | (uint64_t{suffix} << TailShift(used)) : uint64_t{suffix} << TailShift(0);
+                const uint64_t addedTail = used != 0
+                                               ? prevTail | (uint64_t{suffix} << TailShift(used))
+                                               : uint64_t{suffix} << TailShift(0);
                 const uint32_t addedLink = used != 0 ? prevLink : prev;
                 Entry& added = m_table[free];
                 StoreTail(added.tail, addedTail);

@@ -17,6 +17,8 @@
 //   terminator. After that the decoder reads nothing more and every pixel still wanted gets the
 //   fill index (the frame's transparent index, else 0).
 // - Data that runs out in the byte source itself raises the source's IDS_ERR_END_OF_DATA.
+// - Every entry refers only to entries defined before it, so a string always ends: there is no
+//   overlong or circular chain to detect.
 #pragma once
 
 #include <array>

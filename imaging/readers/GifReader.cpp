@@ -21,8 +21,8 @@ constexpr uint32_t kWhite = 0x00FFFFFF;
 
 bool IsGifSignature(const uint8_t* p)
 {
-    return p[0] == 'G' && p[1] == 'I' && p[2] == 'F' && p[3] == '8' && (p[4] == '7' || p[4] == '9') &&
-           p[5] == 'a';
+    return p[0] == 'G' && p[1] == 'I' && p[2] == 'F' && p[3] == '8' &&
+           (p[4] == '7' || p[4] == '9') && p[5] == 'a';
 }
 
 // Steps over a chain of sub-blocks starting with the size byte at `at`, up to and including the
@@ -43,9 +43,15 @@ bool SkipSubBlocks(const uint8_t* data, uint64_t length, uint64_t* at)
 }
 } // namespace
 
-CGifReader::CGifReader() { Close(); }
+CGifReader::CGifReader()
+{
+    Close();
+}
 
-CGifReader::~CGifReader() { Close(); }
+CGifReader::~CGifReader()
+{
+    Close();
+}
 
 void CGifReader::Close()
 {
@@ -176,8 +182,7 @@ CGifReader::FrameHeader CGifReader::ReadFrameHeader(CByteSource* source, int ind
     return header;
 }
 
-void CGifReader::ReadFramePalette(CByteSource* source, uint8_t packed,
-                                  PaletteRecord* palette) const
+void CGifReader::ReadFramePalette(CByteSource* source, uint8_t packed, PaletteRecord* palette) const
 {
     if (packed & gif::kColorTableFlag) {
         const uint32_t count = 1u << ((packed & 7) + 1);

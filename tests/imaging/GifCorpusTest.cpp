@@ -7,15 +7,14 @@
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
 
-#include <png.h>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <png.h>
 #include <set>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using gif::Bytes;
@@ -25,8 +24,13 @@ using giftest::Failure;
 namespace {
 
 const fs::path kCorpus = JOV_CORPUS_DIR;
-const char* const kGifSuites[] = {"pygif-gif-test-suite", "peterdn-gif-test-suite", "giflib-pic",
-                                  "image-rs-gif", "libnsgif", "wuffs-gif", "pillow-misc"};
+const char* const kGifSuites[] = {"pygif-gif-test-suite",
+                                  "peterdn-gif-test-suite",
+                                  "giflib-pic",
+                                  "image-rs-gif",
+                                  "libnsgif",
+                                  "wuffs-gif",
+                                  "pillow-misc"};
 
 #define REQUIRE_CORPUS()                                                                           \
     if (!fs::is_directory(kCorpus / "wuffs-gif"))                                                  \
@@ -218,9 +222,9 @@ TEST(GifCorpus, WuffsIndexReferences)
         const Decoded& d = image.frames[static_cast<size_t>(ref.frame)];
         const Bytes want = ReadBytes(dir / ref.indexes);
         ASSERT_EQ(want.size(), static_cast<size_t>(d.width) * d.height);
-        EXPECT_EQ(d.Text(), gif::IndexText(want.data(), static_cast<size_t>(d.width),
-                                           static_cast<size_t>(d.height),
-                                           static_cast<size_t>(d.width)));
+        EXPECT_EQ(d.Text(),
+                  gif::IndexText(want.data(), static_cast<size_t>(d.width),
+                                 static_cast<size_t>(d.height), static_cast<size_t>(d.width)));
     }
     // The .palette reference: 256 entries of blue, green, red, alpha.
     const Image bricks = DecodeFile(dir / "bricks-dither.gif");
@@ -286,8 +290,8 @@ TEST(GifCorpus, GiflibPicturesMatchTheirRgbDumps)
 {
     REQUIRE_CORPUS();
     const fs::path dir = kCorpus / "giflib-pic";
-    const char* const names[] = {"fire", "gifgrid", "porsche", "solid2", "treescap",
-                                 "treescap-interlaced"};
+    const char* const names[] = {"fire",   "gifgrid",  "porsche",
+                                 "solid2", "treescap", "treescap-interlaced"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const Image image = DecodeFile(dir / "pic" / (std::string(name) + ".gif"));
@@ -314,8 +318,8 @@ TEST(GifCorpus, GiflibPicturesMatchTheirRgbDumps)
         size_t mismatches = 0;
         for (size_t i = 0; i < screen.size(); ++i) {
             const PaletteEntry& e = table.entries[screen[i]];
-            mismatches += (e.red != want[3 * i] || e.green != want[3 * i + 1] ||
-                           e.blue != want[3 * i + 2]);
+            mismatches +=
+                (e.red != want[3 * i] || e.green != want[3 * i + 1] || e.blue != want[3 * i + 2]);
         }
         EXPECT_EQ(mismatches, 0u);
     }
@@ -400,7 +404,8 @@ std::map<std::string, std::map<std::string, std::string>> ReadIni(const fs::path
 const std::map<std::string, std::string> kPygifByDesign = {
     {"zero-width", "a logical screen of width 0 is not an error for us; the frame still decodes"},
     {"zero-size", "a logical screen of 0 x 0 is not an error for us; the frame still decodes"},
-    {"no-data", "a stream without any image is refused (no frames); the suite shows the background"},
+    {"no-data",
+     "a stream without any image is refused (no frames); the suite shows the background"},
     {"image-zero-size", "its descriptor announces a local colour table the file does not hold: "
                         "reading past the end of the data is END_OF_DATA"},
     {"plain-text", "the suite lists no frames; we skip the plain text extension and decode the "
@@ -431,7 +436,8 @@ TEST(GifCorpus, PygifSuiteCanvases)
         if (kPygifByDesign.count(name) != 0)
             continue;
         if (frames.empty()) {
-            EXPECT_TRUE(IsLibraryFailure(image.failure)) << "decodes, but the suite expects a failure";
+            EXPECT_TRUE(IsLibraryFailure(image.failure))
+                << "decodes, but the suite expects a failure";
             continue;
         }
         ASSERT_EQ(image.failure, Failure{}) << Describe(image.failure);

@@ -38,7 +38,10 @@ struct PlaceCase
     const char* expected;
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GifPlaceCases : public testing::TestWithParam<PlaceCase>
 {
@@ -68,7 +71,10 @@ const PlaceCase kPlaceCases[] = {
     {"odd_stretch", {2, 1, 6, 4}, {5, 4}, "00123|00123|44567|889ab"},
 };
 
-std::string PlaceName(const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; }
+std::string PlaceName(const testing::TestParamInfo<PlaceCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Place, GifPlaceCases, testing::ValuesIn(kPlaceCases), PlaceName);
 
@@ -82,8 +88,8 @@ TEST(GifDecode, RegionMissingTheFrameDrawsAndReadsNothing)
     spec.height = 3;
     spec.rawData = {0xFF, 0xFF, 0xFF};
     const Bytes file = GifBuilder(8, 6, 2).Image(spec).Trailer().Build();
-    for (const RECT region : {RECT{0, 0, 2, 6}, RECT{6, 0, 8, 6}, RECT{0, 4, 8, 6}, RECT{3, 2, 3, 4},
-                              RECT{5, 3, 2, 2}}) {
+    for (const RECT region : {RECT{0, 0, 2, 6}, RECT{6, 0, 8, 6}, RECT{0, 4, 8, 6},
+                              RECT{3, 2, 3, 4}, RECT{5, 3, 2, 2}}) {
         giftest::Decoded d;
         const SIZE size{2, 2};
         EXPECT_EQ(giftest::Catch([&] { d = DecodeBytes(file, {0, &region, &size}); }), Failure{});
@@ -273,15 +279,16 @@ TEST(GifDecode, EveryPrefixDecodesOrFailsCleanly)
     gif::Random random(2);
     second.pixels = gif::MakePixels(5, 9, 8, gif::Content::Noise, random);
     second.subBlockSizes = {4};
-    const Bytes file = GifBuilder(6, 10, 2)
-                           .Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 1, 0, 0})
-                           .GraphicControl(2, 10, 1)
-                           .Image(0, 0, "0123|3210")
-                           .Comment("hello")
-                           .GraphicControl(1, 20)
-                           .Image(second)
-                           .Trailer()
-                           .Build();
+    const Bytes file =
+        GifBuilder(6, 10, 2)
+            .Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 1, 0, 0})
+            .GraphicControl(2, 10, 1)
+            .Image(0, 0, "0123|3210")
+            .Comment("hello")
+            .GraphicControl(1, 20)
+            .Image(second)
+            .Trailer()
+            .Build();
     std::vector<giftest::Decoded> full;
     ASSERT_EQ(giftest::DecodeAll(file.data(), file.size(), &full), Failure{});
     ASSERT_EQ(full.size(), 2u);

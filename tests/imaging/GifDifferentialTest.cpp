@@ -4,11 +4,10 @@
 // transparent index must agree.
 #include "imaging/GifTestUtil.h"
 
+#include <cstring>
 #include <gif_lib.h>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 using gif::Bytes;
 using gif::GifBuilder;
@@ -57,7 +56,8 @@ bool DecodeWithGiflib(const Bytes& file, std::vector<PeerFrame>* frames)
         const GifImageDesc& d = image.ImageDesc;
         PeerFrame f;
         f.rect = RECT{d.Left, d.Top, d.Left + d.Width, d.Top + d.Height};
-        f.pixels.assign(image.RasterBits, image.RasterBits + static_cast<size_t>(d.Width) * d.Height);
+        f.pixels.assign(image.RasterBits,
+                        image.RasterBits + static_cast<size_t>(d.Width) * d.Height);
         GraphicsControlBlock gcb;
         if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
             f.delay = gcb.DelayTime;
@@ -106,7 +106,8 @@ Bytes RandomGif(gif::Random& r)
         s.pixels = gif::MakePixels(s.width, s.height, 1 << tableBits, content, r);
         s.lzw.leadingClear = r.Below(4) != 0;
         s.lzw.clearEvery = r.Below(4) == 0 ? static_cast<int>(1 + r.Below(300)) : 0;
-        s.subBlockSizes = {static_cast<size_t>(1 + r.Below(255)), static_cast<size_t>(1 + r.Below(255))};
+        s.subBlockSizes = {static_cast<size_t>(1 + r.Below(255)),
+                           static_cast<size_t>(1 + r.Below(255))};
         b.Image(s);
         if (r.Below(6) == 0)
             b.Comment("between frames");
@@ -147,7 +148,8 @@ TEST(GifDifferential, AgreesWithGiflibOnGeneratedFiles)
             ASSERT_EQ(d.height, h);
             for (int32_t y = 0; y < h; ++y) {
                 ASSERT_EQ(0, std::memcmp(&d.pixels[static_cast<size_t>(y) * d.stride],
-                                         &p.pixels[static_cast<size_t>(y) * w], static_cast<size_t>(w)))
+                                         &p.pixels[static_cast<size_t>(y) * w],
+                                         static_cast<size_t>(w)))
                     << "row " << y;
             }
             ++compared;

@@ -56,7 +56,10 @@ struct Case
     int transparent = -1;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GifLzwCases : public testing::TestWithParam<Case>
 {
@@ -86,18 +89,23 @@ const Case kCases[] = {
     {"no_leading_clear", 4, 2, Pixels("0123|3210", kNoLeadingClear), "0123|3210", {}},
     // "0000000": codes 0, 6 (=00, defined by the code itself), 7 (=000, likewise), 0.
     {"kwkwk", 7, 1, Pixels("0000000"), "0000000", {}},
-    {"kwkwk_hand_made", 3, 1,
+    {"kwkwk_hand_made",
+     3,
+     1,
      Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(1);
          w.Data(6); // the entry being defined: 1 + its own first pixel
          w.End();
      }),
-     "111", {}},
+     "111",
+     {}},
     {"string_spills_into_next_rows", 1, 5, Pixels("0|0|0|0|0"), "0|0|0|0|0", {}},
     {"clear_after_every_code", 4, 2, Pixels("0000|1111", kClearEveryCode), "0000|1111", {}},
     {"clear_mid_row", 5, 2, Pixels("01010|10101", kClearEveryThree), "01010|10101", {}},
-    {"several_clears_in_a_row", 3, 1,
+    {"several_clears_in_a_row",
+     3,
+     1,
      Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Clear();
@@ -108,26 +116,36 @@ const Case kCases[] = {
          w.Data(3);
          w.End();
      }),
-     "213", {}},
-    {"end_code_mid_row_fills_zero", 4, 2,
+     "213",
+     {}},
+    {"end_code_mid_row_fills_zero",
+     4,
+     2,
      Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(1);
          w.Data(2);
          w.End();
      }),
-     "1200|0000", {}},
-    {"end_code_mid_row_fills_transparent", 4, 2,
+     "1200|0000",
+     {}},
+    {"end_code_mid_row_fills_transparent",
+     4,
+     2,
      Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(1);
          w.Data(2);
          w.End();
      }),
-     "1233|3333", {}, 3},
+     "1233|3333",
+     {},
+     3},
     {"terminator_without_end_code", 3, 2, Pixels("12", kNoEndCode), "120|000", {}},
     // The end code is followed by more codes in the same sub-block: they are never read.
-    {"codes_after_end_code_ignored", 2, 2,
+    {"codes_after_end_code_ignored",
+     2,
+     2,
      Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(1);
@@ -136,38 +154,42 @@ const Case kCases[] = {
          w.Data(2);
          w.Data(2);
      }),
-     "10|00", {}},
-    {"terminator_cuts_a_code", 4, 1,
+     "10|00",
+     {}},
+    {"terminator_cuts_a_code",
+     4,
+     1,
      Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(3);
          w.RawCode(1, 1); // one bit of a code, then padding up to the byte
      }),
-     "3000", {}},
-    {"code_beyond_next_entry", 4, 1,
-     Codes([](LzwCodeWriter& w) {
+     "3000",
+     {}},
+    {"code_beyond_next_entry", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(1);
          w.Data(7); // only entry 6 can be referred to here
          w.End();
      }),
      nullptr, giftest::kBadCode},
-    {"string_code_first_after_clear", 4, 1,
-     Codes([](LzwCodeWriter& w) {
+    {"string_code_first_after_clear", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(6);
          w.End();
      }),
      nullptr, giftest::kBadCode},
-    {"string_code_first_without_clear", 4, 1,
-     Codes([](LzwCodeWriter& w) {
+    {"string_code_first_without_clear", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Data(6);
          w.End();
      }),
      nullptr, giftest::kBadCode},
 };
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Lzw, GifLzwCases, testing::ValuesIn(kCases), CaseName);
 
@@ -264,11 +286,7 @@ TEST(GifLzw, TerminatorBeforeEndCodeDoesNotReadTheNextBlock)
     first.height = 2;
     first.pixels = Indices("123");
     first.lzw.endCode = false;
-    const Bytes file = GifBuilder(4, 2, 2)
-                           .Image(first)
-                           .Image(0, 0, "3210|0123")
-                           .Trailer()
-                           .Build();
+    const Bytes file = GifBuilder(4, 2, 2).Image(first).Image(0, 0, "3210|0123").Trailer().Build();
     EXPECT_EQ(DecodeBytes(file, {0}).Text(), "1230|0000");
     EXPECT_EQ(DecodeBytes(file, {1}).Text(), "3210|0123");
 }

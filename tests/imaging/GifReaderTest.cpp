@@ -52,7 +52,10 @@ struct ScanCase
     Failure failure;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GifScanCases : public testing::TestWithParam<ScanCase>
 {
@@ -86,17 +89,25 @@ const ScanCase kScanCases[] = {
     {"bytes_after_trailer_ignored", Append(Append(kTwoFrames, {0x3B}), kTwoFrames), 2, {}},
     // The second frame's data is cut short: it still counts as a frame.
     {"second_frame_cut_in_its_data", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 2), 2, {}},
-    {"second_frame_cut_in_its_descriptor", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 9), 2,
+    {"second_frame_cut_in_its_descriptor", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 9), 2, {}},
+    {"extension_cut_short",
+     Append(GifBuilder(2, 1, 1).Image(0, 0, "01").Build(), {0x21, 0xFE, 9, 1}),
+     1,
      {}},
-    {"extension_cut_short", Append(GifBuilder(2, 1, 1).Image(0, 0, "01").Build(), {0x21, 0xFE, 9, 1}),
-     1, {}},
-    {"screen_descriptor_cut_short", Bytes(kHeaderOnly.begin(), kHeaderOnly.begin() + 9), 0,
+    {"screen_descriptor_cut_short",
+     Bytes(kHeaderOnly.begin(), kHeaderOnly.begin() + 9),
+     0,
      {IDS_ERR_END_OF_DATA, kModuleByteSource, 0, 11}},
-    {"global_table_cut_short", Bytes(kHeaderOnly.begin(), kHeaderOnly.end() - 1), 0,
+    {"global_table_cut_short",
+     Bytes(kHeaderOnly.begin(), kHeaderOnly.end() - 1),
+     0,
      {IDS_ERR_END_OF_DATA, kModuleByteSource, 0, 11}},
 };
 
-std::string ScanName(const testing::TestParamInfo<ScanCase>& info) { return info.param.name; }
+std::string ScanName(const testing::TestParamInfo<ScanCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Scan, GifScanCases, testing::ValuesIn(kScanCases), ScanName);
 
@@ -144,7 +155,10 @@ struct FrameCase
     int userInput;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GifFrameInfoCases : public testing::TestWithParam<FrameCase>
 {
@@ -172,22 +186,25 @@ const FrameCase kFrameCases[] = {
     {"no_graphic_control", GifBuilder(2, 1).Image(0, 0, "01").Build(), 0, 100, 0, -1, 0},
     {"graphic_control", GifBuilder(2, 1).GraphicControl(2, 7, 1, true).Image(0, 0, "01").Build(), 0,
      7, 2, 1, 1},
-    {"delay_zero_stays_zero", GifBuilder(2, 1).GraphicControl(1, 0).Image(0, 0, "01").Build(), 0,
-     0, 1, -1, 0},
-    {"transparency_bit_clear", GifBuilder(2, 1).GraphicControl(0, 5, -1, false, 1).Image(0, 0, "01").Build(),
-     0, 5, 0, -1, 0},
+    {"delay_zero_stays_zero", GifBuilder(2, 1).GraphicControl(1, 0).Image(0, 0, "01").Build(), 0, 0,
+     1, -1, 0},
+    {"transparency_bit_clear",
+     GifBuilder(2, 1).GraphicControl(0, 5, -1, false, 1).Image(0, 0, "01").Build(), 0, 5, 0, -1, 0},
     {"comment_between_control_and_image",
-     GifBuilder(2, 1).GraphicControl(3, 9, 1).Comment("c").Image(0, 0, "01").Build(), 0, 100, 0,
-     -1, 0},
+     GifBuilder(2, 1).GraphicControl(3, 9, 1).Comment("c").Image(0, 0, "01").Build(), 0, 100, 0, -1,
+     0},
     {"later_control_replaces_earlier",
-     GifBuilder(2, 1).GraphicControl(3, 9, 1).GraphicControl(1, 4).Image(0, 0, "01").Build(), 0,
-     4, 1, -1, 0},
+     GifBuilder(2, 1).GraphicControl(3, 9, 1).GraphicControl(1, 4).Image(0, 0, "01").Build(), 0, 4,
+     1, -1, 0},
     {"control_used_by_one_frame_only",
      GifBuilder(2, 1).GraphicControl(3, 9, 1).Image(0, 0, "01").Image(0, 0, "10").Build(), 1, 100,
      0, -1, 0},
 };
 
-std::string FrameName(const testing::TestParamInfo<FrameCase>& info) { return info.param.name; }
+std::string FrameName(const testing::TestParamInfo<FrameCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(FrameInfo, GifFrameInfoCases, testing::ValuesIn(kFrameCases), FrameName);
 

@@ -97,7 +97,8 @@ inline Decoded DecodeFrame(CGifReader& reader, CMemorySource& source, const Deco
     if (out.width < 0 || out.height < 0)
         out.width = out.height = 0;
     out.stride = (out.width + 3) / 4 * 4;
-    out.pixels.assign(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height), kUntouched);
+    out.pixels.assign(static_cast<size_t>(out.stride) * static_cast<size_t>(out.height),
+                      kUntouched);
     out.info.bits = out.pixels.empty() ? nullptr : out.pixels.data();
     out.info.rowPad = out.stride - out.width;
     out.info.surfaceWidth = out.width;

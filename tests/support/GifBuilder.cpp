@@ -88,8 +88,7 @@ LzwCodeWriter::LzwCodeWriter(int codeSize)
     : m_root(codeSize)
     , m_width(codeSize + 1)
     , m_free((1 << codeSize) + 2)
-{
-}
+{}
 
 void LzwCodeWriter::Put(int code, int width)
 {
@@ -122,9 +121,15 @@ void LzwCodeWriter::Clear()
     m_havePrev = false;
 }
 
-void LzwCodeWriter::End() { Put(EndCode(), m_width); }
+void LzwCodeWriter::End()
+{
+    Put(EndCode(), m_width);
+}
 
-void LzwCodeWriter::RawCode(int code, int width) { Put(code, width); }
+void LzwCodeWriter::RawCode(int code, int width)
+{
+    Put(code, width);
+}
 
 Bytes LzwCodeWriter::Finish() const
 {
@@ -295,7 +300,8 @@ GifBuilder& GifBuilder::Image(const ImageSpec& image)
 
     const int tableBits = image.localBits > 0 ? image.localBits : std::max(m_globalBits, 1);
     const int codeSize = image.codeSize > 0 ? image.codeSize : std::max(tableBits, 2);
-    m_out.push_back(static_cast<uint8_t>(image.writtenCodeSize >= 0 ? image.writtenCodeSize : codeSize));
+    m_out.push_back(
+        static_cast<uint8_t>(image.writtenCodeSize >= 0 ? image.writtenCodeSize : codeSize));
     if (!image.rawData.empty() || image.rawDataIsBlocked) {
         const Bytes blocks = image.rawDataIsBlocked
                                  ? image.rawData
@@ -318,7 +324,8 @@ GifBuilder& GifBuilder::Image(uint16_t left, uint16_t top, const std::string& ro
     spec.top = top;
     const size_t bar = rows.find('|');
     spec.pixels = Indices(rows);
-    const size_t width = bar == std::string::npos ? spec.pixels.size() : Indices(rows.substr(0, bar)).size();
+    const size_t width =
+        bar == std::string::npos ? spec.pixels.size() : Indices(rows.substr(0, bar)).size();
     spec.width = static_cast<uint16_t>(width);
     spec.height = static_cast<uint16_t>(width == 0 ? 0 : spec.pixels.size() / width);
     spec.codeSize = codeSize;
@@ -362,7 +369,8 @@ Bytes MakePixels(size_t width, size_t height, int colours, Content content, Rand
             const size_t x0 = random.Below(static_cast<uint32_t>(width));
             const size_t y0 = random.Below(static_cast<uint32_t>(height));
             const size_t x1 = std::min(width, x0 + 1 + random.Below(static_cast<uint32_t>(width)));
-            const size_t y1 = std::min(height, y0 + 1 + random.Below(static_cast<uint32_t>(height)));
+            const size_t y1 =
+                std::min(height, y0 + 1 + random.Below(static_cast<uint32_t>(height)));
             const uint8_t v = static_cast<uint8_t>(random.Below(n));
             for (size_t y = y0; y < y1; ++y)
                 std::fill(out.begin() + y * width + x0, out.begin() + y * width + x1, v);
@@ -375,8 +383,8 @@ Bytes MakePixels(size_t width, size_t height, int colours, Content content, Rand
         const uint32_t fy = 1 + random.Below(7);
         for (size_t y = 0; y < height; ++y) {
             for (size_t x = 0; x < width; ++x) {
-                const uint32_t base = static_cast<uint32_t>((x * fx + y * fy) / 8 +
-                                                             ((x / 16) ^ (y / 16)) % 5);
+                const uint32_t base =
+                    static_cast<uint32_t>((x * fx + y * fy) / 8 + ((x / 16) ^ (y / 16)) % 5);
                 const uint32_t noise = random.Below(4) == 0 ? random.Below(3) : 0;
                 out[y * width + x] = static_cast<uint8_t>((base + noise) % n);
             }

@@ -23,8 +23,8 @@ std::string IndexText(const uint8_t* pixels, size_t width, size_t height, size_t
 // How the LZW stream of one image is written.
 struct LzwOptions
 {
-    bool leadingClear = true; // a clear code before the first data code
-    bool endCode = true;      // the end code after the last data code
+    bool leadingClear = true;  // a clear code before the first data code
+    bool endCode = true;       // the end code after the last data code
     bool clearWhenFull = true; // a clear code as soon as entry 4095 is defined
     // With clearWhenFull off: emit this many 12-bit codes without new entries, then a clear
     // (0: never clear again).
@@ -78,12 +78,12 @@ struct ImageSpec
     uint16_t top = 0;
     uint16_t width = 0;
     uint16_t height = 0;
-    bool interlaced = false; // pixels are given in display order; the builder reorders them
-    int localBits = 0;       // 1..8: a local table of 2^bits entries; 0: none
-    Bytes localPalette;      // RGB triples; padded with greys up to 2^localBits entries
-    int codeSize = 0;        // 0: from the table size (at least 2)
+    bool interlaced = false;  // pixels are given in display order; the builder reorders them
+    int localBits = 0;        // 1..8: a local table of 2^bits entries; 0: none
+    Bytes localPalette;       // RGB triples; padded with greys up to 2^localBits entries
+    int codeSize = 0;         // 0: from the table size (at least 2)
     int writtenCodeSize = -1; // >= 0: this minimum-code-size byte is written instead
-    Bytes pixels;            // width * height indices in display order
+    Bytes pixels;             // width * height indices in display order
     LzwOptions lzw;
     std::vector<size_t> subBlockSizes; // see SubBlocks
     bool terminator = true;
@@ -125,8 +125,7 @@ class Random
 public:
     explicit Random(uint64_t seed)
         : m_state(seed * 0x9E3779B97F4A7C15ull + 1)
-    {
-    }
+    {}
     uint32_t Next();
     // A value in [0, n).
     uint32_t Below(uint32_t n) { return n == 0 ? 0 : Next() % n; }
