@@ -209,15 +209,16 @@ void Preview(benchmark::State& state, bool withThumbnail)
     }
 }
 
-// Remembers each run's time per iteration while printing as usual.
+// Remembers each benchmark's median time over its repetitions while printing as usual: the
+// machine is shared, and a median of five is steadier than one run.
 class CCollectingReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     const std::map<std::string, double>& Times() const { return m_times; }
@@ -242,14 +243,13 @@ const RatioLine kRatios[] = {
 
 void Register()
 {
-    benchmark::RegisterBenchmark("jpeg_full/jov", Ours, kWidth, kHeight)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg_full/libjpeg", PlainLibjpeg)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg_eighth/jov", Ours, kWidth / 8, kHeight / 8)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("preview_exif/jov", Preview, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("preview_exif/no_thumbnail", Preview, false)
-        ->Unit(benchmark::kMillisecond);
+    for (benchmark::internal::Benchmark* b :
+         {benchmark::RegisterBenchmark("jpeg_full/jov", Ours, kWidth, kHeight),
+          benchmark::RegisterBenchmark("jpeg_full/libjpeg", PlainLibjpeg),
+          benchmark::RegisterBenchmark("jpeg_eighth/jov", Ours, kWidth / 8, kHeight / 8),
+          benchmark::RegisterBenchmark("preview_exif/jov", Preview, true),
+          benchmark::RegisterBenchmark("preview_exif/no_thumbnail", Preview, false)})
+        b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 } // namespace

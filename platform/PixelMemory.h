@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-using PixelBlock = std::unique_ptr<uint8_t[]>;
+// Frees a block from AllocPixels.
+struct PixelBlockFree
+{
+    void operator()(uint8_t* block) const noexcept;
+};
+
+using PixelBlock = std::unique_ptr<uint8_t[], PixelBlockFree>;
 
 // A zero-filled block of bytes, or null when it cannot be had (or bytes is 0).
 PixelBlock AllocPixels(size_t bytes) noexcept;
