@@ -109,10 +109,16 @@ void CGifReader::ScanBlocks(CByteSource* source)
             if (introducer == gif::kExtensionIntroducer) {
                 if (pos + 1 >= length)
                     break;
-                // Only a graphic control extension directly before an image governs it.
-                pendingControl = data[pos + 1] == gif::kGraphicControlLabel
-                                     ? static_cast<uint32_t>(base + pos + 2)
-                                     : 0;
+                // A graphic control extension governs the next graphic rendering block. Comment
+                // and application extensions are not rendering blocks: encoders commonly put the
+                // loop extension between the first frame's control and its image, and viewers
+                // still apply it to that image. A plain-text block is a rendering block and uses
+                // the pending control up.
+                const uint8_t label = data[pos + 1];
+                if (label == gif::kGraphicControlLabel)
+                    pendingControl = static_cast<uint32_t>(base + pos + 2);
+                else if (label == gif::kPlainTextLabel)
+                    pendingControl = 0;
                 uint64_t at = pos + 2;
                 if (!SkipSubBlocks(data, length, &at))
                     break;

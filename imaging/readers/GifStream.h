@@ -11,6 +11,7 @@ constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kPlainTextLabel = 0x01;
 constexpr uint8_t kColorTableFlag = 0x80;
 constexpr uint8_t kInterlaceFlag = 0x40;
 // Block size, packed fields, delay (2 bytes), transparent index.

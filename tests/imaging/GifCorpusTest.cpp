@@ -480,17 +480,6 @@ TEST(GifCorpus, PygifSuiteCanvases)
     EXPECT_GT(checked, 40);
 }
 
-// These files put the loop (NETSCAPE2.0) extension between the first frame's graphic control
-// extension and its image. We apply a graphic control extension only to an image that follows it
-// directly, so their first frame has no transparency and delay 100; every canvas differs.
-const std::set<std::string> kPeterdnByDesign = {
-    "gifs/animated_transparent_firstframerestoreprev_loop.gif",
-    "gifs/animated_transparent_frame_norestore_loop.gif",
-    "gifs/animated_transparent_frame_restorebackground_loop.gif",
-    "gifs/animated_transparent_loop.gif",
-    "gifs/animated_transparent_restoreprev_loop.gif",
-};
-
 TEST(GifCorpus, PeterdnSuiteCanvases)
 {
     REQUIRE_CORPUS();
@@ -508,11 +497,6 @@ TEST(GifCorpus, PeterdnSuiteCanvases)
         SCOPED_TRACE(file);
         const Image image = DecodeFile(dir / file);
         ASSERT_EQ(image.failure, Failure{}) << Describe(image.failure);
-        if (kPeterdnByDesign.count(file) != 0) {
-            EXPECT_EQ(image.frames.at(0).info.transparent, -1);
-            EXPECT_EQ(image.frames.at(0).info.delay, 100);
-            continue;
-        }
         const std::vector<Rgba> canvases = Composite(image);
         std::stringstream list(refs);
         size_t i = 0;

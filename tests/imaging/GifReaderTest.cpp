@@ -191,8 +191,15 @@ const FrameCase kFrameCases[] = {
     {"transparency_bit_clear",
      GifBuilder(2, 1).GraphicControl(0, 5, -1, false, 1).Image(0, 0, "01").Build(), 0, 5, 0, -1, 0},
     {"comment_between_control_and_image",
-     GifBuilder(2, 1).GraphicControl(3, 9, 1).Comment("c").Image(0, 0, "01").Build(), 0, 100, 0, -1,
+     GifBuilder(2, 1).GraphicControl(3, 9, 1).Comment("c").Image(0, 0, "01").Build(), 0, 9, 3, 1,
      0},
+    {"plain_text_uses_up_the_control",
+     GifBuilder(2, 1)
+         .GraphicControl(3, 9, 1)
+         .Raw({0x21, 0x01, 0x0C, 0, 0, 0, 0, 2, 0, 1, 0, 1, 1, 0, 1, 0x01, 'x', 0x00})
+         .Image(0, 0, "01")
+         .Build(),
+     0, 100, 0, -1, 0},
     {"later_control_replaces_earlier",
      GifBuilder(2, 1).GraphicControl(3, 9, 1).GraphicControl(1, 4).Image(0, 0, "01").Build(), 0, 4,
      1, -1, 0},
