@@ -8,11 +8,16 @@
 
 constexpr uint64_t kMaxSurfaceBytes = 512ull * 1024 * 1024;
 constexpr uint64_t kMaxDecodeBytes = 1024ull * 1024 * 1024;
+// The largest picture (width x height as stored) a reader decodes even when the surface is much
+// smaller: a reduced decode still walks every coefficient, and a few hundred bytes of
+// arithmetic-coded data can declare gigapixels of flat colour.
+constexpr uint64_t kMaxImagePixels = 1ull << 28;
 
 struct DecodeLimits
 {
     uint64_t maxSurfaceBytes = kMaxSurfaceBytes;
     uint64_t maxDecodeBytes = kMaxDecodeBytes;
+    uint64_t maxImagePixels = kMaxImagePixels;
 };
 
 // The limits in force. Tests and fuzzers lower them through SetDecodeLimits, which returns the

@@ -405,6 +405,9 @@ void CJpegReader::DecodeCrop(FrameInfo* frame, Crop crop, int quick)
     }
     int64_t imageWidth = m_decompressor.image_width;
     int64_t imageHeight = m_decompressor.image_height;
+    if (static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight) >
+        GetDecodeLimits().maxImagePixels)
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, 236);
     ChooseReduction(*frame, &crop, &imageWidth, &imageHeight);
     // Colour output comes as blue, green, red straight from libjpeg: the same samples as its
     // red, green, blue, without a second pass over every row.

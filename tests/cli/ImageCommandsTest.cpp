@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,9 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("jovtool-images-") + test->name());
+        // The process id keeps two builds running the suite at once out of each other's way.
+        dir = fs::path(::testing::TempDir()) / (std::string("jovtool-images-") + test->name() +
+                                                "-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

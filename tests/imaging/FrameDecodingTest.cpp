@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -406,7 +408,8 @@ TEST_F(FrameDecodingTest, FileVariantsRefuseBadArguments)
 
 TEST_F(FrameDecodingTest, FileVariantsDecodeAFileAndReportAMissingOne)
 {
-    const std::string path = ::testing::TempDir() + "frame-decoding-test.bin";
+    const std::string path =
+        ::testing::TempDir() + "frame-decoding-test-" + std::to_string(getpid()) + ".bin";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fputs("some bytes", file);

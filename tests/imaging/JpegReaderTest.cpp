@@ -479,3 +479,19 @@ TEST(JpegReader, LibraryMemoryBeyondTheDecodeBudgetIsOutOfMemory)
     const ReaderDecode d = DecodeWithReader(jpeg, 256, 256);
     EXPECT_EQ(d.denom, 8u);
 }
+
+TEST(JpegReader, PictureBeyondThePixelLimitIsRefusedEvenForASmallSurface)
+{
+    JpegSpec spec;
+    spec.components = 1;
+    spec.width = 64;
+    spec.height = 64;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    DecodeLimits limits;
+    limits.maxImagePixels = 64 * 64 - 1;
+    const DecodeLimits previous = SetDecodeLimits(limits);
+    const LibraryError got = CatchLibraryError([&] { DecodeWithReader(jpeg, 8, 8); });
+    SetDecodeLimits(previous);
+    ExpectJpegError(got, IDS_ERR_OUT_OF_MEMORY, 202, 236);
+    EXPECT_EQ(DecodeWithReader(jpeg, 8, 8).denom, 8u);
+}
