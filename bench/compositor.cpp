@@ -10,6 +10,7 @@
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -90,7 +91,9 @@ struct Fixtures
     CDibSurface large; // 2000 x 1500, 24-bit
     std::vector<uint8_t> preview = std::vector<uint8_t>(kPreviewStride * kPreviewHeight);
     std::vector<uint8_t> big = std::vector<uint8_t>(size_t(2000) * 2000 * 3);
-    std::vector<uint8_t> copySource = std::vector<uint8_t>(size_t(2000) * 2000 * 3, 0x42);
+    // The copy's source sits 64 bytes past a page boundary of its block, so that its addresses
+    // never alias the destination's modulo 4 KiB, which stalls some processors' copies.
+    std::vector<uint8_t> copySource = std::vector<uint8_t>(size_t(2000) * 2000 * 3 + 8192, 0x42);
 
     Fixtures()
     {
@@ -160,11 +163,17 @@ void OursReduce(benchmark::State& state)
 
 // --- memcpy of the destination bytes ------------------------------------------------------------
 
+const uint8_t* CopySource()
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(F().copySource.data());
+    return F().copySource.data() + ((4096 - at % 4096) % 4096 + 64);
+}
+
 void CopyBytes(benchmark::State& state, size_t bytes)
 {
     uint8_t* dst = bytes > F().preview.size() ? F().big.data() : F().preview.data();
     for (auto _ : state) {
-        std::memcpy(dst, F().copySource.data(), bytes);
+        std::memcpy(dst, CopySource(), bytes);
         benchmark::ClobberMemory();
     }
 }
