@@ -139,16 +139,17 @@ void ApplyEach(const Rule& rule, const uint8_t* row, const uint8_t* maskRow, ptr
         rule.Apply(row, maskRow, col + i, d + i * 3);
 }
 
-// The palette as 32-bit words whose low three bytes are blue, green and red in memory order, so
-// that one 4-byte store writes a pixel (and a byte of the next, which that pixel then rewrites).
+// The palette as 32-bit words of blue, green and red from the low byte up, so that one 4-byte
+// store writes a pixel (and a byte of the next, which that pixel then rewrites). That lays the
+// bytes down in memory order only on a little-endian machine.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packed colours need little-endian");
 using PackedPalette = std::array<uint32_t, 256>;
 
 void PackPalette(const PaletteRecord& palette, PackedPalette* packed)
 {
     for (size_t i = 0; i < packed->size(); ++i) {
         const PaletteEntry& e = palette.entries[i];
-        const uint8_t bytes[4] = {e.blue, e.green, e.red, 0};
-        std::memcpy(&(*packed)[i], bytes, 4);
+        (*packed)[i] = uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue;
     }
 }
 
@@ -297,14 +298,13 @@ void DrawUnitLine(const Rule& rule, const LineMap& map, const uint8_t* row, cons
     int64_t i = 1;
     for (; i < freshBegin; ++i)
         CopyPixel(dst + i * step, dst + (i - 1) * step);
-    ptrdiff_t col = first + dir * freshBegin - map.origin;
-    uint8_t* d = dst + freshBegin * step;
+    const ptrdiff_t col = first + dir * freshBegin - map.origin;
     if (dir == 1 && step == 3) {
-        rule.ApplyRun(row, maskRow, col, d, freshEnd - freshBegin);
+        rule.ApplyRun(row, maskRow, col, dst + i * step, freshEnd - freshBegin);
         i = freshEnd;
     }
-    for (; i < freshEnd; ++i, col += dir, d += step)
-        rule.Apply(row, maskRow, col, d);
+    for (; i < freshEnd; ++i)
+        rule.Apply(row, maskRow, col + dir * (i - freshBegin), dst + i * step);
     for (; i < map.count; ++i)
         CopyPixel(dst + i * step, dst + (i - 1) * step);
 }
