@@ -1,0 +1,88 @@
+// Files that declare enormous pictures fail with their error before any large allocation, with the
+// library's own limits. Each case runs in a child process under a 256 MiB address-space limit: a
+// decoder that tried to allocate what the header declares would die there (or fail with the wrong
+// error), never take the test process with it.
+#include "imaging/ZepException.h"
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/render/Frame.h"
+#include "imaging/sources/ByteSource.h"
+#include "support/ChildProcess.h"
+#include "support/HostileFiles.h"
+#include "support/LibraryError.h"
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr uint64_t kAddressSpace = 256ull << 20;
+constexpr uint64_t kPeakLimit = 256ull << 20;
+
+// What the child reports: the raising module and the error code, or kDecoded with the frame count.
+constexpr uint32_t kDecoded = 0x80000000u;
+constexpr uint32_t Error(uint32_t module, uint32_t code)
+{
+    return module << 16 | code;
+}
+
+uint32_t LoadAll(const hostile::Bytes& bytes)
+{
+    CFrameSet set;
+    CFrame** frames = nullptr;
+    const LibraryError error = CatchLibraryError([&] {
+        CMemorySource source;
+        source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        CAutoImageReader reader;
+        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
+    });
+    if (error.raised)
+        return error.code != 0 ? Error(error.module, error.code) : 1;
+    CFrameArray owned(frames, set.frameCount);
+    return kDecoded | static_cast<uint32_t>(owned.Count());
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::function<hostile::Bytes()> make;
+    uint32_t expected; // Error(module, code), or kDecoded | frame count
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileSize : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(HostileSize, FailsWithItsErrorWithinTheMemoryLimit)
+{
+    const HostileCase& c = GetParam();
+    const hostile::Bytes bytes = c.make();
+    ASSERT_FALSE(bytes.empty());
+    const ChildOutcome outcome = RunInChild([&] { return LoadAll(bytes); }, kAddressSpace);
+    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
+    ASSERT_TRUE(outcome.reported) << "exit status " << outcome.exitStatus;
+    EXPECT_EQ(outcome.result, c.expected);
+    EXPECT_LT(outcome.peakRssBytes, kPeakLimit);
+    RecordProperty("outcome", DescribeOutcome(outcome));
+    std::printf("[ figures  ] %s: %s\n", c.name, DescribeOutcome(outcome).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileSize,
+    ::testing::Values(
+        // The first frame's surface is past the surface limit.
+        HostileCase{"GifFrames65535x65535", hostile::HugeFramesGif,
+                    Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY)},
+        // Each frame is small; together they pass the decode limit.
+        HostileCase{"Gif20000ScreenFrames", [] { return hostile::ManyFramesGif(20000); },
+                    Error(kModuleDecode, IDS_ERR_OUT_OF_MEMORY)},
+        HostileCase{"Bmp2Pow31Pixels", hostile::HugeBmp, Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY)},
+        HostileCase{"JpegBaseline65500", [] { return hostile::HugeJpeg(false); },
+                    Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY)},
+        HostileCase{"JpegProgressive65500", [] { return hostile::HugeJpeg(true); },
+                    Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY)}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace
