@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps run test asan bench fuzz clean build
+.PHONY: all deps run test asan valgrind bench fuzz fuzz-campaign clean build
 
 all: build
 
@@ -36,6 +36,10 @@ asan: deps build-asan/build.ninja
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The whole suite once under valgrind's memcheck, on the ordinary build.
+valgrind: build
+	JOBS=$(JOBS) ./scripts/run-valgrind build
+
 build-bench/build.ninja: | deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJOV_BUILD_TESTS=OFF
 
@@ -50,6 +54,12 @@ build-fuzz/build.ninja: | deps
 fuzz: deps build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzz build-fuzz
+
+# The long campaign: every target at once for CAMPAIGN_SECONDS (default 30 minutes) on all cores.
+CAMPAIGN_SECONDS ?= 1800
+fuzz-campaign: deps build-fuzz/build.ninja
+	cmake --build build-fuzz -j $(JOBS)
+	./scripts/fuzz-campaign build-fuzz $(CAMPAIGN_SECONDS)
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

@@ -66,7 +66,7 @@ TEST_P(HostileFile, CommandFailsWithItsMessageWithinTheMemoryLimit)
     ASSERT_TRUE(outcome.reported) << "exit status " << outcome.exitStatus << ", signal "
                                   << outcome.signal;
     EXPECT_EQ(outcome.result, 1u);
-    EXPECT_LT(outcome.peakRssBytes, kPeakLimit);
+    EXPECT_TRUE(WithinPeak(outcome, kPeakLimit)) << DescribeOutcome(outcome);
     std::printf("[ figures  ] %s: %s\n", c.name, DescribeOutcome(outcome).c_str());
 }
 
@@ -115,7 +115,7 @@ TEST(HostileFileSparse, TemplateOfAlmost4GiBIsRefusedWithinTheMemoryLimit)
         RunInChild([&] { return RunCommand(Command::Open, path, expected); }, kAddressSpace);
     ASSERT_TRUE(outcome.reported) << "signal " << outcome.signal;
     EXPECT_EQ(outcome.result, 1u);
-    EXPECT_LT(outcome.peakRssBytes, kPeakLimit);
+    EXPECT_TRUE(WithinPeak(outcome, kPeakLimit)) << DescribeOutcome(outcome);
     std::printf("[ figures  ] TemplateOfAlmost4GiB: %s\n", DescribeOutcome(outcome).c_str());
 }
 } // namespace

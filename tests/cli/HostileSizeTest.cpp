@@ -53,7 +53,7 @@ TEST_P(JovtoolHostile, FailsWithItsErrorWithinTheMemoryLimit)
     EXPECT_EQ(outcome.exitStatus, 1);
     const std::string text = ReadText(err);
     EXPECT_NE(text.find(c.error), std::string::npos) << text;
-    EXPECT_LT(outcome.peakRssBytes, kPeakLimit);
+    EXPECT_TRUE(WithinPeak(outcome, kPeakLimit)) << DescribeOutcome(outcome);
     std::printf("[ figures  ] %s: %s\n", c.name, DescribeOutcome(outcome).c_str());
 }
 

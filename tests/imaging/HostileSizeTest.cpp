@@ -82,14 +82,14 @@ TEST_P(HostileSize, LoadAndPreviewStayWithinTheMemoryLimit)
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
     ASSERT_TRUE(outcome.reported) << "exit status " << outcome.exitStatus;
     EXPECT_EQ(outcome.result, c.expected);
-    EXPECT_LT(outcome.peakRssBytes, kPeakLimit);
+    EXPECT_TRUE(WithinPeak(outcome, kPeakLimit)) << DescribeOutcome(outcome);
     std::printf("[ figures  ] %s, all frames: %s\n", c.name, DescribeOutcome(outcome).c_str());
 
     const ChildOutcome preview = RunInChild([&] { return LoadPreviewOf(bytes); }, kAddressSpace);
     ASSERT_TRUE(preview.reported) << "exit status " << preview.exitStatus << ", signal "
                                   << preview.signal;
     EXPECT_EQ(preview.result, c.preview);
-    EXPECT_LT(preview.peakRssBytes, kPeakLimit);
+    EXPECT_TRUE(WithinPeak(preview, kPeakLimit)) << DescribeOutcome(preview);
     std::printf("[ figures  ] %s, preview: %s\n", c.name, DescribeOutcome(preview).c_str());
 }
 

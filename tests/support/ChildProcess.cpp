@@ -18,6 +18,13 @@
 #endif
 #endif
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define JOV_TEST_ON_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define JOV_TEST_ON_VALGRIND() false
+#endif
+
 namespace {
 void LimitChild(uint64_t addressSpaceBytes, unsigned timeoutSeconds)
 {
@@ -65,8 +72,13 @@ bool AddressSpaceLimited()
 #if defined(JOV_TEST_ASAN)
     return false;
 #else
-    return true;
+    return !JOV_TEST_ON_VALGRIND();
 #endif
+}
+
+bool WithinPeak(const ChildOutcome& outcome, uint64_t limitBytes)
+{
+    return !AddressSpaceLimited() || outcome.peakRssBytes < limitBytes;
 }
 
 ChildOutcome RunInChild(const std::function<uint32_t()>& work, uint64_t addressSpaceBytes,
@@ -134,6 +146,6 @@ std::string DescribeOutcome(const ChildOutcome& outcome)
     char text[128];
     std::snprintf(text, sizeof text, "peak %.1f MiB, %.2f s%s",
                   static_cast<double>(outcome.peakRssBytes) / (1024.0 * 1024.0), outcome.seconds,
-                  AddressSpaceLimited() ? "" : " (no address-space limit under the sanitizer)");
+                  AddressSpaceLimited() ? "" : " (not limited: sanitizer or valgrind)");
     return text;
 }

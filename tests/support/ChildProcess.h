@@ -3,9 +3,9 @@
 // that a case fails with its error without ever needing more memory than the limit allows: an
 // allocation past the limit fails in the child, never in the test process.
 //
-// Sanitizer builds reserve terabytes of address space for their shadow memory, so there the
-// limit is not applied (AddressSpaceLimited() says so); the work still runs, and its peak
-// resident memory is still measured.
+// Sanitizer builds reserve terabytes of address space for their shadow memory, and valgrind runs
+// the program inside its own, so there the limit is not applied (AddressSpaceLimited() says so)
+// and the peak is not judged (their bookkeeping adds to it); the work still runs.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,9 @@ struct ChildOutcome
 
 // Whether RunInChild and RunProgramInChild apply their address-space limit in this build.
 bool AddressSpaceLimited();
+
+// Whether the peak stayed under the limit; always true where AddressSpaceLimited() is false.
+bool WithinPeak(const ChildOutcome& outcome, uint64_t limitBytes);
 
 // Forks; the child sets RLIMIT_AS to addressSpaceBytes (when AddressSpaceLimited()), an alarm of
 // timeoutSeconds against hangs, runs work and sends its result back. Nothing the child does
