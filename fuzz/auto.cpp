@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     DecodeLimits limits;
     limits.maxSurfaceBytes = 16u << 20;
     limits.maxDecodeBytes = 64u << 20;
+    limits.maxImagePixels = 1u << 24;
     SetDecodeLimits(limits);
     return 0;
 }

@@ -106,10 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Bmp2Pow31Pixels", hostile::HugeBmp,
                     Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY),
                     Error(kModuleByteSource, IDS_ERR_END_OF_DATA)},
-        // A reduced baseline decode streams; the cut-short scan is kept as grey.
+        // Even a reduced decode would walk every block of 4 gigapixels: past the pixel limit.
         HostileCase{"JpegBaseline65500", [] { return hostile::HugeJpeg(false); },
-                    Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY), kDecoded | 1},
-        // A progressive one needs every coefficient at once: past libjpeg's memory budget.
+                    Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY),
+                    Error(kModuleJpeg, IDS_ERR_OUT_OF_MEMORY)},
         HostileCase{"JpegProgressive65500", [] { return hostile::HugeJpeg(true); },
                     Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY),
                     Error(kModuleJpeg, IDS_ERR_OUT_OF_MEMORY)}),
