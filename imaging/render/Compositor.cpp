@@ -129,6 +129,44 @@ void CopyPixel(uint8_t* dst, const uint8_t* from)
     dst[2] = from[2];
 }
 
+// A pixel's three bytes as blue | green << 8 | red << 16, and back. Storing such a word whole
+// lays the three bytes down in memory order only on a little-endian machine.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packed colours need little-endian");
+uint32_t LoadColour(const uint8_t* p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+}
+
+void StoreColour(uint8_t* d, uint32_t colour)
+{
+    d[0] = static_cast<uint8_t>(colour);
+    d[1] = static_cast<uint8_t>(colour >> 8);
+    d[2] = static_cast<uint8_t>(colour >> 16);
+}
+
+// n pixels from d on, step bytes apart, take one colour. Along a row each pixel but the last is
+// written with one 4-byte store whose fourth byte the next pixel rewrites.
+void FillRun(uint8_t* d, ptrdiff_t step, int64_t n, uint32_t colour)
+{
+    if (n <= 0)
+        return;
+    if (step == 3) {
+        for (int64_t k = 0; k < n - 1; ++k)
+            std::memcpy(d + 3 * k, &colour, 4);
+    } else {
+        for (int64_t k = 0; k < n - 1; ++k)
+            StoreColour(d + k * step, colour);
+    }
+    StoreColour(d + (n - 1) * step, colour);
+}
+
+// Pixels begin to end - 1 of a line take the finished value of pixel begin - 1.
+void RepeatPixel(uint8_t* line, ptrdiff_t step, int64_t begin, int64_t end)
+{
+    if (begin < end)
+        FillRun(line + begin * step, step, end - begin, LoadColour(line + (begin - 1) * step));
+}
+
 // Pixel rules. Apply writes the destination pixel d for source column col of a row. ApplyRun does
 // the same for n pixels reading consecutive columns from col on into consecutive pixels from d.
 template <class Rule>
@@ -140,9 +178,7 @@ void ApplyEach(const Rule& rule, const uint8_t* row, const uint8_t* maskRow, ptr
 }
 
 // The palette as 32-bit words of blue, green and red from the low byte up, so that one 4-byte
-// store writes a pixel (and a byte of the next, which that pixel then rewrites). That lays the
-// bytes down in memory order only on a little-endian machine.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packed colours need little-endian");
+// store writes a pixel (and a byte of the next, which that pixel then rewrites).
 using PackedPalette = std::array<uint32_t, 256>;
 
 void PackPalette(const PaletteRecord& palette, PackedPalette* packed)
@@ -151,14 +187,6 @@ void PackPalette(const PaletteRecord& palette, PackedPalette* packed)
         const PaletteEntry& e = palette.entries[i];
         (*packed)[i] = uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue;
     }
-}
-
-// Exactly three bytes.
-void StoreColour(uint8_t* d, uint32_t colour)
-{
-    d[0] = static_cast<uint8_t>(colour);
-    d[1] = static_cast<uint8_t>(colour >> 8);
-    d[2] = static_cast<uint8_t>(colour >> 16);
 }
 
 // Palette indices; key is the transparent index, or -1 when there is none.
@@ -295,9 +323,8 @@ void DrawUnitLine(const Rule& rule, const LineMap& map, const uint8_t* row, cons
     freshEnd = std::clamp<int64_t>(freshEnd, freshBegin, map.count);
 
     rule.Apply(row, maskRow, std::clamp(first, map.lo, map.hi) - map.origin, dst);
-    int64_t i = 1;
-    for (; i < freshBegin; ++i)
-        CopyPixel(dst + i * step, dst + (i - 1) * step);
+    RepeatPixel(dst, step, 1, freshBegin);
+    int64_t i = freshBegin;
     const ptrdiff_t col = first + dir * freshBegin - map.origin;
     if (dir == 1 && step == 3) {
         rule.ApplyRun(row, maskRow, col, dst + i * step, freshEnd - freshBegin);
@@ -305,8 +332,43 @@ void DrawUnitLine(const Rule& rule, const LineMap& map, const uint8_t* row, cons
     }
     for (; i < freshEnd; ++i)
         rule.Apply(row, maskRow, col + dir * (i - freshBegin), dst + i * step);
-    for (; i < map.count; ++i)
-        CopyPixel(dst + i * step, dst + (i - 1) * step);
+    RepeatPixel(dst, step, freshEnd, map.count);
+}
+
+// An enlarged line from a non-negative start: u = c * num / den stays the same for runs of
+// pixels and then moves on by 1. After the first run, which one division measures, every run
+// starts with a remainder below num and is den / num pixels long, or one more. The first pixel of
+// a run that reads a new column takes the pixel rule and the rest of the run its finished value;
+// a run whose column repeats (the clamp) repeats that value throughout.
+template <class Rule>
+void DrawEnlargedLine(const Rule& rule, const LineMap& map, const uint8_t* row,
+                      const uint8_t* maskRow, uint8_t* dst, ptrdiff_t step)
+{
+    const int64_t base = map.den / map.num;
+    const int64_t spare = map.den % map.num;
+    const int64_t n = map.start * map.num;
+    int64_t q = n / map.den;
+    int64_t r = n % map.den;
+    int64_t runLength = (map.den - r + map.num - 1) / map.num;
+    int64_t previous = 0;
+    uint32_t finished = 0;
+    for (int64_t i = 0; i < map.count;) {
+        const int64_t length = std::min(runLength, map.count - i);
+        const int64_t sx = map.Column(q);
+        uint8_t* d = dst + i * step;
+        if (i == 0 || sx != previous) {
+            rule.Apply(row, maskRow, sx - map.origin, d);
+            finished = LoadColour(d);
+            FillRun(d + step, step, length - 1, finished);
+        } else {
+            FillRun(d, step, length, finished);
+        }
+        previous = sx;
+        i += length;
+        r += runLength * map.num - map.den;
+        ++q;
+        runLength = r < spare ? base + 1 : base;
+    }
 }
 
 // One destination line: the first pixel always comes from the source; a pixel that maps to the
@@ -319,17 +381,25 @@ void DrawLine(const Rule& rule, const LineMap& map, const uint8_t* row, const ui
         DrawUnitLine(rule, map, row, maskRow, dst, step);
         return;
     }
+    if (map.num < map.den && map.start >= 0) {
+        DrawEnlargedLine(rule, map, row, maskRow, dst, step);
+        return;
+    }
+    // The finished value is kept at hand, so repeats need not read back what was just written.
     CScaleStepper u(map.start, map.num, map.den);
     int64_t previous = map.Column(u.Value());
     rule.Apply(row, maskRow, previous - map.origin, dst);
+    uint32_t finished = LoadColour(dst);
     for (int64_t i = 1; i < map.count; ++i) {
         u.Next();
         uint8_t* d = dst + i * step;
         const int64_t sx = map.Column(u.Value());
-        if (sx == previous)
-            CopyPixel(d, d - step);
-        else
+        if (sx == previous) {
+            StoreColour(d, finished);
+        } else {
             rule.Apply(row, maskRow, sx - map.origin, d);
+            finished = LoadColour(d);
+        }
         previous = sx;
     }
 }
