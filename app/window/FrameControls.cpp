@@ -46,6 +46,9 @@ void CPreviewFrame::PaintContent(QPainter& painter)
     // Wrapping the renderer's rows costs nothing; the one copy is the paint itself.
     const QImage picture(m_bits, m_imageArea.width(), m_imageArea.height(), m_stride,
                          QImage::Format_BGR888);
+    // On a high-density screen each image pixel becomes a whole square of device pixels (the
+    // scale is a whole number, see the application's start-up); never smoothed, never blurred.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(m_imageArea.topLeft() - pos(), picture);
 }
 

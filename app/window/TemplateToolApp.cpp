@@ -2,6 +2,7 @@
 #include "app/window/TemplateToolApp.h"
 
 #include "app/Messages.h"
+#include "app/window/FileOpening.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/TemplateToolDlg.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QTimer>
 
 namespace {
 
@@ -110,7 +112,18 @@ int CTemplateToolApp::Run(int argc, char** argv)
             return 2;
         }
     }
+    // The preview shows one image pixel per logical pixel; whole-number device scales keep every
+    // image pixel a sharp square of device pixels on high-density screens.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
+    // What Qt left of the command line: at most the one file to open.
+    bool tooMany = false;
+    const std::optional<std::string> startFile = StartFileFromArguments(argc, argv, &tooMany);
+    if (tooMany) {
+        std::fprintf(stderr, "templatetool: one file at most\nUsage: templatetool [FILE]\n");
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("templatetool"));
     // The title bar shows the display name after a title unless the title already ends with it;
     // every caption of ours does.
@@ -123,6 +136,12 @@ int CTemplateToolApp::Run(int argc, char** argv)
         return 1;
     }
     window.show();
+    if (startFile) {
+        // Once the window is up, so that the save question and any message have it as owner.
+        const std::string file = *startFile;
+        QTimer::singleShot(0, &window,
+                           [&window, file] { window.OpenFile(file, CommandForStartFile(file)); });
+    }
     window.exec();
     return 0;
 }

@@ -13,6 +13,7 @@ public:
     static std::string MissingDisplayReason();
 
     // Runs the program: 0 when the window was closed normally, non-zero when it could not start.
-    // argv may hold Qt's own options (-platform, -display, ...); the program takes none of its own.
+    // argv may hold Qt's own options (-platform, -display, ...) and one file, a GIF or a template,
+    // which is opened at start as the file dialogs would open it.
     int Run(int argc, char** argv);
 };

@@ -7,6 +7,7 @@
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/FrameControls.h"
+#include "app/window/PreviewOverlay.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/Resources.h"
 #include "app/window/UpDownCtrl.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -52,6 +54,8 @@ CTemplateToolDlg::CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent)
     ApplyDialogFont(this);
     SetTabOrder();
     ConnectControls();
+    m_overlay = new CPreviewOverlay(*this, *m_previewFrame);
+    setAcceptDrops(true);
 
     m_timer.setInterval(kAnimationPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(kAnimationTimerId); });
@@ -236,6 +240,11 @@ void CTemplateToolDlg::OnTimer(int timerId)
 
 std::string CTemplateToolDlg::ChooseFileToOpen(const char* filter)
 {
+    if (m_presetOpenPath) {
+        std::string path = std::move(*m_presetOpenPath);
+        m_presetOpenPath.reset();
+        return path;
+    }
     return m_prompts.ChooseFileToOpen(this, DialogFilter(filter).c_str()).value_or(std::string());
 }
 
@@ -409,4 +418,50 @@ void CTemplateToolDlg::mousePressEvent(QMouseEvent* event)
         }
     }
     QDialog::mousePressEvent(event);
+}
+
+void CTemplateToolDlg::OpenFile(const std::string& path, FileCommand command)
+{
+    m_presetOpenPath = path;
+    if (command == FileCommand::LoadGif) {
+        m_document.OnLoadGif();
+    } else {
+        m_document.OnOpenTemplate();
+    }
+    // Unused when the save question was cancelled; it must not answer a later dialog.
+    m_presetOpenPath.reset();
+}
+
+void CTemplateToolDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CTemplateToolDlg::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DroppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CTemplateToolDlg::dropEvent(QDropEvent* event)
+{
+    const std::optional<std::string> path = DroppedFile(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The command may ask and show messages; it runs once the drop itself is over, so the source
+    // of the drag is not kept waiting on our dialogs.
+    const std::string file = *path;
+    QMetaObject::invokeMethod(
+        this, [this, file] { OpenFile(file, *CommandForDroppedFile(file)); },
+        Qt::QueuedConnection);
 }

@@ -11,10 +11,13 @@
 
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
+#include "app/window/FileOpening.h"
 
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QDialog>
 #include <QRect>
@@ -22,6 +25,7 @@
 
 class CDibSurface;
 class CPreviewFrame;
+class CPreviewOverlay;
 class CPreviewPicture;
 class CSwatchFrame;
 class CUpDownCtrl;
@@ -85,6 +89,13 @@ public:
     // The timer handler: timer kAnimationTimerId steps the animation; others are ignored.
     void OnTimer(int timerId);
 
+    // Runs Load GIF or Open on path exactly as if the user had chosen it in the command's file
+    // dialog, the question whether to save changes first. For a dropped file and the file named
+    // at start.
+    void OpenFile(const std::string& path, FileCommand command);
+    // The mouse and keyboard handling of the transparent window over the preview frame.
+    CPreviewOverlay* Overlay() const { return m_overlay; }
+
     // CWindowRequests.
     std::string ChooseFileToOpen(const char* filter) override;
     std::string ChooseFileToSave(const std::string& defaultName, const char* defaultExtension,
@@ -114,6 +125,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A .gif or .jov file dropped anywhere on the window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -149,4 +164,7 @@ private:
     std::array<CUpDownCtrl*, 4> m_spins{};
     CSwatchFrame* m_foreground = nullptr;
     CSwatchFrame* m_background = nullptr;
+    CPreviewOverlay* m_overlay = nullptr;
+    // The answer the next file-open dialog gives without opening (OpenFile).
+    std::optional<std::string> m_presetOpenPath;
 };

@@ -1,0 +1,71 @@
+// Choosing Load GIF or Open for a file that did not come through the file dialog.
+#include "app/window/FileOpening.h"
+
+#include "platform/File.h"
+#include "template/RecordContainer.h"
+
+#include <cstdint>
+#include <strings.h>
+
+#include <QFile>
+#include <QList>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+bool HasExtension(const std::string& path, const char* extension)
+{
+    const size_t n = std::char_traits<char>::length(extension);
+    return path.size() > n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
+}
+
+bool StartsLikeTemplate(const std::string& path)
+{
+    CFileHandle file;
+    if (file.OpenForRead(path.c_str()) != 0)
+        return false;
+    uint8_t head[4] = {};
+    if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
+        return false;
+    const uint32_t magic = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
+                           uint32_t{head[3]} << 24;
+    return magic == CRecordContainer::kMagic;
+}
+} // namespace
+
+std::optional<FileCommand> CommandForDroppedFile(const std::string& path)
+{
+    if (HasExtension(path, ".gif"))
+        return FileCommand::LoadGif;
+    if (HasExtension(path, ".jov"))
+        return FileCommand::OpenTemplate;
+    return std::nullopt;
+}
+
+FileCommand CommandForStartFile(const std::string& path)
+{
+    if (const std::optional<FileCommand> byName = CommandForDroppedFile(path))
+        return *byName;
+    return StartsLikeTemplate(path) ? FileCommand::OpenTemplate : FileCommand::LoadGif;
+}
+
+std::optional<std::string> DroppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
+    if (path.empty() || !CommandForDroppedFile(path))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> StartFileFromArguments(int argc, char** argv, bool* tooMany)
+{
+    *tooMany = argc > 2;
+    if (argc != 2 || argv[1] == nullptr || argv[1][0] == '\0')
+        return std::nullopt;
+    return std::string(argv[1]);
+}

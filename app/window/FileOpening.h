@@ -1,0 +1,31 @@
+// Files that reach the window without its file dialog: one dropped onto it, or the one named on
+// the command line (a double-click on a template, the desktop's "open with"). Each runs the
+// command the file dialog would have run for it, Load GIF or Open.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QMimeData;
+
+enum class FileCommand
+{
+    LoadGif,
+    OpenTemplate,
+};
+
+// The command for a dropped file: a .gif is loaded and a .jov opened (the extension in any case);
+// any other file is not taken.
+std::optional<FileCommand> CommandForDroppedFile(const std::string& path);
+// The command for the file named at start: by extension as for a drop; any other name is
+// opened as a template when its content starts like one, and otherwise loaded as a GIF, whose
+// rules say what is wrong with it.
+FileCommand CommandForStartFile(const std::string& path);
+
+// The one local file of a drag, as the path's bytes, when it is exactly one file that a drop
+// takes. Nothing for several files, a remote URL or another extension.
+std::optional<std::string> DroppedFile(const QMimeData* data);
+
+// The file named on the command line that remains after Qt took its own options (argv[0] is the
+// program). Nothing when there is none; *tooMany is set when more than one is given.
+std::optional<std::string> StartFileFromArguments(int argc, char** argv, bool* tooMany);

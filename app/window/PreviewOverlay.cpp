@@ -1,0 +1,161 @@
+// The preview's mouse and keyboard handling for the transparent window.
+#include "app/window/PreviewOverlay.h"
+
+#include "app/window/TemplateToolDlg.h"
+
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace {
+Qt::CursorShape ShapeFor(DragCursor cursor)
+{
+    switch (cursor) {
+    case DragCursor::Arrow:
+        break;
+    case DragCursor::SizeAll:
+        return Qt::SizeAllCursor;
+    case DragCursor::SizeHorizontal:
+        return Qt::SizeHorCursor;
+    case DragCursor::SizeVertical:
+        return Qt::SizeVerCursor;
+    case DragCursor::SizeDiagonalDown:
+        return Qt::SizeFDiagCursor;
+    case DragCursor::SizeDiagonalUp:
+        return Qt::SizeBDiagCursor;
+    }
+    return Qt::ArrowCursor;
+}
+} // namespace
+
+CPreviewOverlay::CPreviewOverlay(CTemplateToolDlg& dialog, QWidget& frame)
+    : QWidget(&dialog)
+    , m_dialog(dialog)
+    , m_drag(dialog.Document(), dialog)
+{
+    // A sibling above the frame, not its child: the frame lets every mouse event through, and so
+    // would its children.
+    setGeometry(frame.geometry());
+    raise();
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    frame.setFocusProxy(this);
+}
+
+QPoint CPreviewOverlay::ImagePixel(const QPoint& at) const
+{
+    const QPoint inDialog = mapTo(&m_dialog, at);
+    const QRect area = m_dialog.ImageArea();
+    // The image area shows one image pixel per logical pixel.
+    return inDialog - area.topLeft();
+}
+
+QPoint CPreviewOverlay::PointOfPixel(int x, int y) const
+{
+    return mapFrom(&m_dialog, m_dialog.ImageArea().topLeft() + QPoint(x, y));
+}
+
+void CPreviewOverlay::ShowCursorFor(DragHandle handle)
+{
+    const Qt::CursorShape shape = ShapeFor(CursorForHandle(handle));
+    if (shape == Qt::ArrowCursor)
+        unsetCursor();
+    else
+        setCursor(shape);
+}
+
+void CPreviewOverlay::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Any click on the preview gives it the keyboard focus for the arrow keys.
+    setFocus(Qt::MouseFocusReason);
+    const QPoint p = ImagePixel(event->position().toPoint());
+    if (m_drag.Begin(p.x(), p.y()))
+        ShowCursorFor(m_drag.Handle());
+    event->accept();
+}
+
+void CPreviewOverlay::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = ImagePixel(event->position().toPoint());
+    if (m_drag.IsDragging() && (event->buttons() & Qt::LeftButton)) {
+        m_drag.Update(p.x(), p.y());
+        if (!m_drag.IsDragging()) // playing began: the drag ended
+            ShowCursorFor(DragHandle::None);
+        return;
+    }
+    m_drag.End();
+    ShowCursorFor(m_drag.HitTest(p.x(), p.y()));
+}
+
+void CPreviewOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_drag.IsDragging()) {
+        const QPoint p = ImagePixel(event->position().toPoint());
+        m_drag.Update(p.x(), p.y());
+        m_drag.End();
+        ShowCursorFor(m_drag.HitTest(p.x(), p.y()));
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CPreviewOverlay::keyPressEvent(QKeyEvent* event)
+{
+    const int32_t step = (event->modifiers() & Qt::ShiftModifier) ? kNudgeLargeStep : kNudgeStep;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -step;
+        break;
+    case Qt::Key_Right:
+        dx = step;
+        break;
+    case Qt::Key_Up:
+        dy = -step;
+        break;
+    case Qt::Key_Down:
+        dy = step;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Taken even when nothing can move (playing, at the border), so the arrows never wander
+    // off to another control.
+    m_drag.Nudge(dx, dy);
+    event->accept();
+}
+
+void CPreviewOverlay::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CPreviewOverlay::focusOutEvent(QFocusEvent* event)
+{
+    m_drag.End();
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// With the keyboard focus, the usual focus mark just inside the frame line, clear of the image.
+void CPreviewOverlay::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}

@@ -1,0 +1,292 @@
+// Beyond the dialog's own controls: the transparent window dragged, resized and nudged in the
+// preview, files dropped onto the window, the file named at start, and the preview on a
+// high-density screen.
+#include "WindowFixture.h"
+#include "app/window/FileOpening.h"
+#include "app/window/PreviewOverlay.h"
+#include "support/GifBuilder.h"
+#include "support/TemplateBuilder.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace {
+
+// Whole-screen frames, frame i filled with index i + 1 of black, red, green, blue.
+gif::Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1)
+{
+    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    gif::GifBuilder builder(width, height, 2, palette);
+    for (int i = 0; i < frames; ++i) {
+        builder.GraphicControl(1, 10);
+        gif::ImageSpec image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
+        builder.Image(image);
+    }
+    return builder.Trailer().Build();
+}
+
+std::vector<uint8_t> MakeTemplate(uint32_t platform, RECT w, const gif::Bytes& gif)
+{
+    return TemplateBuilder()
+        .Header()
+        .Platform(platform)
+        .Window(w.left, w.top, w.right, w.bottom)
+        .Record(2, gif)
+        .End()
+        .Data();
+}
+
+class DirectManipulation : public WindowTest
+{
+protected:
+    CPreviewOverlay* Overlay() const { return window->Overlay(); }
+    QPoint At(int x, int y) const { return Overlay()->PointOfPixel(x, y); }
+
+    // Mouse events as the platform sends them, with the buttons held during a move.
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, at, Overlay()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(Overlay(), &event);
+    }
+    void Hover(int x, int y) { Mouse(QEvent::MouseMove, At(x, y), Qt::NoButton, Qt::NoButton); }
+    void DragPixels(int fromX, int fromY, int toX, int toY)
+    {
+        Mouse(QEvent::MouseButtonPress, At(fromX, fromY), Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, At((fromX + toX) / 2, (fromY + toY) / 2), Qt::NoButton,
+              Qt::LeftButton);
+        Mouse(QEvent::MouseMove, At(toX, toY), Qt::NoButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, At(toX, toY), Qt::LeftButton, Qt::NoButton);
+    }
+    std::array<std::string, 4> Edits() const
+    {
+        std::array<std::string, 4> texts;
+        const int ids[] = {IDC_EDIT_X, IDC_EDIT_Y, IDC_EDIT_W, IDC_EDIT_H};
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = Edit(ids[i])->text().toStdString();
+        return texts;
+    }
+    Qt::CursorShape Shape() const { return Overlay()->cursor().shape(); }
+
+    // A file dropped onto the window, at the middle of the preview; whether the drop was taken.
+    bool Drop(const std::vector<std::string>& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+        data.setUrls(urls);
+        const QPointF at = window->ImageArea().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        // The command runs once the drop is over.
+        QCoreApplication::processEvents();
+        return drop.isAccepted();
+    }
+    void OpenTemplate(const std::string& path)
+    {
+        prompts.openAnswers.push_back(path);
+        Click(IDC_OPEN_TEMPLATE);
+    }
+};
+
+TEST_F(DirectManipulation, DraggingMovesTheWindowWithTheEditsAndThePreviewFollowing)
+{
+    OpenTemplate(WriteFile("t.jov", MakeTemplate(2, {79, 46, 139, 126}, MakeGif(218, 172))));
+    ASSERT_FALSE(window->Document().IsModified());
+    Hover(100, 80);
+    EXPECT_EQ(Shape(), Qt::SizeAllCursor);
+
+    Mouse(QEvent::MouseButtonPress, At(100, 80), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(110, 85), Qt::NoButton, Qt::LeftButton);
+    // Live, before the button is released.
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"89", "51", "60", "80"}));
+    EXPECT_EQ(PreviewPixel(*window, 89, 51), 0x000000u); // the outline's new corner
+    EXPECT_EQ(PreviewPixel(*window, 79, 46), 0xFF0000u); // the frame where it was
+    EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+    Mouse(QEvent::MouseMove, At(1000, -1000), Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(1000, -1000), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"158", "0", "60", "80"}));
+    EXPECT_EQ(window->Document().WindowRect(), (RECT{158, 0, 218, 80}));
+    EXPECT_TRUE(window->Document().IsModified());
+    ExpectScreenShowsPreview(*window, Screen());
+}
+
+TEST_F(DirectManipulation, EdgesAndCornersResizeAndThePointerSaysWhich)
+{
+    const struct
+    {
+        const char* name;
+        int x, y;
+        Qt::CursorShape shape;
+    } hovers[] = {
+        {"inside", 100, 80, Qt::SizeAllCursor},
+        {"left", 79, 80, Qt::SizeHorCursor},
+        {"right", 140, 80, Qt::SizeHorCursor},
+        {"top", 100, 45, Qt::SizeVerCursor},
+        {"bottom", 100, 125, Qt::SizeVerCursor},
+        {"top-left", 78, 45, Qt::SizeFDiagCursor},
+        {"top-right", 138, 46, Qt::SizeBDiagCursor},
+        {"bottom-left", 79, 126, Qt::SizeBDiagCursor},
+        {"bottom-right", 138, 125, Qt::SizeFDiagCursor},
+        {"outside", 20, 20, Qt::ArrowCursor},
+    };
+    for (const auto& h : hovers) {
+        SCOPED_TRACE(h.name);
+        Hover(h.x, h.y);
+        EXPECT_EQ(Shape(), h.shape);
+    }
+
+    DragPixels(138, 125, 300, 300); // bottom-right, far past the image
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"79", "46", "139", "126"}));
+    DragPixels(79, 100, 300, 100); // the left edge past the right one: one pixel wide
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"217", "46", "1", "126"}));
+    DragPixels(216, 45, 100, 20); // top-left of a one-pixel window, from its grip outside
+    EXPECT_EQ(window->Document().WindowRect(), (RECT{101, 21, 218, 172}));
+    // Nothing loaded: the window moves, but there is nothing to save.
+    EXPECT_FALSE(Button(IDC_SAVE)->isEnabled());
+}
+
+TEST_F(DirectManipulation, ArrowKeysNudgeWhileThePreviewHasTheFocus)
+{
+    Mouse(QEvent::MouseButtonPress, At(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(10, 10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(window->focusWidget(), Overlay()); // a click on the preview takes the focus
+    QTest::keyClick(Overlay(), Qt::Key_Right);
+    QTest::keyClick(Overlay(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"80", "56", "60", "80"}));
+    QTest::keyClick(Overlay(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(Overlay(), Qt::Key_Up);
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"70", "55", "60", "80"}));
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(Overlay(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(window->Document().WindowRect(), (RECT{70, 92, 130, 172})); // stopped at 172
+    EXPECT_EQ(window->focusWidget(), Overlay()); // the arrows never moved the focus
+}
+
+TEST_F(DirectManipulation, NothingMovesWhilePlaying)
+{
+    LoadGif(WriteFile("three.gif", MakeGif(218, 172, 3)));
+    Click(IDC_PLAY);
+    ASSERT_TRUE(window->Document().IsPlaying());
+    Hover(100, 80);
+    EXPECT_EQ(Shape(), Qt::ArrowCursor);
+    DragPixels(100, 80, 120, 90);
+    Overlay()->setFocus();
+    QTest::keyClick(Overlay(), Qt::Key_Right);
+    EXPECT_EQ(window->Document().WindowRect(), (RECT{79, 46, 139, 126}));
+    Click(IDC_PLAY);
+    DragPixels(100, 80, 120, 90);
+    EXPECT_EQ(window->Document().WindowRect(), (RECT{99, 56, 159, 136}));
+}
+
+TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
+{
+    const std::string gif = WriteFile("anim.GIF", MakeGif(176, 180));
+    ASSERT_TRUE(Drop({gif}));
+    EXPECT_TRUE(prompts.openFilters.empty()); // no file dialog
+    EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+    EXPECT_EQ(window->Document().Path(), gif);
+    EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
+
+    // Unsaved work: the question comes first; Cancel keeps everything as it was.
+    const std::string jov = WriteFile("t.jov", MakeTemplate(2, {1, 2, 3, 4}, MakeGif(218, 172)));
+    prompts.askAnswers.push_back(PromptAnswer::Cancel);
+    ASSERT_TRUE(Drop({jov}));
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0], "Do you want to save current settings into a JOV file?");
+    EXPECT_EQ(window->Document().Path(), gif);
+    // The dropped name does not linger as the answer of the next file dialog.
+    prompts.askAnswers.push_back(PromptAnswer::No); // that Open asks too
+    prompts.openAnswers.push_back(std::nullopt);
+    Click(IDC_OPEN_TEMPLATE);
+    EXPECT_EQ(prompts.openFilters.size(), 1u);
+
+    prompts.askAnswers.push_back(PromptAnswer::No);
+    ASSERT_TRUE(Drop({jov}));
+    EXPECT_EQ(window->windowTitle(), "t.jov - Orvane Caller ID JOV Tool");
+    EXPECT_EQ(window->Document().WindowRect(), (RECT{1, 2, 3, 4}));
+    EXPECT_FALSE(window->Document().IsModified());
+
+    // Only one .gif or .jov file is taken.
+    EXPECT_FALSE(Drop({WriteFile("pic.png", {1, 2, 3})}));
+    EXPECT_FALSE(Drop({gif, jov}));
+    EXPECT_EQ(window->Document().Path(), jov);
+    prompts.askAnswers.clear();
+}
+
+TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
+{
+    const std::string jov =
+        WriteFile("start.jov", MakeTemplate(1, {0, 0, 176, 180}, MakeGif(176, 180)));
+    const std::string noExtension =
+        WriteFile("template", MakeTemplate(2, {0, 0, 9, 9}, MakeGif(218, 172)));
+    const std::string gif = WriteFile("pic", MakeGif(218, 172));
+    EXPECT_EQ(CommandForStartFile(jov), FileCommand::OpenTemplate);
+    EXPECT_EQ(CommandForStartFile(noExtension), FileCommand::OpenTemplate);
+    EXPECT_EQ(CommandForStartFile(gif), FileCommand::LoadGif);
+    EXPECT_EQ(CommandForStartFile(folder / "missing.Gif"), FileCommand::LoadGif);
+
+    std::string program = "templatetool";
+    std::string first = jov;
+    std::string second = gif;
+    char* none[] = {program.data(), nullptr};
+    char* one[] = {program.data(), first.data(), nullptr};
+    char* two[] = {program.data(), first.data(), second.data(), nullptr};
+    bool tooMany = true;
+    EXPECT_EQ(StartFileFromArguments(1, none, &tooMany), std::nullopt);
+    EXPECT_FALSE(tooMany);
+    EXPECT_EQ(StartFileFromArguments(2, one, &tooMany), jov);
+    EXPECT_FALSE(tooMany);
+    EXPECT_EQ(StartFileFromArguments(3, two, &tooMany), std::nullopt);
+    EXPECT_TRUE(tooMany);
+
+    window->OpenFile(jov, CommandForStartFile(jov));
+    EXPECT_TRUE(prompts.openFilters.empty());
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(window->windowTitle(), "start.jov - Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
+    EXPECT_FALSE(Button(IDC_POCKET_PC)->isEnabled());
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"0", "0", "176", "180"}));
+
+    // A file that is not what it claims gets the command's own message.
+    const std::string bad = WriteFile("bad.gif", {'G', 'I', 'F'});
+    window->OpenFile(bad, CommandForStartFile(bad));
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], "File '" + bad + "' is not a valid image file.");
+}
+
+// Twice the device pixels: every image pixel is a sharp 2 x 2 square of its own colour.
+TEST_F(DirectManipulation, HighDensityPreviewIsScaledByWholeNumbersWithoutBlur)
+{
+    LoadGif(WriteFile("p.gif", MakeGif(218, 172)));
+    QWidget* frame = Ctl(IDC_PREVIEW_FRAME);
+    QImage shown(frame->size() * 2, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(2);
+    shown.fill(Qt::gray);
+    frame->render(&shown);
+    const QPoint origin = (window->ImageArea().topLeft() - frame->pos()) * 2;
+    int mismatches = 0;
+    for (int y = 0; y < 172; ++y) {
+        for (int x = 0; x < 218; ++x) {
+            const uint32_t expected = PreviewPixel(*window, x, y);
+            for (int d = 0; d < 4; ++d) {
+                const QPoint p = origin + QPoint(2 * x + d % 2, 2 * y + d / 2);
+                if ((shown.pixel(p) & 0xFFFFFF) != expected && ++mismatches <= 3)
+                    ADD_FAILURE() << "image pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+} // namespace
