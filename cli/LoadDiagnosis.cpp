@@ -18,6 +18,8 @@
 namespace {
 std::string OpenFailure(const std::string& path)
 {
+    if (GetPathKind(path.c_str()) == PathKind::Other)
+        return "cannot be opened: not a regular file";
     CFileHandle file;
     const int error = file.OpenForRead(path.c_str());
     return std::string("cannot be opened: ") + (error != 0 ? std::strerror(error) : "it changed");

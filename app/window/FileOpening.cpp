@@ -62,10 +62,25 @@ std::optional<std::string> DroppedFile(const QMimeData* data)
     return path;
 }
 
-std::optional<std::string> StartFileFromArguments(int argc, char** argv, bool* tooMany)
+StartArguments ParseStartArguments(int argc, char** argv)
 {
-    *tooMany = argc > 2;
-    if (argc != 2 || argv[1] == nullptr || argv[1][0] == '\0')
-        return std::nullopt;
-    return std::string(argv[1]);
+    StartArguments result;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            result.error = "unknown option '" + arg + "'";
+            break;
+        } else if (result.file) {
+            result.error = "one file at most";
+            break;
+        } else if (!arg.empty()) {
+            result.file = arg;
+        }
+    }
+    if (!result.error.empty())
+        result.file.reset();
+    return result;
 }

@@ -26,6 +26,13 @@ FileCommand CommandForStartFile(const std::string& path);
 // takes. Nothing for several files, a remote URL or another extension.
 std::optional<std::string> DroppedFile(const QMimeData* data);
 
-// The file named on the command line that remains after Qt took its own options (argv[0] is the
-// program). Nothing when there is none; *tooMany is set when more than one is given.
-std::optional<std::string> StartFileFromArguments(int argc, char** argv, bool* tooMany);
+// What the command line asks for once Qt took its own options (argv[0] is the program): at most
+// one file; "--" ends the options, so a file may start with '-'.
+struct StartArguments
+{
+    std::optional<std::string> file;
+    std::string error; // not empty: the command line is wrong, and this says why
+};
+StartArguments ParseStartArguments(int argc, char** argv);
+
+constexpr const char kStartUsage[] = "Usage: templatetool [FILE]";

@@ -118,12 +118,12 @@ int CTemplateToolApp::Run(int argc, char** argv)
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
     // What Qt left of the command line: at most the one file to open.
-    bool tooMany = false;
-    const std::optional<std::string> startFile = StartFileFromArguments(argc, argv, &tooMany);
-    if (tooMany) {
-        std::fprintf(stderr, "templatetool: one file at most\nUsage: templatetool [FILE]\n");
+    const StartArguments arguments = ParseStartArguments(argc, argv);
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "templatetool: %s\n%s\n", arguments.error.c_str(), kStartUsage);
         return 2;
     }
+    const std::optional<std::string>& startFile = arguments.file;
     QApplication::setApplicationName(QStringLiteral("templatetool"));
     // The title bar shows the display name after a title unless the title already ends with it;
     // every caption of ours does.

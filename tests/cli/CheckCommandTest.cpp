@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,13 +128,20 @@ TEST_F(CheckCommand, DecodesEveryFrameAndNamesUnreadableFiles)
 {
     const std::string cut = dir.Write("cut.gif", CutGif());
     const std::string missing = dir.Path("missing.gif");
-    const ToolRun r = RunJovtool(dir, {"check", cut, missing, dir.Root()});
+    // A FIFO is refused at once; nothing waits for a writer.
+    const std::string fifo = dir.Path("fifo.gif");
+    const std::string fifoTemplate = dir.Path("fifo.jov");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fifoTemplate.c_str(), 0600), 0);
+    const ToolRun r = RunJovtool(dir, {"check", cut, missing, dir.Root(), fifo, fifoTemplate});
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 3u) << r.out;
+    ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_EQ(lines[0].rfind(cut + ": NOT VALID: the GIF does not decode: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], missing + ": NOT VALID: cannot be opened: No such file or directory");
     EXPECT_EQ(lines[2], dir.Root() + ": NOT VALID: cannot be opened: Is a directory");
+    EXPECT_EQ(lines[3], fifo + ": NOT VALID: cannot be opened: not a regular file");
+    EXPECT_EQ(lines[4].rfind(fifoTemplate + ": NOT VALID: template refused: ", 0), 0u) << lines[4];
 }
 
 TEST_F(CheckCommand, AllGoodIsExitZeroAndUsageErrorsAreTwo)

@@ -237,19 +237,31 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
     EXPECT_EQ(CommandForStartFile(gif), FileCommand::LoadGif);
     EXPECT_EQ(CommandForStartFile(folder / "missing.Gif"), FileCommand::LoadGif);
 
-    std::string program = "templatetool";
-    std::string first = jov;
-    std::string second = gif;
-    char* none[] = {program.data(), nullptr};
-    char* one[] = {program.data(), first.data(), nullptr};
-    char* two[] = {program.data(), first.data(), second.data(), nullptr};
-    bool tooMany = true;
-    EXPECT_EQ(StartFileFromArguments(1, none, &tooMany), std::nullopt);
-    EXPECT_FALSE(tooMany);
-    EXPECT_EQ(StartFileFromArguments(2, one, &tooMany), jov);
-    EXPECT_FALSE(tooMany);
-    EXPECT_EQ(StartFileFromArguments(3, two, &tooMany), std::nullopt);
-    EXPECT_TRUE(tooMany);
+    const struct
+    {
+        std::vector<std::string> args;
+        std::optional<std::string> file;
+        std::string error;
+    } lines[] = {
+        {{}, std::nullopt, ""},
+        {{jov}, jov, ""},
+        {{"--", "-odd.gif"}, "-odd.gif", ""},
+        {{jov, gif}, std::nullopt, "one file at most"},
+        {{"--help"}, std::nullopt, "unknown option '--help'"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.error);
+        std::vector<std::string> args = line.args;
+        std::string program = "templatetool";
+        std::vector<char*> argv = {program.data()};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const StartArguments parsed =
+            ParseStartArguments(static_cast<int>(argv.size() - 1), argv.data());
+        EXPECT_EQ(parsed.file, line.file);
+        EXPECT_EQ(parsed.error, line.error);
+    }
 
     window->OpenFile(jov, CommandForStartFile(jov));
     EXPECT_TRUE(prompts.openFilters.empty());
