@@ -234,9 +234,14 @@ struct IndexRule
         uint8_t kept[kBlock * 3];
         if (keyed != 0)
             std::memcpy(kept, d, sizeof kept);
-        for (int k = 0; k < kBlock - 1; ++k)
-            std::memcpy(d + 3 * k, &colours[s[k]], 4);
-        StoreColour(d + 3 * (kBlock - 1), colours[s[kBlock - 1]]);
+        // The indices come in two 8-byte words, which saves the processor fifteen loads.
+        uint64_t words[2];
+        std::memcpy(words, s, sizeof words);
+        for (int k = 0; k < kBlock - 1; ++k) {
+            const uint8_t index = static_cast<uint8_t>(words[k / 8] >> (8 * (k % 8)));
+            std::memcpy(d + 3 * k, &colours[index], 4);
+        }
+        StoreColour(d + 3 * (kBlock - 1), colours[words[1] >> 56]);
         for (unsigned rest = keyed; rest != 0; rest &= rest - 1) {
             const int k = __builtin_ctz(rest);
             CopyPixel(d + 3 * k, kept + 3 * k);
