@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class CDibSurface;
 class CException;
 
 // A JSON string literal for text (quotes included), escaping what JSON requires.
@@ -14,6 +16,10 @@ std::string JsonString(const std::string& text);
 // without padding. Returns false with a reason in *error.
 bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
               std::string* error);
+
+// RGBA rows of a surface, packed: palette colours for 1-byte surfaces (alpha 0 exactly at the
+// transparent index, else 255), opaque colour for 3-byte ones.
+std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface);
 
 // The one-line reason for a caught library or file exception: its text without the diagnostic
 // line, then the numbers in brackets; for a file exception the OS error alone (callers name the

@@ -24,37 +24,6 @@ struct DecodedImage
     CFrameArray frames;
 };
 
-// RGBA of one surface: palette colours, alpha 0 exactly at the transparent index; colour
-// surfaces are opaque.
-std::vector<uint8_t> SurfaceRgba(const CDibSurface& surface)
-{
-    const size_t width = static_cast<size_t>(surface.Width());
-    std::vector<uint8_t> rgba(width * static_cast<size_t>(surface.Height()) * 4);
-    const PaletteRecord* palette = surface.Palette();
-    const uint32_t key = surface.Transparent();
-    uint8_t* out = rgba.data();
-    for (int32_t y = 0; y < surface.Height(); ++y) {
-        const uint8_t* row = surface.Row(y);
-        for (size_t x = 0; x < width; ++x, out += 4) {
-            if (surface.BytesPerPixel() == 3) {
-                const uint8_t* p = row + 3 * x;
-                out[0] = p[2];
-                out[1] = p[1];
-                out[2] = p[0];
-                out[3] = 255;
-                continue;
-            }
-            const uint8_t index = row[x];
-            const PaletteEntry& e = palette->entries[index];
-            out[0] = e.red;
-            out[1] = e.green;
-            out[2] = e.blue;
-            out[3] = key != kNoTransparency && index == (key & 0xFFu) ? 0 : 255;
-        }
-    }
-    return rgba;
-}
-
 std::string FramesJson(const DecodedImage& image)
 {
     std::string json = "{\"width\": " + std::to_string(image.set.width) +
@@ -101,7 +70,7 @@ int WriteFrames(const std::string& dir, const DecodedImage& image)
         if (bytes > GetDecodeLimits().maxSurfaceBytes)
             return FileError(path, "frame too large to write");
         std::string error;
-        const std::vector<uint8_t> rgba = SurfaceRgba(surface);
+        const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
         if (!WritePng(path, surface.Width(), surface.Height(), 4, rgba.data(), &error))
             return FileError(path, error);
     }

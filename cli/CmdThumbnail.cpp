@@ -67,34 +67,6 @@ ThumbnailUse FindThumbnail(const std::string& image)
     return use;
 }
 
-// RGBA rows of the surface: palette colours for 1-byte surfaces (alpha 0 at the transparent
-// index), opaque colour for 3-byte ones.
-std::vector<uint8_t> PreviewRgba(const CDibSurface& surface)
-{
-    const size_t width = static_cast<size_t>(surface.Width());
-    std::vector<uint8_t> rgba(width * static_cast<size_t>(surface.Height()) * 4);
-    const uint32_t key = surface.Transparent();
-    uint8_t* out = rgba.data();
-    for (int32_t y = 0; y < surface.Height(); ++y) {
-        const uint8_t* row = surface.Row(y);
-        for (size_t x = 0; x < width; ++x, out += 4) {
-            if (surface.BytesPerPixel() == 3) {
-                out[0] = row[3 * x + 2];
-                out[1] = row[3 * x + 1];
-                out[2] = row[3 * x];
-                out[3] = 255;
-                continue;
-            }
-            const PaletteEntry& e = surface.Palette()->entries[row[x]];
-            out[0] = e.red;
-            out[1] = e.green;
-            out[2] = e.blue;
-            out[3] = key != kNoTransparency && row[x] == (key & 0xFFu) ? 0 : 255;
-        }
-    }
-    return rgba;
-}
-
 std::string ThumbnailJson(const std::string& image, const std::string& output,
                           const CDibSurface& surface, const ThumbnailUse& use)
 {
@@ -152,7 +124,7 @@ int RunThumbnail(const std::vector<std::string>& args)
     if (surface.IsEmpty())
         return FileError(image, "the picture has no pixels to preview");
     std::string error;
-    const std::vector<uint8_t> rgba = PreviewRgba(surface);
+    const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
     if (!WritePng(output, surface.Width(), surface.Height(), 4, rgba.data(), &error))
         return FileError(output, error);
     if (json)
