@@ -4,6 +4,7 @@
 
 #include "app/FileNames.h"
 #include "app/Messages.h"
+#include "imaging/Limits.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
@@ -209,6 +210,9 @@ bool CTemplateDocument::DecodeGifBytes()
     m_frameSet.Clear();
     CFrame** frames = nullptr;
     try {
+        // A template's picture is small: anything that needs more than the tool's limits is
+        // hostile, whatever limits the library runs with otherwise.
+        const CDecodeLimitScope limits(TighterLimits(GetDecodeLimits(), kToolDecodeLimits));
         CMemorySource source;
         source.Open(m_gifBytes.data(), GifLength());
         CAutoImageReader reader;

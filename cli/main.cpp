@@ -2,6 +2,7 @@
 // file only dispatches and prints the help.
 #include "cli/Command.h"
 
+#include "imaging/Limits.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
 
@@ -52,6 +53,7 @@ int FileError(const std::string& file, const std::string& reason)
 int main(int argc, char** argv)
 {
     SetStringTable(&DefaultErrorTexts());
+    SetDecodeLimits(kToolDecodeLimits);
     if (argc < 2)
         return UsageError("no command given");
     const std::string command = argv[1];

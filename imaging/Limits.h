@@ -2,16 +2,15 @@
 // limit; one LoadFrames call may not exceed the decode limit in total. Hostile headers that
 // declare enormous pictures fail with IDS_ERR_OUT_OF_MEMORY before any large allocation.
 //
-// The decode limit keeps a whole load, with the file's bytes beside it, under 256 MiB: a GIF of
-// tens of thousands of screen-sized frames fails instead of filling the memory. Templates are
-// 218 x 172 or 176 x 180, and a 128 MiB surface still holds a 24-bit picture of 44 million pixels.
+// The library's own limits suit a general picture library. The template tool runs with tighter
+// ones (kToolDecodeLimits), since a template is 218 x 172 or 176 x 180.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint64_t kMaxSurfaceBytes = 128ull * 1024 * 1024;
-constexpr uint64_t kMaxDecodeBytes = 192ull * 1024 * 1024;
+constexpr uint64_t kMaxSurfaceBytes = 512ull * 1024 * 1024;
+constexpr uint64_t kMaxDecodeBytes = 1024ull * 1024 * 1024;
 // The largest picture (width x height as stored) a reader decodes even when the surface is much
 // smaller: a reduced decode still walks every coefficient, and a few hundred bytes of
 // arithmetic-coded data can declare gigapixels of flat colour.
@@ -24,7 +23,32 @@ struct DecodeLimits
     uint64_t maxImagePixels = kMaxImagePixels;
 };
 
+// The limits the window and jovtool decode under. They keep a whole load, with the file's bytes
+// beside it, under 256 MiB: a GIF of tens of thousands of screen-sized frames fails instead of
+// filling the memory, and a 128 MiB surface still holds a 24-bit picture of 44 million pixels.
+constexpr DecodeLimits kToolDecodeLimits{128ull * 1024 * 1024, 192ull * 1024 * 1024,
+                                         kMaxImagePixels};
+
+// The tighter of two limits, field by field.
+DecodeLimits TighterLimits(const DecodeLimits& a, const DecodeLimits& b) noexcept;
+
 // The limits in force. Tests and fuzzers lower them through SetDecodeLimits, which returns the
 // previous ones.
 const DecodeLimits& GetDecodeLimits() noexcept;
 DecodeLimits SetDecodeLimits(const DecodeLimits& limits) noexcept;
+
+// Puts limits in force for a scope and restores the earlier ones when it ends.
+class CDecodeLimitScope
+{
+public:
+    explicit CDecodeLimitScope(const DecodeLimits& limits) noexcept
+        : m_previous(SetDecodeLimits(limits))
+    {
+    }
+    ~CDecodeLimitScope() { SetDecodeLimits(m_previous); }
+    CDecodeLimitScope(const CDecodeLimitScope&) = delete;
+    CDecodeLimitScope& operator=(const CDecodeLimitScope&) = delete;
+
+private:
+    DecodeLimits m_previous;
+};

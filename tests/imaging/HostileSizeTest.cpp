@@ -1,7 +1,9 @@
-// Files that declare enormous pictures fail with their error before any large allocation, with the
-// library's own limits; their previews either fail the same way or come out small. Each case runs in a child process under a 256 MiB address-space limit: a
+// Files that declare enormous pictures fail with their error before any large allocation, under
+// the limits the tool runs with; their previews either fail the same way or come out small. Each
+// case runs in a child process under a 256 MiB address-space limit: a
 // decoder that tried to allocate what the header declares would die there (or fail with the wrong
 // error), never take the test process with it.
+#include "imaging/Limits.h"
 #include "imaging/ZepException.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
@@ -30,6 +32,7 @@ constexpr uint32_t Error(uint32_t module, uint32_t code)
 
 uint32_t LoadAll(const hostile::Bytes& bytes)
 {
+    const CDecodeLimitScope limits(kToolDecodeLimits);
     CFrameSet set;
     CFrame** frames = nullptr;
     const LibraryError error = CatchLibraryError([&] {
@@ -47,6 +50,7 @@ uint32_t LoadAll(const hostile::Bytes& bytes)
 // The first frame fitted into the preview box: the path where a reader decodes a reduced picture.
 uint32_t LoadPreviewOf(const hostile::Bytes& bytes)
 {
+    const CDecodeLimitScope limits(kToolDecodeLimits);
     CDibSurface surface;
     const LibraryError error = CatchLibraryError([&] {
         CMemorySource source;
