@@ -1,11 +1,10 @@
 // Fuzz target for the EXIF thumbnail locator and the preview that uses it: the input is written to
 // a temporary file (the locator reads files by name), located directly, then previewed through
 // the format-detecting reader, which decodes the thumbnail when one is found.
-#include "imaging/Limits.h"
+#include "FuzzSupport.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ExifThumbnail.h"
 #include "imaging/render/DibSurface.h"
-#include "platform/Exception.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr uint64_t kMaxFuzzPixels = 16u << 20;
 
 const std::string& TempPath()
 {
@@ -36,14 +33,7 @@ bool WriteInput(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool limited = [] {
-        DecodeLimits limits;
-        limits.maxSurfaceBytes = 16u << 20;
-        limits.maxDecodeBytes = 32u << 20;
-        SetDecodeLimits(limits);
-        return true;
-    }();
-    (void)limited;
+    fuzz::LowerDecodeLimits();
     if (size == 0 || !WriteInput(data, size))
         return 0;
     const char* path = TempPath().c_str();
@@ -59,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ImageInfo info;
         InitImageInfo(&info);
         reader.ReadInfoFromFile(path, &info);
-        if (!found && uint64_t(uint32_t(info.width)) * uint32_t(info.height) > kMaxFuzzPixels)
+        if (!found && fuzz::DeclaresTooManyPixels(info))
             return 0;
         CDibSurface surface;
         reader.LoadPreviewFromFile(path, &surface, 64, 48);

@@ -1,0 +1,75 @@
+// Pieces the picture fuzz targets share: the lowered decode limits, loading every frame of an
+// input (a library error ends the load quietly), the clip region and output size an input's last
+// bytes choose, and the pixel count above which an input is only described.
+#pragma once
+
+#include "imaging/Limits.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/readers/ImageReader.h"
+#include "imaging/render/Frame.h"
+#include "imaging/sources/ByteSource.h"
+#include "platform/Exception.h"
+#include "platform/Rect.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+// Decoding time follows the declared picture size: an arithmetic-coded JPEG may legitimately
+// describe a huge flat picture in a few bytes. Inputs declaring more than this are only described.
+constexpr uint64_t kMaxFuzzPixels = 16u << 20;
+
+inline bool DeclaresTooManyPixels(const ImageInfo& info)
+{
+    return uint64_t(uint32_t(info.width)) * uint32_t(info.height) > kMaxFuzzPixels;
+}
+
+// Far below the program's limits, so that hostile headers fail quickly instead of allocating.
+// Set on the first input, as each target runs in a process of its own.
+inline void LowerDecodeLimits()
+{
+    static const bool lowered = [] {
+        DecodeLimits limits;
+        limits.maxSurfaceBytes = 16u << 20;
+        limits.maxDecodeBytes = 32u << 20;
+        SetDecodeLimits(limits);
+        return true;
+    }();
+    (void)lowered;
+}
+
+// Every frame loaded and freed; a library error ends the load.
+inline void DecodeEveryFrame(CImageReader& reader, CByteSource& source, const SIZE* size,
+                             const RECT* clip)
+{
+    CFrameSet set;
+    CFrame** frames = nullptr;
+    try {
+        reader.LoadFrames(&source, &set, &frames, size, clip);
+    } catch (CException* e) {
+        e->Delete();
+        return;
+    }
+    CFrameArray owner(frames, set.frameCount);
+}
+
+// A clip region and an output size taken from an input's last six bytes (the input holds at
+// least eight): the region starts below reach on each axis and spans 1 to span pixels.
+struct TailPlacement
+{
+    RECT clip;
+    SIZE size;
+};
+
+inline TailPlacement PlacementFromTail(const uint8_t* data, size_t size, int32_t reach,
+                                       int32_t span)
+{
+    const uint8_t* tail = data + size - 6;
+    const RECT clip{tail[0] % reach, tail[1] % reach, tail[0] % reach + tail[2] % span + 1,
+                    tail[1] % reach + tail[3] % span + 1};
+    const SIZE scaled{tail[4] % 200 + 1, tail[5] % 200 + 1};
+    return {clip, scaled};
+}
+
+} // namespace fuzz
