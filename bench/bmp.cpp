@@ -5,16 +5,15 @@
 //
 // The closing lines read "RATIO <set> <peer> <x>" with x = the peer's time / our time: above 1 we
 // are faster; against memcpy, 0.8 means 1.25 times the time of the copy.
+#include "BenchSupport.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,23 +128,6 @@ void ColdCopy(benchmark::State& state, int bitsPerPixel)
     }
 }
 
-// Remembers each run's time per iteration while printing as usual.
-class CCollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& Times() const { return m_times; }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 const char* const kSets[] = {"bmp8_4000x3000", "bmp24_4000x3000"};
 const char* const kPeers[] = {"stb_image", "memcpy"};
 
@@ -166,27 +148,11 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    // A fixed mmap threshold keeps every large block cold: otherwise glibc raises the threshold
-    // after the first free of a 12 MB block and hands the same warm pages back each time, to our
-    // surface and to the copy alike, and the run would measure cache-warm copies instead.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    benchmark::Initialize(&argc, argv);
+    bench::KeepLargeBlocksCold();
     Register();
-    CCollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& times = reporter.Times();
+    const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::LastRun);
     std::printf("\n# RATIO <set> <peer> <peer time / jov time>\n");
-    for (const char* set : kSets) {
-        const auto ours = times.find(std::string(set) + "/jov");
-        if (ours == times.end() || ours->second <= 0)
-            continue;
-        for (const char* peer : kPeers) {
-            const auto it = times.find(std::string(set) + "/" + peer);
-            if (it != times.end())
-                std::printf("RATIO %s %s %.2f\n", set, peer, it->second / ours->second);
-        }
-    }
+    bench::PrintRatios(times, {std::begin(kSets), std::end(kSets)},
+                       {std::begin(kPeers), std::end(kPeers)});
     return 0;
 }

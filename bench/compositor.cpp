@@ -6,6 +6,7 @@
 //
 // The closing lines read "RATIO <case> <peer> <x>" with x = the peer's time / our time: above 1
 // we are faster; against memcpy, 0.25 means four times the time of the copy.
+#include "BenchSupport.h"
 #include "app/PreviewRenderer.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <iterator>
 #include <pixman.h>
 #include <string>
 #include <vector>
@@ -363,29 +364,6 @@ void QtReduce(benchmark::State& state)
 }
 #endif
 
-// Remembers the best time per iteration of each benchmark's repetitions while printing as usual.
-// The best of several runs is the least disturbed by whatever else the machine is doing.
-class CCollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                const std::string name = run.run_name.function_name;
-                const double t = run.GetAdjustedRealTime();
-                const auto it = m_times.find(name);
-                if (it == m_times.end() || t < it->second)
-                    m_times[name] = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& Times() const { return m_times; }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 const char* const kCases[] = {"preview_frame", "preview_render", "enlarge", "reduce"};
 const char* const kPeers[] = {"pixman", "qpainter", "memcpy"};
 
@@ -441,27 +419,15 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 #endif
-    benchmark::Initialize(&argc, argv);
     Register();
-    CCollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& times = reporter.Times();
+    // The best of several runs is the least disturbed by whatever else the machine is doing.
+    const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::BestRun);
     std::printf("\n");
     for (const auto& [name, t] : times)
         std::printf("# best %-24s %10.2f us\n", name.c_str(), t);
     std::printf("\n# RATIO <case> <peer> <peer time / jov time>, best of %d runs each\n",
                 kRepetitions);
-    for (const char* c : kCases) {
-        const auto ours = times.find(std::string(c) + "/jov");
-        if (ours == times.end() || ours->second <= 0)
-            continue;
-        for (const char* peer : kPeers) {
-            const auto it = times.find(std::string(c) + "/" + peer);
-            if (it != times.end())
-                std::printf("RATIO %s %s %.2f\n", c, peer, it->second / ours->second);
-        }
-    }
+    bench::PrintRatios(times, {std::begin(kCases), std::end(kCases)},
+                       {std::begin(kPeers), std::end(kPeers)});
     return 0;
 }

@@ -3,6 +3,7 @@
 // animation); and the block scan alone (our Open) against giflib walking the same blocks and
 // skipping every frame's data. Ends with one "RATIO <set> <peer> <x>" line per comparison,
 // x = the peer's time / ours.
+#include "BenchSupport.h"
 #include "imaging/ZepException.h"
 #include "imaging/readers/GifReader.h"
 #include "imaging/sources/ByteSource.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -267,21 +267,6 @@ std::vector<Set> MakeSets()
 
 // --- Running and reporting --------------------------------------------------------------------
 
-// Keeps each benchmark's time per iteration by name.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -326,23 +311,8 @@ int main(int argc, char** argv)
                                      })
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    for (const Set& set : sets) {
-        for (const std::string& stem : {set.name, set.name + "-scan"}) {
-            const auto ours = reporter.times.find(stem + "/jov");
-            if (ours == reporter.times.end() || ours->second <= 0)
-                continue;
-            for (const char* peer : {"giflib", "stb"}) {
-                const auto theirs = reporter.times.find(stem + "/" + peer);
-                if (theirs != reporter.times.end())
-                    std::printf("RATIO %s %s %.2f\n", stem.c_str(), peer,
-                                theirs->second / ours->second);
-            }
-        }
-    }
+    const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::LastRun);
+    for (const Set& set : sets)
+        bench::PrintRatios(times, {set.name, set.name + "-scan"}, {"giflib", "stb"});
     return 0;
 }

@@ -10,6 +10,7 @@
 //
 // The closing lines read "RATIO <set> <peer> <x>" with x = the peer's time / our time: above 1 we
 // are faster.
+#include "BenchSupport.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/DibSurface.h"
@@ -18,8 +19,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -209,24 +208,6 @@ void Preview(benchmark::State& state, bool withThumbnail)
     }
 }
 
-// Remembers each benchmark's median time over its repetitions while printing as usual: the
-// machine is shared, and a median of five is steadier than one run.
-class CCollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& Times() const { return m_times; }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 struct RatioLine
 {
     const char* set;
@@ -256,23 +237,16 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    // Large blocks stay cold (fresh pages) for us and the peer alike; see the BMP benchmark.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    benchmark::Initialize(&argc, argv);
+    // Large blocks stay cold (fresh pages) for us and the peer alike.
+    bench::KeepLargeBlocksCold();
     Register();
-    CCollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // The machine is shared, and a median of five is steadier than one run.
+    const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::Median);
     std::remove(Files().withThumbnail.c_str());
     std::remove(Files().withoutThumbnail.c_str());
 
-    const auto& times = reporter.Times();
     std::printf("\n# RATIO <set> <peer> <peer time / jov time>\n");
-    for (const RatioLine& line : kRatios) {
-        const auto ours = times.find(line.ours);
-        const auto peer = times.find(line.peerBenchmark);
-        if (ours != times.end() && peer != times.end() && ours->second > 0)
-            std::printf("RATIO %s %s %.2f\n", line.set, line.peer, peer->second / ours->second);
-    }
+    for (const RatioLine& line : kRatios)
+        bench::PrintRatio(times, line.set, line.peer, line.ours, line.peerBenchmark);
     return 0;
 }
