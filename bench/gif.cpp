@@ -8,8 +8,8 @@
 #include "imaging/readers/GifReader.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/GifBuilder.h"
+#include "support/GiflibMemory.h"
 
-#include <gif_lib.h>
 
 // The peer's header is not ours to fix: its warnings stay out of our build.
 #pragma GCC diagnostic push
@@ -100,27 +100,11 @@ bool OursDecodes(const Bytes& file)
 
 // --- giflib -----------------------------------------------------------------------------------
 
-struct MemoryInput
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* out, int n)
-{
-    auto* in = static_cast<MemoryInput*>(gif->UserData);
-    const size_t take = std::min(static_cast<size_t>(n), in->size - in->at);
-    std::memcpy(out, in->data + in->at, take);
-    in->at += take;
-    return static_cast<int>(take);
-}
-
 bool SlurpGiflib(const Bytes& file)
 {
-    MemoryInput in{file.data(), file.size(), 0};
+    gif::GiflibMemoryInput in{file.data(), file.size(), 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+    GifFileType* gif = gif::OpenWithGiflib(&in, &error);
     if (gif == nullptr)
         return false;
     const bool ok = DGifSlurp(gif) == GIF_OK;
@@ -131,9 +115,9 @@ bool SlurpGiflib(const Bytes& file)
 // The block structure only: descriptors and extensions read, image data skipped block by block.
 int ScanGiflib(const Bytes& file)
 {
-    MemoryInput in{file.data(), file.size(), 0};
+    gif::GiflibMemoryInput in{file.data(), file.size(), 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+    GifFileType* gif = gif::OpenWithGiflib(&in, &error);
     if (gif == nullptr)
         return -1;
     int frames = 0;

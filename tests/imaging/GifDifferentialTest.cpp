@@ -3,9 +3,9 @@
 // splits and clear-code placement. Every frame's indices, rectangle, delay, disposal and
 // transparent index must agree.
 #include "imaging/GifTestUtil.h"
+#include "support/GiflibMemory.h"
 
 #include <cstring>
-#include <gif_lib.h>
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,6 @@ using gif::GifBuilder;
 using gif::ImageSpec;
 
 namespace {
-
-struct MemoryInput
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-int ReadMemory(GifFileType* file, GifByteType* out, int n)
-{
-    auto* in = static_cast<MemoryInput*>(file->UserData);
-    const size_t take = std::min(static_cast<size_t>(n), in->size - in->at);
-    std::memcpy(out, in->data + in->at, take);
-    in->at += take;
-    return static_cast<int>(take);
-}
 
 struct PeerFrame
 {
@@ -43,9 +27,9 @@ struct PeerFrame
 // Decodes with giflib; false when giflib refuses the file.
 bool DecodeWithGiflib(const Bytes& file, std::vector<PeerFrame>* frames)
 {
-    MemoryInput in{file.data(), file.size(), 0};
+    gif::GiflibMemoryInput in{file.data(), file.size(), 0};
     int error = 0;
-    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+    GifFileType* gif = gif::OpenWithGiflib(&in, &error);
     if (gif == nullptr)
         return false;
     const bool ok = DGifSlurp(gif) == GIF_OK;
