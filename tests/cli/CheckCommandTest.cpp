@@ -39,17 +39,6 @@ Bytes CutGif()
     return gif;
 }
 
-Bytes Template(uint32_t platform, const RECT& w, const Bytes& gif)
-{
-    return TemplateBuilder()
-        .Header()
-        .Platform(platform)
-        .Window(w.left, w.top, w.right, w.bottom)
-        .Record(2, gif)
-        .End()
-        .Data();
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -84,9 +73,9 @@ TEST_F(CheckCommand, SaysOfEachFileWhatItIsOrWhyItIsRefused)
     } files[] = {
         {"anim.gif", pocket, "ok: GIF 218x172 for Pocket PC, 3 frames"},
         {"phone.gif", MakeGif(176, 180), "ok: GIF 176x180 for SmartPhone, 1 frame"},
-        {"good.jov", Template(1, {58, 50, 118, 130}, MakeGif(176, 180, 2)),
+        {"good.jov", MakeTemplate(1, {58, 50, 118, 130}, MakeGif(176, 180, 2)),
          "ok: template for SmartPhone, window X 58, Y 50, W 60, H 80, 2 frames"},
-        {"wide.jov", Template(2, {200, 10, 300, 50}, pocket),
+        {"wide.jov", MakeTemplate(2, {200, 10, 300, 50}, pocket),
          "ok: template for Pocket PC, window X 200, Y 10, W 100, H 40, 3 frames "
          "(the window opens as X 118, Y 10, W 100, H 40)"},
         {"square.gif", MakeGif(200, 200),
@@ -96,7 +85,7 @@ TEST_F(CheckCommand, SaysOfEachFileWhatItIsOrWhyItIsRefused)
         {"notes.gif", Bytes{'h', 'e', 'l', 'l', 'o', '\n'},
          "NOT VALID: not a GIF (nor any picture format known here)"},
         {"empty.gif", Bytes{}, "NOT VALID: the file is empty"},
-        {"wrongsize.jov", Template(1, {0, 0, 1, 1}, pocket),
+        {"wrongsize.jov", MakeTemplate(1, {0, 0, 1, 1}, pocket),
          "NOT VALID: template refused: the image is 218x172, but SmartPhone needs 176x180"},
         {"nowindow.jov", TemplateBuilder().Header().Platform(2).Record(2, pocket).End().Data(),
          "NOT VALID: template refused: no window record"},
@@ -147,7 +136,7 @@ TEST_F(CheckCommand, DecodesEveryFrameAndNamesUnreadableFiles)
 TEST_F(CheckCommand, AllGoodIsExitZeroAndUsageErrorsAreTwo)
 {
     const std::string a = dir.Write("a.gif", MakeGif(218, 172));
-    const std::string b = dir.Write("b.jov", Template(2, {79, 46, 139, 126}, MakeGif(218, 172)));
+    const std::string b = dir.Write("b.jov", MakeTemplate(2, {79, 46, 139, 126}, MakeGif(218, 172)));
     ToolRun r = RunJovtool(dir, {"check", a, b});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(Lines(r.out).size(), 2u);

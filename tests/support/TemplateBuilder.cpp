@@ -59,3 +59,15 @@ std::vector<uint8_t> CountingBytes(size_t n, uint8_t first)
         out[i] = static_cast<uint8_t>(first + i);
     return out;
 }
+
+std::vector<uint8_t> MakeTemplate(uint32_t platform, const RECT& window,
+                                  const std::vector<uint8_t>& gif)
+{
+    return TemplateBuilder()
+        .Header()
+        .Platform(platform)
+        .Window(window.left, window.top, window.right, window.bottom)
+        .Record(2, gif)
+        .End()
+        .Data();
+}

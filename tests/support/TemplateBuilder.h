@@ -1,6 +1,8 @@
 // Builds template files (.jov) byte by byte in tests, well-formed or deliberately broken.
 #pragma once
 
+#include "platform/Rect.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +26,10 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
 };
+
+// A well-formed template: header, platform, window and image records, end.
+std::vector<uint8_t> MakeTemplate(uint32_t platform, const RECT& window,
+                                  const std::vector<uint8_t>& gif);
 
 // n bytes counting up from first: recognisable record data.
 std::vector<uint8_t> CountingBytes(size_t n, uint8_t first = 1);

@@ -4,7 +4,6 @@
 #include "WindowFixture.h"
 #include "app/window/FileOpening.h"
 #include "app/window/PreviewOverlay.h"
-#include "support/GifBuilder.h"
 #include "support/TemplateBuilder.h"
 
 #include <QApplication>
@@ -15,33 +14,6 @@
 #include <QUrl>
 
 namespace {
-
-// Whole-screen frames, frame i filled with index i + 1 of black, red, green, blue.
-gif::Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1)
-{
-    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-    gif::GifBuilder builder(width, height, 2, palette);
-    for (int i = 0; i < frames; ++i) {
-        builder.GraphicControl(1, 10);
-        gif::ImageSpec image;
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
-        builder.Image(image);
-    }
-    return builder.Trailer().Build();
-}
-
-std::vector<uint8_t> MakeTemplate(uint32_t platform, RECT w, const gif::Bytes& gif)
-{
-    return TemplateBuilder()
-        .Header()
-        .Platform(platform)
-        .Window(w.left, w.top, w.right, w.bottom)
-        .Record(2, gif)
-        .End()
-        .Data();
-}
 
 class DirectManipulation : public WindowTest
 {
@@ -102,7 +74,7 @@ protected:
 
 TEST_F(DirectManipulation, DraggingMovesTheWindowWithTheEditsAndThePreviewFollowing)
 {
-    OpenTemplate(WriteFile("t.jov", MakeTemplate(2, {79, 46, 139, 126}, MakeGif(218, 172))));
+    OpenTemplate(WriteFile("t.jov", MakeTemplate(2, {79, 46, 139, 126}, MakeTestGif(218, 172))));
     ASSERT_FALSE(window->Document().IsModified());
     Hover(100, 80);
     EXPECT_EQ(Shape(), Qt::SizeAllCursor);
@@ -176,7 +148,7 @@ TEST_F(DirectManipulation, ArrowKeysNudgeWhileThePreviewHasTheFocus)
 
 TEST_F(DirectManipulation, NothingMovesWhilePlaying)
 {
-    LoadGif(WriteFile("three.gif", MakeGif(218, 172, 3)));
+    LoadGif(WriteFile("three.gif", MakeTestGif(218, 172, 3)));
     Click(IDC_PLAY);
     ASSERT_TRUE(window->Document().IsPlaying());
     Hover(100, 80);
@@ -192,7 +164,7 @@ TEST_F(DirectManipulation, NothingMovesWhilePlaying)
 
 TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
 {
-    const std::string gif = WriteFile("anim.GIF", MakeGif(176, 180));
+    const std::string gif = WriteFile("anim.GIF", MakeTestGif(176, 180));
     ASSERT_TRUE(Drop({gif}));
     EXPECT_TRUE(prompts.openFilters.empty()); // no file dialog
     EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
@@ -200,7 +172,7 @@ TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
     EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
 
     // Unsaved work: the question comes first; Cancel keeps everything as it was.
-    const std::string jov = WriteFile("t.jov", MakeTemplate(2, {1, 2, 3, 4}, MakeGif(218, 172)));
+    const std::string jov = WriteFile("t.jov", MakeTemplate(2, {1, 2, 3, 4}, MakeTestGif(218, 172)));
     prompts.askAnswers.push_back(PromptAnswer::Cancel);
     ASSERT_TRUE(Drop({jov}));
     ASSERT_EQ(prompts.questions.size(), 1u);
@@ -228,10 +200,10 @@ TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
 TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
 {
     const std::string jov =
-        WriteFile("start.jov", MakeTemplate(1, {0, 0, 176, 180}, MakeGif(176, 180)));
+        WriteFile("start.jov", MakeTemplate(1, {0, 0, 176, 180}, MakeTestGif(176, 180)));
     const std::string noExtension =
-        WriteFile("template", MakeTemplate(2, {0, 0, 9, 9}, MakeGif(218, 172)));
-    const std::string gif = WriteFile("pic", MakeGif(218, 172));
+        WriteFile("template", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
+    const std::string gif = WriteFile("pic", MakeTestGif(218, 172));
     EXPECT_EQ(CommandForStartFile(jov), FileCommand::OpenTemplate);
     EXPECT_EQ(CommandForStartFile(noExtension), FileCommand::OpenTemplate);
     EXPECT_EQ(CommandForStartFile(gif), FileCommand::LoadGif);
@@ -281,7 +253,7 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
 // Twice the device pixels: every image pixel is a sharp 2 x 2 square of its own colour.
 TEST_F(DirectManipulation, HighDensityPreviewIsScaledByWholeNumbersWithoutBlur)
 {
-    LoadGif(WriteFile("p.gif", MakeGif(218, 172)));
+    LoadGif(WriteFile("p.gif", MakeTestGif(218, 172)));
     QWidget* frame = Ctl(IDC_PREVIEW_FRAME);
     QImage shown(frame->size() * 2, QImage::Format_RGB32);
     shown.setDevicePixelRatio(2);

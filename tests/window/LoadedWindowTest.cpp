@@ -3,7 +3,6 @@
 #include "WindowFixture.h"
 #include "app/window/DialogFont.h"
 #include "app/window/FrameControls.h"
-#include "support/GifBuilder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,23 +12,6 @@
 #include <QWindow>
 
 namespace {
-
-// A GIF of whole-screen frames, frame i filled with index i + 1 of a four-colour palette (index 0
-// is the background and never drawn).
-inline gif::Bytes MakeTestGif(uint16_t width, uint16_t height, int frames)
-{
-    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-    gif::GifBuilder builder(width, height, 2, palette);
-    for (int i = 0; i < frames; ++i) {
-        builder.GraphicControl(1, 10);
-        gif::ImageSpec image;
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
-        builder.Image(image);
-    }
-    return builder.Trailer().Build();
-}
 
 TEST_F(WindowTest, PaintsThePreviewAndTheSwatchesFromTheDocument)
 {

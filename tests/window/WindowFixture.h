@@ -5,6 +5,7 @@
 #include "ScriptedPrompts.h"
 #include "app/PreviewRenderer.h"
 #include "app/window/TemplateToolDlg.h"
+#include "support/GifBuilder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,23 @@ public:
 private:
     std::string m_path;
 };
+
+// A GIF of whole-screen frames, frame i filled with index i + 1 of black, red, green, blue (index
+// 0 is the background and never drawn).
+inline gif::Bytes MakeTestGif(uint16_t width, uint16_t height, int frames = 1)
+{
+    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    gif::GifBuilder builder(width, height, 2, palette);
+    for (int i = 0; i < frames; ++i) {
+        builder.GraphicControl(1, 10);
+        gif::ImageSpec image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
+        builder.Image(image);
+    }
+    return builder.Trailer().Build();
+}
 
 // The pixel at (x, y) of the preview picture, as 0x00RRGGBB.
 inline uint32_t PreviewPixel(const CTemplateToolDlg& window, int x, int y)
