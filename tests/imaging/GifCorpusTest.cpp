@@ -6,6 +6,7 @@
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -38,8 +39,7 @@ const char* const kGifSuites[] = {"pygif-gif-test-suite",
 
 Bytes ReadBytes(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadFileBytes(path.string());
 }
 
 struct Image
@@ -480,20 +480,30 @@ TEST(GifCorpus, PygifSuiteCanvases)
     EXPECT_GT(checked, 40);
 }
 
+// The first two columns of each row of a suite's MANIFEST.tsv, the header row left out.
+std::vector<std::pair<std::string, std::string>> ManifestRows(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::ifstream manifest(dir / "MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    while (std::getline(manifest, line)) {
+        std::stringstream row(line);
+        std::string first;
+        std::string second;
+        std::getline(row, first, '\t');
+        std::getline(row, second, '\t');
+        rows.emplace_back(first, second);
+    }
+    return rows;
+}
+
 TEST(GifCorpus, PeterdnSuiteCanvases)
 {
     REQUIRE_CORPUS();
     const fs::path dir = kCorpus / "peterdn-gif-test-suite";
-    std::ifstream manifest(dir / "MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
     int checked = 0;
-    while (std::getline(manifest, line)) {
-        std::stringstream row(line);
-        std::string file;
-        std::string refs;
-        std::getline(row, file, '\t');
-        std::getline(row, refs, '\t');
+    for (const auto& [file, refs] : ManifestRows(dir)) {
         SCOPED_TRACE(file);
         const Image image = DecodeFile(dir / file);
         ASSERT_EQ(image.failure, Failure{}) << Describe(image.failure);
@@ -517,16 +527,8 @@ TEST(GifCorpus, ImageCrateFirstFrames)
 {
     REQUIRE_CORPUS();
     const fs::path dir = kCorpus / "image-rs-gif";
-    std::ifstream manifest(dir / "MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
     int checked = 0;
-    while (std::getline(manifest, line)) {
-        std::stringstream row(line);
-        std::string file;
-        std::string ref;
-        std::getline(row, file, '\t');
-        std::getline(row, ref, '\t');
+    for (const auto& [file, ref] : ManifestRows(dir)) {
         if (ref.rfind("image-reference/", 0) != 0)
             continue;
         SCOPED_TRACE(file);
