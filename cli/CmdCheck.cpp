@@ -5,7 +5,6 @@
 #include "app/WindowRequests.h"
 #include "cli/Command.h"
 #include "cli/LoadDiagnosis.h"
-#include "platform/File.h"
 #include "platform/StringTable.h"
 #include "template/RecordContainer.h"
 
@@ -37,15 +36,7 @@ bool IsTemplateFile(const std::string& path)
         return true;
     if (HasExtension(path, ".gif"))
         return false;
-    CFileHandle file;
-    if (file.OpenForRead(path.c_str()) != 0)
-        return false;
-    uint8_t head[4] = {};
-    if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
-        return false;
-    const uint32_t magic = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
-                           uint32_t{head[3]} << 24;
-    return magic == CRecordContainer::kMagic;
+    return CRecordContainer::StartsWithMagic(path.c_str());
 }
 
 std::string FramesText(const CTemplateDocument& doc)

@@ -24,6 +24,19 @@ void PutU32(uint8_t* out, uint32_t value)
 uint32_t PaddingFor(uint64_t length) { return static_cast<uint32_t>((4 - length % 4) % 4); }
 } // namespace
 
+bool CRecordContainer::StartsWithMagic(const char* path)
+{
+    CFileHandle file;
+    if (file.OpenForRead(path) != 0)
+        return false;
+    uint8_t head[4] = {};
+    if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
+        return false;
+    const uint32_t magic = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
+                           uint32_t{head[3]} << 24;
+    return magic == kMagic;
+}
+
 uint32_t CRecordContainer::Create(const char* path)
 {
     if (m_state != State::Closed)

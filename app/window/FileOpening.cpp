@@ -1,10 +1,8 @@
 // Choosing Load GIF or Open for a file that did not come through the file dialog.
 #include "app/window/FileOpening.h"
 
-#include "platform/File.h"
 #include "template/RecordContainer.h"
 
-#include <cstdint>
 #include <strings.h>
 
 #include <QFile>
@@ -17,19 +15,6 @@ bool HasExtension(const std::string& path, const char* extension)
 {
     const size_t n = std::char_traits<char>::length(extension);
     return path.size() > n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
-}
-
-bool StartsLikeTemplate(const std::string& path)
-{
-    CFileHandle file;
-    if (file.OpenForRead(path.c_str()) != 0)
-        return false;
-    uint8_t head[4] = {};
-    if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
-        return false;
-    const uint32_t magic = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
-                           uint32_t{head[3]} << 24;
-    return magic == CRecordContainer::kMagic;
 }
 } // namespace
 
@@ -46,7 +31,7 @@ FileCommand CommandForStartFile(const std::string& path)
 {
     if (const std::optional<FileCommand> byName = CommandForDroppedFile(path))
         return *byName;
-    return StartsLikeTemplate(path) ? FileCommand::OpenTemplate : FileCommand::LoadGif;
+    return CRecordContainer::StartsWithMagic(path.c_str()) ? FileCommand::OpenTemplate : FileCommand::LoadGif;
 }
 
 std::optional<std::string> DroppedFile(const QMimeData* data)
