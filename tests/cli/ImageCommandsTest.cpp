@@ -1,14 +1,11 @@
 // jovtool info and frames, run as the user runs them: exit status, output files, one-line errors.
+#include "RunTool.h"
 #include "support/JpegBuilder.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <png.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,19 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct RunResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using RunResult = ToolRun;
 
 std::string ReadText(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadTextFile(path.string());
 }
 
 void WriteBytes(const fs::path& path, const Bytes& bytes)
@@ -54,19 +43,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs jovtool with arguments (each single-quoted for the shell).
-    RunResult Run(const std::vector<std::string>& args)
-    {
-        std::string command = std::string("'") + JOVTOOL_PATH + "'";
-        for (const std::string& a : args)
-            command += " '" + a + "'";
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return RunResult{status, ReadText(out), ReadText(err)};
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunJovtoolIn(dir.string(), args); }
 
     fs::path dir;
 };

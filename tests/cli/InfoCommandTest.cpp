@@ -1,4 +1,5 @@
 // jovtool info on template files, run as the user runs it: output, exit status, one-line errors.
+#include "RunTool.h"
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 #include "template/TemplateRecords.h"
@@ -6,18 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
-struct RunResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
+using RunResult = ToolRun;
 
 // The classic 1 x 1 GIF: enough for format detection.
 const std::vector<uint8_t> kTinyGif = {
@@ -27,17 +21,7 @@ const std::vector<uint8_t> kTinyGif = {
 class InfoCommand : public testing::Test
 {
 protected:
-    RunResult Run(const std::vector<std::string>& args)
-    {
-        std::string command = std::string("'") + JOVTOOL_PATH + "'";
-        for (const std::string& a : args)
-            command += " '" + a + "'";
-        command += " >'" + m_dir.Path("out") + "' 2>'" + m_dir.Path("err") + "'";
-        const int raw = std::system(command.c_str());
-        const auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(ReadFileBytes(m_dir.Path("out"))),
-                text(ReadFileBytes(m_dir.Path("err")))};
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunJovtool(m_dir, args); }
 
     std::string GoodTemplate()
     {

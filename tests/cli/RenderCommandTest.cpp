@@ -1,16 +1,13 @@
 // jovtool render, run as the user runs it: the preview picture of GIFs and template files, played
 // frames, merging, colours, and the refusals.
+#include "RunTool.h"
 #include "app/SamplePhoto.h"
 #include "imaging/render/DibSurface.h"
 #include "support/GifBuilder.h"
 #include "support/ReferencePng.h"
 #include "support/TempDir.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,28 +44,12 @@ Bytes AnimatedGif(uint16_t width, uint16_t height, int holeX, int holeY)
         .Build();
 }
 
-struct RunResult
-{
-    int status;
-    std::string err;
-};
+using RunResult = ToolRun;
 
 class RenderCommand : public ::testing::Test
 {
 protected:
-    RunResult Run(const std::vector<std::string>& args)
-    {
-        std::string command = std::string("'") + JOVTOOL_PATH + "'";
-        for (const std::string& a : args)
-            command += " '" + a + "'";
-        const std::string err = dir.Path("stderr.txt");
-        command += " >/dev/null 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        std::ifstream in(err);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunJovtool(dir, args); }
 
     // Renders with args and reads the PNG back.
     RgbaPicture Render(const std::vector<std::string>& args)

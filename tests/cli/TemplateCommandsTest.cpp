@@ -1,15 +1,11 @@
 // jovtool create and extract, run as the user runs them: exit status, the messages on stderr,
 // the files written.
+#include "RunTool.h"
 #include "support/GifBuilder.h"
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,20 +13,7 @@
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-struct RunResult
-{
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using RunResult = ToolRun;
 
 Bytes MakeGif(uint16_t width, uint16_t height)
 {
@@ -50,17 +33,7 @@ uint32_t U32At(const Bytes& b, size_t at)
 class TemplateCommands : public ::testing::Test
 {
 protected:
-    RunResult Run(const std::vector<std::string>& args)
-    {
-        std::string command = std::string("'") + JOVTOOL_PATH + "'";
-        for (const std::string& a : args)
-            command += " '" + a + "'";
-        const std::string out = dir.Path("stdout.txt");
-        const std::string err = dir.Path("stderr.txt");
-        command += " >'" + out + "' 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunJovtool(dir, args); }
     // The window record's left, top, right, bottom and the platform code of a file we wrote.
     std::vector<uint32_t> Records(const std::string& path)
     {

@@ -1,39 +1,18 @@
 // jovtool thumbnail, run as the user runs it: the preview's size, the EXIF report, usage errors.
+#include "RunTool.h"
 #include "support/ExifBuilder.h"
 #include "support/JpegBuilder.h"
 #include "support/ReferencePng.h"
 #include "support/TempDir.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct RunResult
-{
-    int status;
-    std::string out;
-};
-
-RunResult RunJovtool(const TempDir& dir, const std::vector<std::string>& args)
-{
-    std::string command = std::string("'") + JOVTOOL_PATH + "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    const std::string out = dir.Path("stdout.txt");
-    command += " >'" + out + "' 2>/dev/null";
-    const int raw = std::system(command.c_str());
-    std::ifstream in(out);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
-}
+using RunResult = ToolRun;
 
 std::vector<uint8_t> Solid(int width, int height, int components)
 {
