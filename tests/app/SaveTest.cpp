@@ -7,12 +7,6 @@
 #include <sys/stat.h>
 
 namespace {
-uint32_t U32At(const Bytes& b, size_t at)
-{
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
-}
-
 TEST_F(DocumentTest, SaveAfterLoadOpensSaveAsWithTheGifsNameAndWritesTheTemplate)
 {
     const Bytes gif = MakeGif(218, 172);

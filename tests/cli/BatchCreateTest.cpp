@@ -4,6 +4,7 @@
 #include "RunTool.h"
 #include "support/GifBuilder.h"
 #include "support/TempDir.h"
+#include "support/TemplateBuilder.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -13,30 +14,6 @@
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-
-Bytes MakeGif(uint16_t width, uint16_t height)
-{
-    gif::ImageSpec image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t{width} * height, 1);
-    return gif::GifBuilder(width, height, 2).Image(image).Trailer().Build();
-}
-
-uint32_t U32At(const Bytes& b, size_t at)
-{
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
-}
-
-// The platform code and the window record's left, top, right, bottom of a file we wrote.
-std::vector<uint32_t> Records(const std::string& path)
-{
-    const Bytes b = ReadFileBytes(path);
-    if (b.size() < 60)
-        return {};
-    return {U32At(b, 24), U32At(b, 36), U32At(b, 40), U32At(b, 44), U32At(b, 48)};
-}
 
 bool Contains(const std::string& text, const std::string& part)
 {
@@ -58,19 +35,19 @@ protected:
 
 TEST_F(BatchCreate, WritesEveryGoodGifAndNamesEveryFailure)
 {
-    const std::string square = dir.Write("square.gif", MakeGif(200, 200));
-    const std::string pocket = dir.Write("pocket.gif", MakeGif(218, 172));
+    const std::string square = dir.Write("square.gif", gif::SolidGif(200, 200));
+    const std::string pocket = dir.Write("pocket.gif", gif::SolidGif(218, 172));
     const std::string empty = dir.Write("empty.gif", Bytes{});
-    const std::string phone = dir.Write("phone.anim.gif", MakeGif(176, 180));
+    const std::string phone = dir.Write("phone.anim.gif", gif::SolidGif(176, 180));
     const std::string missing = dir.Path("missing.gif");
-    const std::string again = dir.Write("sub/pocket.gif", MakeGif(218, 172));
+    const std::string again = dir.Write("sub/pocket.gif", gif::SolidGif(218, 172));
     const ToolRun r = RunJovtool(
         dir, {"create", square, pocket, empty, phone, missing, again, "-o", dir.Path("out")});
     EXPECT_EQ(r.status, 1);
 
     EXPECT_EQ(dir.List().size(), 8u); // nothing written beside the inputs and the captures
-    EXPECT_EQ(Records(Out("pocket.jov")), (std::vector<uint32_t>{2, 79, 46, 139, 126}));
-    EXPECT_EQ(Records(Out("phone.anim.jov")), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
+    EXPECT_EQ(PlatformAndWindow(Out("pocket.jov")), (std::vector<uint32_t>{2, 79, 46, 139, 126}));
+    EXPECT_EQ(PlatformAndWindow(Out("phone.anim.jov")), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
     EXPECT_EQ(ReadFileBytes(Out("square.jov")), Bytes{});
     EXPECT_EQ(ReadFileBytes(Out("empty.jov")), Bytes{});
 
@@ -90,13 +67,13 @@ TEST_F(BatchCreate, WritesEveryGoodGifAndNamesEveryFailure)
 
 TEST_F(BatchCreate, TheWindowMustFitEachGifsOwnPlatform)
 {
-    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
-    const std::string phone = dir.Write("s.gif", MakeGif(176, 180));
+    const std::string pocket = dir.Write("p.gif", gif::SolidGif(218, 172));
+    const std::string phone = dir.Write("s.gif", gif::SolidGif(176, 180));
     // 200 + 10 fits 218 but not 176.
     ToolRun r = RunJovtool(
         dir, {"create", "--window", "200,0,10,10", pocket, phone, "-o", dir.Path("out") + "/"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Records(Out("p.jov")), (std::vector<uint32_t>{2, 200, 0, 210, 10}));
+    EXPECT_EQ(PlatformAndWindow(Out("p.jov")), (std::vector<uint32_t>{2, 200, 0, 210, 10}));
     EXPECT_TRUE(ReadFileBytes(Out("s.jov")).empty());
     EXPECT_EQ(r.err.rfind(phone + ": the window 200,0,10,10 does not fit the 176x180 SmartPhone "
                                   "image",
@@ -108,12 +85,12 @@ TEST_F(BatchCreate, TheWindowMustFitEachGifsOwnPlatform)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(Contains(r.out, "2 of 2 created in " + dir.Path("out") + ", 0 failed\n"));
-    EXPECT_EQ(Records(Out("s.jov")), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
+    EXPECT_EQ(PlatformAndWindow(Out("s.jov")), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
 }
 
 TEST_F(BatchCreate, SeveralGifsNeedAnExistingFolder)
 {
-    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
+    const std::string pocket = dir.Write("p.gif", gif::SolidGif(218, 172));
     EXPECT_EQ(RunJovtool(dir, {"create", pocket, pocket}).status, 2);
     EXPECT_EQ(RunJovtool(dir, {"create", pocket, pocket, "-o", dir.Path("none")}).status, 2);
     EXPECT_EQ(RunJovtool(dir, {"create", pocket, pocket, "-o", pocket}).status, 2);
@@ -126,8 +103,8 @@ TEST_F(BatchCreate, ShowsProgressOnlyOnATerminal)
 {
     if (std::system("command -v script >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) is not installed";
-    const std::string a = dir.Write("a.gif", MakeGif(218, 172));
-    const std::string b = dir.Write("b.gif", MakeGif(176, 180));
+    const std::string a = dir.Write("a.gif", gif::SolidGif(218, 172));
+    const std::string b = dir.Write("b.gif", gif::SolidGif(176, 180));
     ToolRun r = RunJovtool(dir, {"create", a, b, "-o", dir.Path("out")});
     ASSERT_EQ(r.status, 0);
     EXPECT_FALSE(Contains(r.err, "[1/2]"));

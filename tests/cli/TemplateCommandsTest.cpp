@@ -15,54 +15,31 @@ using Bytes = std::vector<uint8_t>;
 
 using RunResult = ToolRun;
 
-Bytes MakeGif(uint16_t width, uint16_t height)
-{
-    gif::ImageSpec image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t{width} * height, 1);
-    return gif::GifBuilder(width, height, 2).Image(image).Trailer().Build();
-}
-
-uint32_t U32At(const Bytes& b, size_t at)
-{
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
-}
-
 class TemplateCommands : public ::testing::Test
 {
 protected:
     RunResult Run(const std::vector<std::string>& args) { return RunJovtool(dir, args); }
-    // The window record's left, top, right, bottom and the platform code of a file we wrote.
-    std::vector<uint32_t> Records(const std::string& path)
-    {
-        const Bytes b = ReadFileBytes(path);
-        if (b.size() < 60)
-            return {};
-        return {U32At(b, 24), U32At(b, 36), U32At(b, 40), U32At(b, 44), U32At(b, 48)};
-    }
 
     TempDir dir;
 };
 
 TEST_F(TemplateCommands, CreateWritesTheTemplateWithTheCentredDefaultWindow)
 {
-    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
-    const std::string smart = dir.Write("s.gif", MakeGif(176, 180));
+    const std::string pocket = dir.Write("p.gif", gif::SolidGif(218, 172));
+    const std::string smart = dir.Write("s.gif", gif::SolidGif(176, 180));
     const std::string out = dir.Path("out.jov");
 
     RunResult r = Run({"create", pocket, "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Records(out), (std::vector<uint32_t>{2, 79, 46, 139, 126}));
+    EXPECT_EQ(PlatformAndWindow(out), (std::vector<uint32_t>{2, 79, 46, 139, 126}));
 
     r = Run({"create", smart, "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Records(out), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
+    EXPECT_EQ(PlatformAndWindow(out), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
 
     r = Run({"create", "--window", "0,0,176,180", "-o", out, smart});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Records(out), (std::vector<uint32_t>{1, 0, 0, 176, 180}));
+    EXPECT_EQ(PlatformAndWindow(out), (std::vector<uint32_t>{1, 0, 0, 176, 180}));
 
     // extract gives back the GIF byte for byte.
     const std::string gif = dir.Path("back.gif");
@@ -73,7 +50,7 @@ TEST_F(TemplateCommands, CreateWritesTheTemplateWithTheCentredDefaultWindow)
 
 TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
 {
-    const std::string square = dir.Write("square.gif", MakeGif(200, 200));
+    const std::string square = dir.Write("square.gif", gif::SolidGif(200, 200));
     const std::string bmp = dir.Write("pic.gif", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0});
     const std::string empty = dir.Write("empty.gif", Bytes{});
     const std::string missing = dir.Path("missing.gif");
@@ -101,7 +78,7 @@ TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
 
 TEST_F(TemplateCommands, CreateReportsAFailedSave)
 {
-    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
+    const std::string pocket = dir.Write("p.gif", gif::SolidGif(218, 172));
     const RunResult r = Run({"create", pocket, "-o", dir.Root()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("Failed to save JVO file.\n", 0), 0u) << r.err;
@@ -110,7 +87,7 @@ TEST_F(TemplateCommands, CreateReportsAFailedSave)
 
 TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
 {
-    const std::string pocket = dir.Write("p.gif", MakeGif(218, 172));
+    const std::string pocket = dir.Write("p.gif", gif::SolidGif(218, 172));
     const std::string out = dir.Path("out.jov");
     for (const char* window : {"159,0,60,80", "0,93,60,80", "0,0,0,1", "0,0,1,0", "-1,0,1,1",
                                "0,0,219,1", "0,0,1,173"}) {
@@ -131,7 +108,7 @@ TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
 
 TEST_F(TemplateCommands, ExtractOnlyFromAcceptedTemplates)
 {
-    const Bytes gif = MakeGif(218, 172);
+    const Bytes gif = gif::SolidGif(218, 172);
     const std::string good = dir.Write("good.jov", TemplateBuilder()
                                                        .Header()
                                                        .Record(7, {1})
@@ -160,7 +137,7 @@ TEST_F(TemplateCommands, ExtractOnlyFromAcceptedTemplates)
 }
 TEST_F(TemplateCommands, InfoSaysWhetherTheFileIsAcceptedAndWhy)
 {
-    const Bytes gif = MakeGif(218, 172);
+    const Bytes gif = gif::SolidGif(218, 172);
     const struct
     {
         const char* name;

@@ -395,6 +395,15 @@ Bytes MakePixels(size_t width, size_t height, int colours, Content content, Rand
     return out;
 }
 
+Bytes SolidGif(uint16_t width, uint16_t height)
+{
+    ImageSpec image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(size_t{width} * height, 1);
+    return GifBuilder(width, height, 2).Image(image).Trailer().Build();
+}
+
 Bytes MakePalette(int entries, Random& random)
 {
     Bytes out(static_cast<size_t>(entries) * 3);

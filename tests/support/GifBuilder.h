@@ -119,6 +119,9 @@ private:
     int m_globalBits;
 };
 
+// The plainest GIF of a size: one whole-screen image of index 1 under a two-bit grey table.
+Bytes SolidGif(uint16_t width, uint16_t height);
+
 // A deterministic pseudo-random generator for generated pictures (xorshift).
 class Random
 {

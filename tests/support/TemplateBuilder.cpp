@@ -1,6 +1,7 @@
 // Template file builder for tests.
 #include "support/TemplateBuilder.h"
 
+#include "support/TempDir.h"
 #include "template/RecordContainer.h"
 #include "template/TemplateRecords.h"
 
@@ -70,4 +71,18 @@ std::vector<uint8_t> MakeTemplate(uint32_t platform, const RECT& window,
         .Record(2, gif)
         .End()
         .Data();
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+}
+
+std::vector<uint32_t> PlatformAndWindow(const std::string& path)
+{
+    const std::vector<uint8_t> b = ReadFileBytes(path);
+    if (b.size() < 60)
+        return {};
+    return {U32At(b, 24), U32At(b, 36), U32At(b, 40), U32At(b, 44), U32At(b, 48)};
 }

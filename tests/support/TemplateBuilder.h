@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TemplateBuilder
@@ -30,6 +31,12 @@ private:
 // A well-formed template: header, platform, window and image records, end.
 std::vector<uint8_t> MakeTemplate(uint32_t platform, const RECT& window,
                                   const std::vector<uint8_t>& gif);
+
+// Reading back a template we wrote: the little-endian word at offset at (which must lie inside).
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at);
+// The platform code and the window's left, top, right, bottom of a template written as the tool
+// writes it (the platform record first, then the window record); empty for a file under 60 bytes.
+std::vector<uint32_t> PlatformAndWindow(const std::string& path);
 
 // n bytes counting up from first: recognisable record data.
 std::vector<uint8_t> CountingBytes(size_t n, uint8_t first = 1);
