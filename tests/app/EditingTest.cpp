@@ -105,13 +105,7 @@ TEST_F(DocumentTest, AcceptedKeystrokesMarkOnlyALoadedDocumentModified)
     EXPECT_EQ(doc.X(), 10);
     EXPECT_FALSE(doc.IsModified()); // nothing loaded: nothing to save
 
-    OpenTemplate(File("t.jov", TemplateBuilder()
-                                   .Header()
-                                   .Platform(2)
-                                   .Window(1, 1, 2, 2)
-                                   .Record(2, MakeGif(218, 172))
-                                   .End()
-                                   .Data()));
+    OpenTemplate(File("t.jov", MakeTemplate(2, {1, 1, 2, 2}, MakeGif(218, 172))));
     ASSERT_FALSE(doc.IsModified());
     requests.Type(WindowField::H, "9");
     EXPECT_TRUE(doc.IsModified());

@@ -164,13 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, AskToSave,
 TEST_F(DocumentTest, NoQuestionWithoutChanges)
 {
     EXPECT_TRUE(doc.OnClose());
-    OpenTemplate(File("t.jov", TemplateBuilder()
-                                   .Header()
-                                   .Platform(2)
-                                   .Window(1, 1, 2, 2)
-                                   .Record(2, MakeGif(218, 172))
-                                   .End()
-                                   .Data()));
+    OpenTemplate(File("t.jov", MakeTemplate(2, {1, 1, 2, 2}, MakeGif(218, 172))));
     ASSERT_TRUE(doc.HasFrames());
     EXPECT_TRUE(doc.OnClose());
     EXPECT_TRUE(requests.questions.empty());

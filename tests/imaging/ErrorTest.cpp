@@ -2,6 +2,7 @@
 // cut on a character boundary, nothing for a buffer of size 0.
 #include "imaging/ZepException.h"
 #include "platform/StringTable.h"
+#include "support/ScopedStringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,6 @@
 #include <string>
 
 namespace {
-class ScopedTable
-{
-public:
-    explicit ScopedTable(const StringTable* table)
-        : m_previous(SetStringTable(table))
-    {
-    }
-    ~ScopedTable() { SetStringTable(m_previous); }
-
-private:
-    const StringTable* m_previous;
-};
-
 std::string MessageOf(CZEPException& e, unsigned size = CZEPException::kMessageSize)
 {
     char buffer[CZEPException::kMessageSize];

@@ -2,6 +2,7 @@
 // a buffer of size 0 receives nothing.
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
+#include "support/ScopedStringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,6 @@
 #include <string>
 
 namespace {
-class ScopedTable
-{
-public:
-    explicit ScopedTable(const StringTable* table)
-        : m_previous(SetStringTable(table))
-    {
-    }
-    ~ScopedTable() { SetStringTable(m_previous); }
-
-private:
-    const StringTable* m_previous;
-};
-
 TEST(StringTable, LooksUpByNumberAndGivesNothingWhenAbsent)
 {
     const StringTable table = {{7, "seven"}, {8, ""}};
