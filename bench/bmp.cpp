@@ -10,6 +10,7 @@
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
+#include "support/BmpBuilder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,47 +36,26 @@ constexpr int32_t kHeight = 3000;
 constexpr uint32_t kPixelOffset8 = 14 + 40 + 256 * 4;
 constexpr uint32_t kPixelOffset24 = 14 + 40;
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
 // A bottom-up bitmap with a 40-byte header and smooth, photo-like content.
 std::vector<uint8_t> MakeBitmap(int bitsPerPixel)
 {
     const uint32_t rowBytes = (static_cast<uint32_t>(kWidth) * bitsPerPixel / 8 + 3) & ~3u;
-    const uint32_t offset = bitsPerPixel == 8 ? kPixelOffset8 : kPixelOffset24;
-    std::vector<uint8_t> file = {'B', 'M'};
-    PutU32(file, offset + rowBytes * kHeight);
-    PutU32(file, 0);
-    PutU32(file, offset);
-    PutU32(file, 40);
-    PutU32(file, kWidth);
-    PutU32(file, kHeight);
-    PutU16(file, 1);
-    PutU16(file, static_cast<uint32_t>(bitsPerPixel));
-    PutU32(file, 0);
-    PutU32(file, rowBytes * kHeight);
-    PutU32(file, 2835);
-    PutU32(file, 2835);
-    PutU32(file, bitsPerPixel == 8 ? 256 : 0);
-    PutU32(file, 0);
-    if (bitsPerPixel == 8)
-        for (uint32_t k = 0; k < 256; ++k)
-            PutU32(file, (k << 16) | ((255 - k) << 8) | (k / 2));
-    file.resize(offset + static_cast<size_t>(rowBytes) * kHeight);
-    uint8_t* p = file.data() + offset;
+    BmpSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
+    spec.pixelsPerMetreX = 2835;
+    spec.pixelsPerMetreY = 2835;
+    if (bitsPerPixel == 8) {
+        spec.colorsUsed = 256;
+        spec.palette = TestPalette(256);
+    }
+    spec.pixels.resize(static_cast<size_t>(rowBytes) * kHeight);
+    uint8_t* p = spec.pixels.data();
     for (int32_t y = 0; y < kHeight; ++y, p += rowBytes)
         for (uint32_t i = 0; i < static_cast<uint32_t>(kWidth) * bitsPerPixel / 8; ++i)
             p[i] = static_cast<uint8_t>((i * 7 + y * 3 + ((i * y) >> 9)) & 0xFF);
-    return file;
+    return BuildBmp(spec);
 }
 
 const std::vector<uint8_t>& Bitmap(int bitsPerPixel)

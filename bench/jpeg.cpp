@@ -16,6 +16,8 @@
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
+#include "support/ExifBuilder.h"
+#include "support/JpegBuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,37 +37,17 @@ constexpr int kHeight = 3000;
 // Smooth gradients with some texture, so the entropy data is photo-like rather than flat.
 std::vector<uint8_t> Compress(int width, int height)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const int texture = ((x * 131 + y * 71) ^ (x * y)) & 31;
-            row[3 * x] = static_cast<uint8_t>((x * 255 / width + texture) & 0xFF);
-            row[3 * x + 1] = static_cast<uint8_t>((y * 255 / height + texture / 2) & 0xFF);
-            row[3 * x + 2] = static_cast<uint8_t>(((x + y) / 32 + texture) & 0xFF);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.quality = 85;
+    spec.pixel = [width, height](int x, int y, uint8_t* s) {
+        const int texture = ((x * 131 + y * 71) ^ (x * y)) & 31;
+        s[0] = static_cast<uint8_t>((x * 255 / width + texture) & 0xFF);
+        s[1] = static_cast<uint8_t>((y * 255 / height + texture / 2) & 0xFF);
+        s[2] = static_cast<uint8_t>(((x + y) / 32 + texture) & 0xFF);
+    };
+    return EncodeJpeg(spec);
 }
 
 const std::vector<uint8_t>& Photo()
@@ -74,53 +56,16 @@ const std::vector<uint8_t>& Photo()
     return photo;
 }
 
-void PutU16BE(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-void PutU32BE(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16BE(out, v >> 16);
-    PutU16BE(out, v & 0xFFFF);
-}
-
-void PutEntry(std::vector<uint8_t>& out, uint16_t tag, uint16_t type, uint32_t value)
-{
-    PutU16BE(out, tag);
-    PutU16BE(out, type);
-    PutU32BE(out, 1);
-    if (type == 3) {
-        PutU16BE(out, value);
-        PutU16BE(out, 0);
-    } else {
-        PutU32BE(out, value);
-    }
-}
-
-// The photo with an APP1 "Exif" segment right after its start: big-endian TIFF data, an empty
-// IFD0 and an IFD1 whose tags point at the thumbnail stored after it.
+// The photo with an APP1 "Exif" segment right after its start: big-endian TIFF data whose
+// second directory points at the thumbnail stored after it.
 std::vector<uint8_t> WithExifThumbnail(const std::vector<uint8_t>& photo,
                                        const std::vector<uint8_t>& thumbnail)
 {
-    std::vector<uint8_t> tiff = {'M', 'M', 0, 42};
-    PutU32BE(tiff, 8);
-    PutU16BE(tiff, 0); // IFD0: no entries
-    PutU32BE(tiff, 14);
-    const uint32_t thumbAt = 14 + 2 + 3 * 12 + 4;
-    PutU16BE(tiff, 3);
-    PutEntry(tiff, 259, 3, 6);
-    PutEntry(tiff, 513, 4, thumbAt);
-    PutEntry(tiff, 514, 4, static_cast<uint32_t>(thumbnail.size()));
-    PutU32BE(tiff, 0);
-    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
-    std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE1};
-    PutU16BE(file, static_cast<uint32_t>(tiff.size() + 8));
-    file.insert(file.end(), {'E', 'x', 'i', 'f', 0, 0});
-    file.insert(file.end(), tiff.begin(), tiff.end());
-    file.insert(file.end(), photo.begin() + 2, photo.end());
-    return file;
+    ExifFile exif;
+    exif.bigEndian = true;
+    exif.thumbnail = thumbnail;
+    exif.tail.assign(photo.begin() + 2, photo.end());
+    return exif.Build();
 }
 
 std::string WriteTemp(const char* name, const std::vector<uint8_t>& bytes)
