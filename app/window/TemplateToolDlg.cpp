@@ -432,13 +432,10 @@ void CTemplateToolDlg::OpenFile(const std::string& path, FileCommand command)
     m_presetOpenPath.reset();
 }
 
+// An entering drag is judged as a moving one: QDragEnterEvent is a QDragMoveEvent.
 void CTemplateToolDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DroppedFile(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void CTemplateToolDlg::dragMoveEvent(QDragMoveEvent* event)
