@@ -40,22 +40,22 @@ constexpr uint32_t kPixelOffset24 = 14 + 40;
 std::vector<uint8_t> MakeBitmap(int bitsPerPixel)
 {
     const uint32_t rowBytes = (static_cast<uint32_t>(kWidth) * bitsPerPixel / 8 + 3) & ~3u;
-    BmpSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
-    spec.pixelsPerMetreX = 2835;
-    spec.pixelsPerMetreY = 2835;
+    BmpSpec bitmap;
+    bitmap.width = kWidth;
+    bitmap.height = kHeight;
+    bitmap.bitsPerPixel = static_cast<uint16_t>(bitsPerPixel);
+    bitmap.pixelsPerMetreX = 2835;
+    bitmap.pixelsPerMetreY = 2835;
     if (bitsPerPixel == 8) {
-        spec.colorsUsed = 256;
-        spec.palette = TestPalette(256);
+        bitmap.colorsUsed = 256;
+        bitmap.palette = TestPalette(256);
     }
-    spec.pixels.resize(static_cast<size_t>(rowBytes) * kHeight);
-    uint8_t* p = spec.pixels.data();
+    bitmap.pixels.resize(static_cast<size_t>(rowBytes) * kHeight);
+    uint8_t* p = bitmap.pixels.data();
     for (int32_t y = 0; y < kHeight; ++y, p += rowBytes)
         for (uint32_t i = 0; i < static_cast<uint32_t>(kWidth) * bitsPerPixel / 8; ++i)
             p[i] = static_cast<uint8_t>((i * 7 + y * 3 + ((i * y) >> 9)) & 0xFF);
-    return BuildBmp(spec);
+    return BuildBmp(bitmap);
 }
 
 const std::vector<uint8_t>& Bitmap(int bitsPerPixel)

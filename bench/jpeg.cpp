@@ -37,17 +37,17 @@ constexpr int kHeight = 3000;
 // Smooth gradients with some texture, so the entropy data is photo-like rather than flat.
 std::vector<uint8_t> Compress(int width, int height)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.quality = 85;
-    spec.pixel = [width, height](int x, int y, uint8_t* s) {
+    JpegSpec picture;
+    picture.width = width;
+    picture.height = height;
+    picture.quality = 85;
+    picture.pixel = [width, height](int x, int y, uint8_t* s) {
         const int texture = ((x * 131 + y * 71) ^ (x * y)) & 31;
         s[0] = static_cast<uint8_t>((x * 255 / width + texture) & 0xFF);
         s[1] = static_cast<uint8_t>((y * 255 / height + texture / 2) & 0xFF);
         s[2] = static_cast<uint8_t>(((x + y) / 32 + texture) & 0xFF);
     };
-    return EncodeJpeg(spec);
+    return EncodeJpeg(picture);
 }
 
 const std::vector<uint8_t>& Photo()

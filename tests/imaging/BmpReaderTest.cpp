@@ -83,7 +83,7 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
     struct Row
     {
         const char* name;
-        void (*change)(BmpSpec&, std::vector<uint8_t>&); // on the spec, then on the file
+        void (*change)(BmpSpec&, std::vector<uint8_t>&); // on the BmpSpec, then on the file
         const char* error;
     };
     const Row rows[] = {
