@@ -251,6 +251,26 @@ std::vector<Set> MakeSets()
 
 // --- Running and reporting --------------------------------------------------------------------
 
+// One benchmark whose every iteration runs work over each file of a set. work gets a scratch
+// buffer that lives as long as one run of the benchmark, for decoders that reuse one.
+template <typename Work>
+void RegisterOverFiles(const std::string& name, const std::vector<Bytes>* files, Work work)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [files, work](benchmark::State& state) {
+        std::vector<uint8_t> buffer;
+        for (auto _ : state) {
+            for (const Bytes& f : *files)
+                benchmark::DoNotOptimize(work(f, buffer));
+        }
+    })->Unit(benchmark::kMicrosecond);
+}
+
+// A peer's call, which needs no scratch buffer, in the form RegisterOverFiles takes.
+template <typename Result> auto WithoutBuffer(Result (*call)(const Bytes&))
+{
+    return [call](const Bytes& f, std::vector<uint8_t>&) { return call(f); };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,42 +278,11 @@ int main(int argc, char** argv)
     const std::vector<Set> sets = MakeSets();
     for (const Set& set : sets) {
         const std::vector<Bytes>* files = &set.files;
-        benchmark::RegisterBenchmark((set.name + "/jov").c_str(), [files](benchmark::State& state) {
-            std::vector<uint8_t> buffer;
-            for (auto _ : state) {
-                for (const Bytes& f : *files)
-                    benchmark::DoNotOptimize(DecodeOurs(f, buffer));
-            }
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((set.name + "/giflib").c_str(), [files](
-                                                                         benchmark::State& state) {
-            for (auto _ : state) {
-                for (const Bytes& f : *files)
-                    benchmark::DoNotOptimize(SlurpGiflib(f));
-            }
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((set.name + "/stb").c_str(), [files](benchmark::State& state) {
-            for (auto _ : state) {
-                for (const Bytes& f : *files)
-                    benchmark::DoNotOptimize(LoadStb(f));
-            }
-        })->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((set.name + "-scan/jov").c_str(),
-                                     [files](benchmark::State& state) {
-                                         for (auto _ : state) {
-                                             for (const Bytes& f : *files)
-                                                 benchmark::DoNotOptimize(ScanOurs(f));
-                                         }
-                                     })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((set.name + "-scan/giflib").c_str(),
-                                     [files](benchmark::State& state) {
-                                         for (auto _ : state) {
-                                             for (const Bytes& f : *files)
-                                                 benchmark::DoNotOptimize(ScanGiflib(f));
-                                         }
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+        RegisterOverFiles(set.name + "/jov", files, DecodeOurs);
+        RegisterOverFiles(set.name + "/giflib", files, WithoutBuffer(SlurpGiflib));
+        RegisterOverFiles(set.name + "/stb", files, WithoutBuffer(LoadStb));
+        RegisterOverFiles(set.name + "-scan/jov", files, WithoutBuffer(ScanOurs));
+        RegisterOverFiles(set.name + "-scan/giflib", files, WithoutBuffer(ScanGiflib));
     }
     const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::LastRun);
     for (const Set& set : sets)
