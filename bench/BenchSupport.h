@@ -3,9 +3,8 @@
 // setting that keeps large blocks cold. Header-only: each bench/*.cpp is a program of its own.
 #pragma once
 
-#include <malloc.h>
-
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,9 +43,9 @@ public:
 private:
     void Take(const Run& run)
     {
-        const bool wanted = m_keep == Keep::Median
-                                ? run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
-                                : run.run_type == Run::RT_Iteration;
+        const bool wanted = m_keep == Keep::Median ? run.run_type == Run::RT_Aggregate &&
+                                                         run.aggregate_name == "median"
+                                                   : run.run_type == Run::RT_Iteration;
         if (!wanted)
             return;
         const std::string& name = run.run_name.function_name;
@@ -86,8 +85,7 @@ inline void PrintRatio(const Times& times, const std::string& set, const std::st
     const auto ours = times.find(oursName);
     const auto theirs = times.find(peerName);
     if (ours != times.end() && theirs != times.end() && ours->second > 0)
-        std::printf("RATIO %s %s %.2f\n", set.c_str(), peer.c_str(),
-                    theirs->second / ours->second);
+        std::printf("RATIO %s %s %.2f\n", set.c_str(), peer.c_str(), theirs->second / ours->second);
 }
 
 // Every set against every peer, for benchmarks named "<set>/jov" and "<set>/<peer>".

@@ -86,8 +86,8 @@ void Stb(benchmark::State& state, int bitsPerPixel)
     const std::vector<uint8_t>& file = Bitmap(bitsPerPixel);
     for (auto _ : state) {
         int w = 0, h = 0, n = 0;
-        stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w,
-                                                &h, &n, 0);
+        stbi_uc* pixels =
+            stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, 0);
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }

@@ -10,7 +10,6 @@
 #include "support/GifBuilder.h"
 #include "support/GiflibMemory.h"
 
-
 // The peer's header is not ours to fix: its warnings stay out of our build.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"

@@ -39,10 +39,14 @@ struct ContainerInfo
 const char* KindName(uint32_t type)
 {
     switch (type) {
-    case kRecordPlatform: return "platform";
-    case kRecordWindow: return "window";
-    case kRecordImage: return "image";
-    default: return "unknown";
+    case kRecordPlatform:
+        return "platform";
+    case kRecordWindow:
+        return "window";
+    case kRecordImage:
+        return "image";
+    default:
+        return "unknown";
     }
 }
 
@@ -117,7 +121,8 @@ void ReadRecords(CRecordContainer& container, ContainerInfo* info)
         const uint8_t* data = nullptr;
         const uint32_t rc = container.NextRecord(&type, &length, &data);
         if (rc != 0) {
-            info->error = CodeText(rc) + ": bad record " + std::to_string(info->records.size() + 1) +
+            info->error = CodeText(rc) + ": bad record " +
+                          std::to_string(info->records.size() + 1) +
                           " (truncated, zero length or longer than the file)";
             return;
         }
@@ -140,9 +145,9 @@ void PrintRecordText(size_t index, const RecordInfo& r)
         std::printf(", code %u (%s)", r.platformCode, PlatformName(r.platformCode));
     } else if (r.type == kRecordWindow && r.parsed) {
         const RECT& w = r.window;
-        std::printf(", left %d, top %d, right %d, bottom %d; X %d, Y %d, W %lld, H %lld",
-                    w.left, w.top, w.right, w.bottom, w.left, w.top,
-                    static_cast<long long>(RectWidth(w)), static_cast<long long>(RectHeight(w)));
+        std::printf(", left %d, top %d, right %d, bottom %d; X %d, Y %d, W %lld, H %lld", w.left,
+                    w.top, w.right, w.bottom, w.left, w.top, static_cast<long long>(RectWidth(w)),
+                    static_cast<long long>(RectHeight(w)));
     } else if (r.type == kRecordImage) {
         std::printf(", format %s", FormatName(r.format));
     } else if (r.type == kRecordPlatform || r.type == kRecordWindow) {
@@ -181,8 +186,8 @@ std::string RecordJson(const RecordInfo& r)
                ",\"name\":" + JsonString(PlatformName(r.platformCode)) + "}";
     } else if (r.type == kRecordWindow && r.parsed) {
         const RECT& w = r.window;
-        out += ",\"window\":{\"left\":" + std::to_string(w.left) + ",\"top\":" +
-               std::to_string(w.top) + ",\"right\":" + std::to_string(w.right) +
+        out += ",\"window\":{\"left\":" + std::to_string(w.left) +
+               ",\"top\":" + std::to_string(w.top) + ",\"right\":" + std::to_string(w.right) +
                ",\"bottom\":" + std::to_string(w.bottom) + ",\"x\":" + std::to_string(w.left) +
                ",\"y\":" + std::to_string(w.top) + ",\"w\":" + std::to_string(RectWidth(w)) +
                ",\"h\":" + std::to_string(RectHeight(w)) + "}";
@@ -197,8 +202,9 @@ std::string RecordJson(const RecordInfo& r)
 void PrintJson(const std::string& path, const ContainerInfo& info,
                const TemplateAcceptance* acceptance)
 {
-    std::string out = "{\"file\":" + JsonString(path) + ",\"container\":\"jov\",\"version\":" +
-                      std::to_string(info.version) + ",\"records\":[";
+    std::string out = "{\"file\":" + JsonString(path) +
+                      ",\"container\":\"jov\",\"version\":" + std::to_string(info.version) +
+                      ",\"records\":[";
     for (size_t i = 0; i < info.records.size(); ++i)
         out += (i == 0 ? "" : ",") + RecordJson(info.records[i]);
     out += "],\"checks\":";

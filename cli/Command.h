@@ -13,8 +13,8 @@ constexpr int kExitUsage = 2;   // bad command line
 struct CommandSpec
 {
     const char* name;
-    const char* usage;   // e.g. "info FILE [--json]"
-    const char* summary; // one line for --help
+    const char* usage;                                // e.g. "info FILE [--json]"
+    const char* summary;                              // one line for --help
     int (*run)(const std::vector<std::string>& args); // args after the command name
 };
 

@@ -1,7 +1,6 @@
 // jovtool: the command-line companion of the template tool. Commands register themselves; this
 // file only dispatches and prints the help.
 #include "cli/Command.h"
-
 #include "imaging/Limits.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
@@ -20,9 +19,10 @@ std::vector<CommandSpec>& Table()
 
 void PrintHelp(FILE* out)
 {
-    std::fprintf(out, "Usage: jovtool COMMAND [ARGS...]\n"
-                      "Caller-ID templates (.jov) for Pocket PC (218x172) and SmartPhone (176x180).\n\n"
-                      "Commands:\n");
+    std::fprintf(out,
+                 "Usage: jovtool COMMAND [ARGS...]\n"
+                 "Caller-ID templates (.jov) for Pocket PC (218x172) and SmartPhone (176x180).\n\n"
+                 "Commands:\n");
     for (const CommandSpec& c : Table())
         std::fprintf(out, "  %-58s %s\n", c.usage, c.summary);
     std::fprintf(out, "\n  --help      show this help\n  --version   show the version\n"
@@ -30,9 +30,15 @@ void PrintHelp(FILE* out)
 }
 } // namespace
 
-CCommandRegistration::CCommandRegistration(const CommandSpec& spec) { Table().push_back(spec); }
+CCommandRegistration::CCommandRegistration(const CommandSpec& spec)
+{
+    Table().push_back(spec);
+}
 
-const std::vector<CommandSpec>& RegisteredCommands() { return Table(); }
+const std::vector<CommandSpec>& RegisteredCommands()
+{
+    return Table();
+}
 
 int UsageError(const std::string& message)
 {

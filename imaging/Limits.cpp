@@ -7,7 +7,10 @@ namespace {
 DecodeLimits g_limits;
 }
 
-const DecodeLimits& GetDecodeLimits() noexcept { return g_limits; }
+const DecodeLimits& GetDecodeLimits() noexcept
+{
+    return g_limits;
+}
 
 DecodeLimits SetDecodeLimits(const DecodeLimits& limits) noexcept
 {

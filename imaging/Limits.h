@@ -43,8 +43,7 @@ class CDecodeLimitScope
 public:
     explicit CDecodeLimitScope(const DecodeLimits& limits) noexcept
         : m_previous(SetDecodeLimits(limits))
-    {
-    }
+    {}
     ~CDecodeLimitScope() { SetDecodeLimits(m_previous); }
     CDecodeLimitScope(const CDecodeLimitScope&) = delete;
     CDecodeLimitScope& operator=(const CDecodeLimitScope&) = delete;

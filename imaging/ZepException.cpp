@@ -46,9 +46,9 @@ void CZEPException::AppendDiagnostics()
         return;
     const size_t used = std::strlen(m_message);
     char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "\n%lu:%lu:%lu:%lu", static_cast<unsigned long>(m_module),
-                  static_cast<unsigned long>(m_context), static_cast<unsigned long>(m_line),
-                  static_cast<unsigned long>(m_extra));
+    std::snprintf(numbers, sizeof numbers, "\n%lu:%lu:%lu:%lu",
+                  static_cast<unsigned long>(m_module), static_cast<unsigned long>(m_context),
+                  static_cast<unsigned long>(m_line), static_cast<unsigned long>(m_extra));
     CopyTextTruncated(m_message + used, sizeof m_message - used, numbers);
 }
 
@@ -67,4 +67,3 @@ void RaiseError(uint32_t code, uint32_t module, uint32_t context, uint32_t line)
 {
     throw new CZEPException(code, module, context, line, 0);
 }
-

@@ -22,8 +22,7 @@ CFileException::CFileException(int osError, std::string fileName)
     : CException(true)
     , m_osError(osError)
     , m_fileName(std::move(fileName))
-{
-}
+{}
 
 bool CFileException::GetErrorMessage(char* buffer, unsigned size, unsigned*)
 {

@@ -11,8 +11,7 @@ class CException
 public:
     explicit CException(bool autoDelete = true) noexcept
         : m_autoDelete(autoDelete)
-    {
-    }
+    {}
     virtual ~CException() = default;
     CException(const CException&) = delete;
     CException& operator=(const CException&) = delete;

@@ -18,7 +18,10 @@ void SetFileFaults(const FileFaults& faults) noexcept
     g_writesSeen = 0;
 }
 
-void ClearFileFaults() noexcept { SetFileFaults(FileFaults()); }
+void ClearFileFaults() noexcept
+{
+    SetFileFaults(FileFaults());
+}
 
 int InjectedFault(FileOperation operation) noexcept
 {
@@ -45,7 +48,9 @@ PathKind GetPathKind(const char* path, int* error) noexcept
 {
     if (error != nullptr)
         *error = 0;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (path == nullptr || stat(path, &st) != 0) {
         if (error != nullptr)
             *error = path == nullptr ? EINVAL : errno;
@@ -58,12 +63,14 @@ PathKind GetPathKind(const char* path, int* error) noexcept
     return PathKind::Other;
 }
 
-CFileHandle::~CFileHandle() { Close(); }
+CFileHandle::~CFileHandle()
+{
+    Close();
+}
 
 CFileHandle::CFileHandle(CFileHandle&& other) noexcept
     : m_fd(other.Release())
-{
-}
+{}
 
 CFileHandle& CFileHandle::operator=(CFileHandle&& other) noexcept
 {
@@ -82,7 +89,9 @@ int CFileHandle::OpenForRead(const char* path) noexcept
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
@@ -101,7 +110,9 @@ int CFileHandle::OpenForRead(const char* path) noexcept
 
 int64_t CFileHandle::Size() const noexcept
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (m_fd < 0 || fstat(m_fd, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
@@ -207,7 +218,10 @@ int ReadWholeFile(const char* path, std::vector<uint8_t>* bytes, uint64_t maxByt
     return 0;
 }
 
-CFileMapping::~CFileMapping() { Unmap(); }
+CFileMapping::~CFileMapping()
+{
+    Unmap();
+}
 
 int CFileMapping::Map(const CFileHandle& file, uint64_t length) noexcept
 {

@@ -66,8 +66,7 @@ public:
     CFileHandle() = default;
     explicit CFileHandle(int fd) noexcept
         : m_fd(fd)
-    {
-    }
+    {}
     ~CFileHandle();
     CFileHandle(CFileHandle&& other) noexcept;
     CFileHandle& operator=(CFileHandle&& other) noexcept;

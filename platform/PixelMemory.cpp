@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 
-void PixelBlockFree::operator()(uint8_t* block) const noexcept { std::free(block); }
+void PixelBlockFree::operator()(uint8_t* block) const noexcept
+{
+    std::free(block);
+}
 
 PixelBlock AllocPixels(size_t bytes) noexcept
 {

@@ -32,10 +32,19 @@ void OffsetRect(RECT* rect, int32_t dx, int32_t dy);
 void InflateRect(RECT* rect, int32_t dx, int32_t dy);
 bool PtInRect(const RECT* rect, POINT point);
 bool IsRectEmpty(const RECT* rect);
-inline int64_t RectWidth(const RECT& r) { return int64_t{r.right} - r.left; }
-inline int64_t RectHeight(const RECT& r) { return int64_t{r.bottom} - r.top; }
+inline int64_t RectWidth(const RECT& r)
+{
+    return int64_t{r.right} - r.left;
+}
+inline int64_t RectHeight(const RECT& r)
+{
+    return int64_t{r.bottom} - r.top;
+}
 inline bool operator==(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-inline bool operator!=(const RECT& a, const RECT& b) { return !(a == b); }
+inline bool operator!=(const RECT& a, const RECT& b)
+{
+    return !(a == b);
+}

@@ -37,7 +37,9 @@ unsigned CurrentUmask() noexcept
 // A symbolic link at the destination stays a link: we replace the file it points to.
 std::string ResolveDestination(const char* destination)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (lstat(destination, &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* resolved = realpath(destination, nullptr)) {
             std::string target = resolved;
@@ -112,7 +114,9 @@ int CSafeFile::Create(const char* destination) noexcept
     try {
         const std::string target = ResolveDestination(destination);
         unsigned mode = 0666u & ~CurrentUmask();
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 return EISDIR;

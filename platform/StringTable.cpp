@@ -17,7 +17,10 @@ const StringTable* SetStringTable(const StringTable* table) noexcept
     return previous;
 }
 
-const StringTable* GetStringTable() noexcept { return g_table; }
+const StringTable* GetStringTable() noexcept
+{
+    return g_table;
+}
 
 int LoadString(uint32_t id, char* buffer, int size) noexcept
 {
@@ -29,7 +32,8 @@ int LoadString(uint32_t id, char* buffer, int size) noexcept
     auto it = g_table->find(id);
     if (it == g_table->end())
         return 0;
-    return static_cast<int>(CopyTextTruncated(buffer, static_cast<size_t>(size), it->second.c_str()));
+    return static_cast<int>(
+        CopyTextTruncated(buffer, static_cast<size_t>(size), it->second.c_str()));
 }
 
 std::string LoadString(uint32_t id)

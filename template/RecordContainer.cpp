@@ -21,7 +21,10 @@ void PutU32(uint8_t* out, uint32_t value)
     out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-uint32_t PaddingFor(uint64_t length) { return static_cast<uint32_t>((4 - length % 4) % 4); }
+uint32_t PaddingFor(uint64_t length)
+{
+    return static_cast<uint32_t>((4 - length % 4) % 4);
+}
 } // namespace
 
 bool CRecordContainer::StartsWithMagic(const char* path)

@@ -31,7 +31,8 @@ FileCommand CommandForStartFile(const std::string& path)
 {
     if (const std::optional<FileCommand> byName = CommandForDroppedFile(path))
         return *byName;
-    return CRecordContainer::StartsWithMagic(path.c_str()) ? FileCommand::OpenTemplate : FileCommand::LoadGif;
+    return CRecordContainer::StartsWithMagic(path.c_str()) ? FileCommand::OpenTemplate
+                                                           : FileCommand::LoadGif;
 }
 
 std::optional<std::string> DroppedFile(const QMimeData* data)

@@ -459,6 +459,5 @@ void CTemplateToolDlg::dropEvent(QDropEvent* event)
     // of the drag is not kept waiting on our dialogs.
     const std::string file = *path;
     QMetaObject::invokeMethod(
-        this, [this, file] { OpenFile(file, *CommandForDroppedFile(file)); },
-        Qt::QueuedConnection);
+        this, [this, file] { OpenFile(file, *CommandForDroppedFile(file)); }, Qt::QueuedConnection);
 }

@@ -42,8 +42,7 @@ public:
     CFrameArray(CFrame** frames, int32_t count) noexcept
         : m_frames(frames)
         , m_count(count)
-    {
-    }
+    {}
     ~CFrameArray() { Reset(); }
     CFrameArray(CFrameArray&& other) noexcept;
     CFrameArray& operator=(CFrameArray&& other) noexcept;

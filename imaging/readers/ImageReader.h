@@ -70,8 +70,8 @@ struct FrameInfo
     int32_t userInput;
     int32_t delay; // hundredths of a second
     int32_t disposal;
-    RECT rect; // the frame in image coordinates
-    int32_t transparent; // palette index, -1 for none
+    RECT rect;             // the frame in image coordinates
+    int32_t transparent;   // palette index, -1 for none
     int32_t bytesPerPixel; // 1 or 3
     int32_t wantMask;
     // Filled by the shared operation once it has made the surface.
@@ -98,7 +98,8 @@ public:
     virtual void ReadInfo(CByteSource* source, ImageInfo* info);
     virtual void ReadInfoFromFile(const char* fileName, ImageInfo* info);
     virtual void ReadFrameInfo(CByteSource* source, FrameInfo* frame, int index);
-    virtual void LoadPreview(CByteSource* source, CDibSurface* surface, int maxWidth, int maxHeight);
+    virtual void LoadPreview(CByteSource* source, CDibSurface* surface, int maxWidth,
+                             int maxHeight);
     virtual void LoadPreviewFromFile(const char* fileName, CDibSurface* surface, int maxWidth,
                                      int maxHeight);
     // Every frame at percent / 100 of its own size. *frames receives an array of set->frameCount
@@ -106,8 +107,8 @@ public:
     virtual void LoadFramesScaled(CByteSource* source, CFrameSet* set, CFrame*** frames,
                                   int percent);
     // Every frame, clipped to clip and scaled by size / image size when given.
-    virtual void LoadFrames(CByteSource* source, CFrameSet* set, CFrame*** frames,
-                            const SIZE* size, const RECT* clip);
+    virtual void LoadFrames(CByteSource* source, CFrameSet* set, CFrame*** frames, const SIZE* size,
+                            const RECT* clip);
     virtual void LoadFramesFromFile(const char* fileName, CFrameSet* set, CFrame*** frames,
                                     const SIZE* size, const RECT* clip);
 

@@ -78,4 +78,7 @@ private:
 };
 
 // Padding pixels that make width a multiple of 4.
-constexpr int32_t RowPadFor(int32_t width) { return (4 - width % 4) % 4; }
+constexpr int32_t RowPadFor(int32_t width)
+{
+    return (4 - width % 4) % 4;
+}

@@ -32,7 +32,7 @@ public:
     uint8_t interlaced;
     uint8_t userInput;
     uint8_t reserved;
-    RECT rect; // the frame in image coordinates
+    RECT rect;   // the frame in image coordinates
     RECT region; // the part of the image decoded into the surface
     CDibSurface surface;
 };

@@ -2,7 +2,6 @@
 // its message, leaves no document, and never needs more than 256 MiB. Each case runs in a child
 // process under that address-space limit (see support/ChildProcess.h).
 #include "AppFixtures.h"
-
 #include "app/Messages.h"
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
@@ -48,7 +47,10 @@ struct HostileFileCase
     const char* message; // a path message template
 };
 
-void PrintTo(const HostileFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileFile : public ::testing::TestWithParam<HostileFileCase>
 {
@@ -82,8 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                         hostile::HugeImageRecordTemplate, kMsgNotValidTemplate},
         HostileFileCase{"TemplateOf20000Frames", Command::Open,
                         [] {
-                            return TemplateBuilder().Header().Platform(2).Window(0, 0, 9, 9)
-                                .Record(2, hostile::ManyFramesGif(20000)).End().Data();
+                            return TemplateBuilder()
+                                .Header()
+                                .Platform(2)
+                                .Window(0, 0, 9, 9)
+                                .Record(2, hostile::ManyFramesGif(20000))
+                                .End()
+                                .Data();
                         },
                         kMsgNotValidTemplate}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,7 +4,6 @@
 #include "app/PreviewRenderer.h"
 
 #include "app/SamplePhoto.h"
-
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 

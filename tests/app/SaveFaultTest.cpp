@@ -3,7 +3,6 @@
 // code's text, and the document keeps its unsaved changes. The faults are injected into the
 // platform's file layer; nothing fills a real disk.
 #include "AppFixtures.h"
-
 #include "platform/ErrorCodes.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
@@ -44,7 +43,10 @@ struct SaveFaultCase
     FileFaults faults;
 };
 
-void PrintTo(const SaveFaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // An opened template with an unsaved change, and a second template beside it for Save As.
 class SaveFailure : public DocumentTest
@@ -54,10 +56,20 @@ protected:
     {
         DocumentTest::SetUp();
         const Bytes gif = MakeGif(218, 172, 2);
-        path = File("caller.jov", TemplateBuilder().Header().Platform(2).Window(79, 46, 139, 126)
-                                      .Record(2, gif).End().Data());
-        other = File("other.jov", TemplateBuilder().Header(4097, 7).Platform(2)
-                                      .Window(1, 2, 3, 4).Record(2, gif).End().Data());
+        path = File("caller.jov", TemplateBuilder()
+                                      .Header()
+                                      .Platform(2)
+                                      .Window(79, 46, 139, 126)
+                                      .Record(2, gif)
+                                      .End()
+                                      .Data());
+        other = File("other.jov", TemplateBuilder()
+                                      .Header(4097, 7)
+                                      .Platform(2)
+                                      .Window(1, 2, 3, 4)
+                                      .Record(2, gif)
+                                      .End()
+                                      .Data());
         OpenTemplate(path);
         ASSERT_TRUE(requests.errors.empty());
         requests.Type(WindowField::X, "5");

@@ -47,7 +47,8 @@ TEST_F(BatchCreate, WritesEveryGoodGifAndNamesEveryFailure)
 
     EXPECT_EQ(dir.List().size(), 8u); // nothing written beside the inputs and the captures
     EXPECT_EQ(PlatformAndWindow(Out("pocket.jov")), (std::vector<uint32_t>{2, 79, 46, 139, 126}));
-    EXPECT_EQ(PlatformAndWindow(Out("phone.anim.jov")), (std::vector<uint32_t>{1, 58, 50, 118, 130}));
+    EXPECT_EQ(PlatformAndWindow(Out("phone.anim.jov")),
+              (std::vector<uint32_t>{1, 58, 50, 118, 130}));
     EXPECT_EQ(ReadFileBytes(Out("square.jov")), Bytes{});
     EXPECT_EQ(ReadFileBytes(Out("empty.jov")), Bytes{});
 

@@ -136,7 +136,8 @@ TEST_F(CheckCommand, DecodesEveryFrameAndNamesUnreadableFiles)
 TEST_F(CheckCommand, AllGoodIsExitZeroAndUsageErrorsAreTwo)
 {
     const std::string a = dir.Write("a.gif", MakeGif(218, 172));
-    const std::string b = dir.Write("b.jov", MakeTemplate(2, {79, 46, 139, 126}, MakeGif(218, 172)));
+    const std::string b =
+        dir.Write("b.jov", MakeTemplate(2, {79, 46, 139, 126}, MakeGif(218, 172)));
     ToolRun r = RunJovtool(dir, {"check", a, b});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(Lines(r.out).size(), 2u);

@@ -32,7 +32,10 @@ struct JovtoolCase
     const char* error;             // what stderr must contain
 };
 
-void PrintTo(const JovtoolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const JovtoolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class JovtoolHostile : public ::testing::TestWithParam<JovtoolCase>
 {
@@ -61,22 +64,34 @@ TEST_P(JovtoolHostile, FailsWithItsErrorWithinTheMemoryLimit)
 const char kNoMemory[] = "Out of memory. [3003:";
 const char kOverBudget[] = "Out of memory. [30001:144:";
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, JovtoolHostile,
-    ::testing::Values(
-        JovtoolCase{"FramesOfGifFrames65535x65535", hostile::HugeFramesGif,
-                    {"frames", "FILE", "-o", "OUT"}, kNoMemory},
-        JovtoolCase{"FramesOfGif20000ScreenFrames", [] { return hostile::ManyFramesGif(20000); },
-                    {"frames", "FILE", "-o", "OUT"}, kOverBudget},
-        JovtoolCase{"FramesOfBmp2Pow31Pixels", hostile::HugeBmp, {"frames", "FILE", "-o", "OUT"},
-                    kNoMemory},
-        JovtoolCase{"FramesOfJpegBaseline65500", [] { return hostile::HugeJpeg(false); },
-                    {"frames", "FILE", "-o", "OUT"}, kNoMemory},
-        JovtoolCase{"FramesOfJpegProgressive65500", [] { return hostile::HugeJpeg(true); },
-                    {"frames", "FILE", "-o", "OUT"}, kNoMemory},
-        JovtoolCase{"ExtractOfTemplateClaiming4GiB", hostile::HugeImageRecordTemplate,
-                    {"extract", "FILE", "-o", "OUT"}, "is not a valid JOV file"},
-        JovtoolCase{"InfoOfTemplateClaiming4GiB", hostile::HugeImageRecordTemplate,
-                    {"info", "FILE"}, "damaged"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, JovtoolHostile,
+                         ::testing::Values(JovtoolCase{"FramesOfGifFrames65535x65535",
+                                                       hostile::HugeFramesGif,
+                                                       {"frames", "FILE", "-o", "OUT"},
+                                                       kNoMemory},
+                                           JovtoolCase{"FramesOfGif20000ScreenFrames",
+                                                       [] { return hostile::ManyFramesGif(20000); },
+                                                       {"frames", "FILE", "-o", "OUT"},
+                                                       kOverBudget},
+                                           JovtoolCase{"FramesOfBmp2Pow31Pixels",
+                                                       hostile::HugeBmp,
+                                                       {"frames", "FILE", "-o", "OUT"},
+                                                       kNoMemory},
+                                           JovtoolCase{"FramesOfJpegBaseline65500",
+                                                       [] { return hostile::HugeJpeg(false); },
+                                                       {"frames", "FILE", "-o", "OUT"},
+                                                       kNoMemory},
+                                           JovtoolCase{"FramesOfJpegProgressive65500",
+                                                       [] { return hostile::HugeJpeg(true); },
+                                                       {"frames", "FILE", "-o", "OUT"},
+                                                       kNoMemory},
+                                           JovtoolCase{"ExtractOfTemplateClaiming4GiB",
+                                                       hostile::HugeImageRecordTemplate,
+                                                       {"extract", "FILE", "-o", "OUT"},
+                                                       "is not a valid JOV file"},
+                                           JovtoolCase{"InfoOfTemplateClaiming4GiB",
+                                                       hostile::HugeImageRecordTemplate,
+                                                       {"info", "FILE"},
+                                                       "damaged"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

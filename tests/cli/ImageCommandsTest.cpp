@@ -36,8 +36,8 @@ protected:
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         // The process id keeps two builds running the suite at once out of each other's way.
-        dir = fs::path(::testing::TempDir()) / (std::string("jovtool-images-") + test->name() +
-                                                "-" + std::to_string(getpid()));
+        dir = fs::path(::testing::TempDir()) /
+              (std::string("jovtool-images-") + test->name() + "-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

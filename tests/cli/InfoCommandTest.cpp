@@ -4,19 +4,19 @@
 #include "support/TemplateBuilder.h"
 #include "template/TemplateRecords.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 using RunResult = ToolRun;
 
 // The classic 1 x 1 GIF: enough for format detection.
-const std::vector<uint8_t> kTinyGif = {
-    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x2C, 0, 0,
-    0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+const std::vector<uint8_t> kTinyGif = {'G', 'I',  'F',  '8',  '9', 'a', 1, 0,    1, 0, 0x80, 0,
+                                       0,   0xFF, 0xFF, 0xFF, 0,   0,   0, 0x2C, 0, 0, 0,    0,
+                                       1,   0,    1,    0,    0,   2,   2, 0x44, 1, 0, 0x3B};
 
 class InfoCommand : public testing::Test
 {
@@ -66,12 +66,12 @@ TEST_F(InfoCommand, DescribesEveryRecordOfAGoodTemplate)
     const RunResult r = Run({"info", GoodTemplate()});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
-    for (const char* line : {"container: JOV, version 4097\n",
-                             "record 1: type 1 (platform), length 4, code 2 (Pocket PC)\n",
-                             "record 2: type 3 (window), length 16, left 79, top 46, right 139, "
-                             "bottom 126; X 79, Y 46, W 60, H 80\n",
-                             "record 3: type 2 (image), length 35, format GIF\n",
-                             "container checks: pass\n"})
+    for (const char* line :
+         {"container: JOV, version 4097\n",
+          "record 1: type 1 (platform), length 4, code 2 (Pocket PC)\n",
+          "record 2: type 3 (window), length 16, left 79, top 46, right 139, "
+          "bottom 126; X 79, Y 46, W 60, H 80\n",
+          "record 3: type 2 (image), length 35, format GIF\n", "container checks: pass\n"})
         EXPECT_NE(std::string::npos, r.out.find(line)) << line << "\nin:\n" << r.out;
 }
 
@@ -104,9 +104,8 @@ TEST_F(InfoCommand, BadFilesGiveOneLineNamingTheFileAndExitOne)
     const std::vector<Case> cases = {
         {"short.jov", {'o', 'b', 'r', 'k', 1}, "shorter than the 16-byte header", false},
         {"newer.jov", TemplateBuilder().Header(4098).End().Data(), "version 4098", false},
-        {"check.jov",
-         TemplateBuilder().RawHeader(0x6B72626F, 4097, 1, 0).End().Data(), "wrong check word",
-         false},
+        {"check.jov", TemplateBuilder().RawHeader(0x6B72626F, 4097, 1, 0).End().Data(),
+         "wrong check word", false},
         {"record.jov", TemplateBuilder().Header().Platform(2).U32(2).U32(0).U32(0).Data(),
          "bad record 2", true},
     };
@@ -134,8 +133,11 @@ TEST_F(InfoCommand, BadFilesGiveOneLineNamingTheFileAndExitOne)
 TEST_F(InfoCommand, UsageErrorsExitTwoAndHelpAndVersionAnswer)
 {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"info"}, {"info", "a.jov", "b.jov"},
-                                               {"info", "--bogus", "a.jov"}, {"nosuchcommand"}}) {
+         std::vector<std::vector<std::string>>{{},
+                                               {"info"},
+                                               {"info", "a.jov", "b.jov"},
+                                               {"info", "--bogus", "a.jov"},
+                                               {"nosuchcommand"}}) {
         const RunResult r = Run(args);
         EXPECT_EQ(2, r.status) << (args.empty() ? "(none)" : args.back());
         EXPECT_FALSE(r.err.empty());

@@ -1,16 +1,17 @@
 // Byte sources: every read and seek is checked before anything moves, in arithmetic that cannot
 // wrap; mapped files must be regular, non-empty and below 4 GiB.
-#include "imaging/ZepException.h"
 #include "imaging/sources/ByteSource.h"
-#include "support/TempDir.h"
 
-#include <gtest/gtest.h>
+#include "imaging/ZepException.h"
+#include "support/TempDir.h"
 
 #include <climits>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 const uint8_t kTen[10] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19};
@@ -79,7 +80,8 @@ TEST_F(MemorySource, OversizedReadsFailWithoutWrapping)
     m_source.Read(1);
     uint32_t line = 0;
     // 1 + 0xFFFFFFFF wraps to 0 in 32 bits; the read must still fail.
-    EXPECT_EQ(uint32_t{IDS_ERR_END_OF_DATA}, CodeThrownBy([&] { m_source.Read(0xFFFFFFFF); }, &line));
+    EXPECT_EQ(uint32_t{IDS_ERR_END_OF_DATA},
+              CodeThrownBy([&] { m_source.Read(0xFFFFFFFF); }, &line));
     EXPECT_NE(0u, line);
     ExpectAt(1);
     EXPECT_EQ(uint32_t{IDS_ERR_END_OF_DATA}, CodeThrownBy([&] { m_source.Read(10); }));
@@ -125,7 +127,10 @@ class MemorySourceSeek : public MemorySource, public testing::WithParamInterface
 {
 };
 
-void PrintTo(const SeekCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const SeekCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 TEST_P(MemorySourceSeek, MovesOnlyWithinTheSource)
 {

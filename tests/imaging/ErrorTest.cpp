@@ -4,10 +4,10 @@
 #include "platform/StringTable.h"
 #include "support/ScopedStringTable.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 std::string MessageOf(CZEPException& e, unsigned size = CZEPException::kMessageSize)
@@ -26,12 +26,20 @@ struct TextCase
 };
 
 const TextCase kTextCases[] = {
-    {"CodeTextAndNumbers", {{46023, "Ended."}, {46001, "Generic."}}, 750, 0, 11,
+    {"CodeTextAndNumbers",
+     {{46023, "Ended."}, {46001, "Generic."}},
+     750,
+     0,
+     11,
      "Ended.\n750:0:11:0"},
     {"FallsBackToGeneric", {{46001, "Generic."}}, 750, 0, 11, "Generic.\n750:0:11:0"},
     {"NeitherTextNumbersOnly", {}, 750, 0, 11, "\n750:0:11:0"},
     {"AllZeroNumbersAppendNothing", {{46023, "Ended."}}, 0, 0, 0, "Ended."},
-    {"EmptyCodeTextCountsAsMissing", {{46023, ""}, {46001, "Generic."}}, 38003, 33, 412,
+    {"EmptyCodeTextCountsAsMissing",
+     {{46023, ""}, {46001, "Generic."}},
+     38003,
+     33,
+     412,
      "Generic.\n38003:33:412:0"},
     {"LargeNumbersUnsigned", {{46023, "E"}}, 0xFFFFFFFF, 1, 2, "E\n4294967295:1:2:0"},
 };
@@ -40,7 +48,10 @@ class ErrorText : public testing::TestWithParam<TextCase>
 {
 };
 
-void PrintTo(const TextCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const TextCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 TEST_P(ErrorText, FollowsTheFallbackRules)
 {

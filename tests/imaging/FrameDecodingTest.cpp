@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <string>
-
 #include <unistd.h>
 
 #include <gtest/gtest.h>

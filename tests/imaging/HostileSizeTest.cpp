@@ -71,7 +71,10 @@ struct HostileCase
     uint32_t preview;  // the same for the preview
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileSize : public ::testing::TestWithParam<HostileCase>
 {

@@ -1,14 +1,15 @@
 // Files: only regular files open (a FIFO never blocks), an empty file cannot be mapped, and the
 // fault hook makes the chosen operation fail.
-#include "platform/Exception.h"
 #include "platform/File.h"
+
+#include "platform/Exception.h"
 #include "platform/SafeFile.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 TEST(File, PathKindsAndReadOpeningRefuseAllButRegularFiles)

@@ -1,9 +1,9 @@
 // Rectangles: right and bottom exclusive; an empty intersection is (0,0,0,0) and false.
 #include "platform/Rect.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+
+#include <gtest/gtest.h>
 
 namespace {
 struct IntersectCase
@@ -41,7 +41,10 @@ TEST_P(RectIntersect, GivesTheCommonPart)
     EXPECT_EQ(row.expected, dst);
 }
 
-void PrintTo(const IntersectCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const IntersectCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, RectIntersect, testing::ValuesIn(kIntersectCases),
                          [](const auto& info) { return std::string(info.param.name); });

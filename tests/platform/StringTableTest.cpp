@@ -1,13 +1,14 @@
 // The string table and bounded UTF-8 text: absent texts are empty, cuts never split a character,
 // a buffer of size 0 receives nothing.
-#include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
-#include "support/ScopedStringTable.h"
 
-#include <gtest/gtest.h>
+#include "platform/ErrorCodes.h"
+#include "support/ScopedStringTable.h"
 
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 TEST(StringTable, LooksUpByNumberAndGivesNothingWhenAbsent)
@@ -34,8 +35,8 @@ TEST(StringTable, LooksUpByNumberAndGivesNothingWhenAbsent)
 
 TEST(StringTable, EveryErrorCodeHasADefaultText)
 {
-    for (uint32_t code : {46000, 46001, 46002, 46003, 46010, 46011, 46014, 46023, 46024, 46025,
-                          46040, 46130}) {
+    for (uint32_t code :
+         {46000, 46001, 46002, 46003, 46010, 46011, 46014, 46023, 46024, 46025, 46040, 46130}) {
         SCOPED_TRACE(code);
         const auto it = DefaultErrorTexts().find(code);
         ASSERT_NE(DefaultErrorTexts().end(), it);
@@ -73,7 +74,10 @@ class TextCut : public testing::TestWithParam<CutCase>
 {
 };
 
-void PrintTo(const CutCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CutCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 TEST_P(TextCut, NeverSplitsACharacter)
 {

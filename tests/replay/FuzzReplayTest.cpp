@@ -41,7 +41,10 @@ std::vector<fs::path> InputsOf(const std::string& name)
     return inputs;
 }
 
-void PrintTo(const FuzzTarget& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const FuzzTarget& t, std::ostream* os)
+{
+    *os << t.name;
+}
 
 class FuzzReplay : public ::testing::TestWithParam<FuzzTarget>
 {

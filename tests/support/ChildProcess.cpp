@@ -38,8 +38,8 @@ void LimitChild(uint64_t addressSpaceBytes, unsigned timeoutSeconds)
 
 void Redirect(int target, const std::string& path)
 {
-    const int fd = open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                        0600);
+    const int fd =
+        open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, target) < 0)
         _exit(126);
     close(fd);

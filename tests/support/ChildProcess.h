@@ -15,9 +15,9 @@
 
 struct ChildOutcome
 {
-    bool exited = false;  // ended by _exit rather than a signal
-    int exitStatus = -1;  // with exited
-    int signal = 0;       // otherwise
+    bool exited = false;   // ended by _exit rather than a signal
+    int exitStatus = -1;   // with exited
+    int signal = 0;        // otherwise
     bool reported = false; // the work ran to its end and sent its result
     uint32_t result = 0;   // what the work returned
     uint64_t peakRssBytes = 0;

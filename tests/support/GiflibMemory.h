@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
-
 #include <gif_lib.h>
+#include <vector>
 
 namespace gif {
 

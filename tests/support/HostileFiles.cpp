@@ -99,7 +99,9 @@ Bytes HugeImageRecordTemplate()
     TemplateBuilder t;
     t.Header().Platform(2).Window(79, 46, 139, 126);
     // The image record's head with its claim, then a real GIF where its data would start.
-    t.U32(2).U32(0xFFFFFFFCu).Bytes(gif::GifBuilder(218, 172, 1).Image(0, 0, "1").Trailer().Build());
+    t.U32(2)
+        .U32(0xFFFFFFFCu)
+        .Bytes(gif::GifBuilder(218, 172, 1).Image(0, 0, "1").Trailer().Build());
     return t.End().Data();
 }
 

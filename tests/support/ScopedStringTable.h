@@ -8,8 +8,7 @@ class ScopedTable
 public:
     explicit ScopedTable(const StringTable* table)
         : m_previous(SetStringTable(table))
-    {
-    }
+    {}
     ~ScopedTable() { SetStringTable(m_previous); }
     ScopedTable(const ScopedTable&) = delete;
     ScopedTable& operator=(const ScopedTable&) = delete;

@@ -1,18 +1,19 @@
 // The template container: header and record checks on read, and saves that never lose the
 // earlier file.
+#include "template/RecordContainer.h"
+
 #include "platform/ErrorCodes.h"
 #include "platform/File.h"
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
-#include "template/RecordContainer.h"
 #include "template/TemplateRecords.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 using State = CRecordContainer::State;
@@ -121,7 +122,9 @@ std::vector<OpenCase> OpenCases()
              .Data(),
          IDS_ERR_BAD_DATA, State::Closed, 4097},
         {"WrongMagic",
-         TemplateBuilder().RawHeader(0x6B72626E, 4097, nonce, CRecordContainer::CheckWord(nonce, 4097)).Data(),
+         TemplateBuilder()
+             .RawHeader(0x6B72626E, 4097, nonce, CRecordContainer::CheckWord(nonce, 4097))
+             .Data(),
          IDS_ERR_BAD_DATA, State::Closed, 4097},
         {"ExactlyTheHeader", TemplateBuilder().Header().Data(), 0, State::Reading, 4097},
     };
@@ -129,13 +132,16 @@ std::vector<OpenCase> OpenCases()
     const std::vector<uint8_t> header = TemplateBuilder().Header().Data();
     for (size_t n = 1; n < 16; ++n) {
         cases.push_back({"Short" + std::to_string(n),
-                         std::vector<uint8_t>(header.begin(), header.begin() + n),
-                         IDS_ERR_BAD_DATA, State::Reading, 0});
+                         std::vector<uint8_t>(header.begin(), header.begin() + n), IDS_ERR_BAD_DATA,
+                         State::Reading, 0});
     }
     return cases;
 }
 
-void PrintTo(const OpenCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const OpenCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RecordContainerOpen : public testing::TestWithParam<OpenCase>
 {
@@ -194,7 +200,7 @@ TEST(RecordContainer, FilesOf4GiBAndMoreAreRefused)
 struct RecordCase
 {
     const char* name;
-    std::vector<uint8_t> body; // after a good header
+    std::vector<uint8_t> body;   // after a good header
     std::vector<uint32_t> types; // the records returned before the result
     uint32_t result;
 };
@@ -203,36 +209,65 @@ std::vector<RecordCase> RecordCases()
 {
     const std::vector<uint8_t> five = CountingBytes(5);
     return {
-        {"MissingPaddingAndEndMarker", TemplateBuilder().Platform(1).Record(2, five, false).Data(),
-         {1, 2}, 0},
+        {"MissingPaddingAndEndMarker",
+         TemplateBuilder().Platform(1).Record(2, five, false).Data(),
+         {1, 2},
+         0},
         {"MissingEndMarker", TemplateBuilder().Platform(1).Record(2, five).Data(), {1, 2}, 0},
         {"FewerThanFourBytesAfterLastRecord",
-         TemplateBuilder().Platform(1).Bytes({9, 9, 9}).Data(), {1}, 0},
-        {"EndMarkerStopsBeforeGarbage", TemplateBuilder().Platform(2).End().U32(0xFFFFFFFF).Data(),
-         {1}, 0},
+         TemplateBuilder().Platform(1).Bytes({9, 9, 9}).Data(),
+         {1},
+         0},
+        {"EndMarkerStopsBeforeGarbage",
+         TemplateBuilder().Platform(2).End().U32(0xFFFFFFFF).Data(),
+         {1},
+         0},
         {"UnknownTypesAreHandedOut",
-         TemplateBuilder().Record(7, five).Platform(2).Record(0xFFFFFFFF, {1}).Window(0, 0, 1, 1)
-             .Record(4, five).Record(2, five).End().Data(),
-         {7, 1, 0xFFFFFFFF, 3, 4, 2}, 0},
-        {"ZeroLength", TemplateBuilder().Platform(1).U32(2).U32(0).U32(0).End().Data(), {1},
+         TemplateBuilder()
+             .Record(7, five)
+             .Platform(2)
+             .Record(0xFFFFFFFF, {1})
+             .Window(0, 0, 1, 1)
+             .Record(4, five)
+             .Record(2, five)
+             .End()
+             .Data(),
+         {7, 1, 0xFFFFFFFF, 3, 4, 2},
+         0},
+        {"ZeroLength",
+         TemplateBuilder().Platform(1).U32(2).U32(0).U32(0).End().Data(),
+         {1},
          IDS_ERR_BAD_DATA},
-        {"LengthBeyondTheFile", TemplateBuilder().U32(2).U32(10).Bytes(five).End().Data(), {},
+        {"LengthBeyondTheFile",
+         TemplateBuilder().U32(2).U32(10).Bytes(five).End().Data(),
+         {},
          IDS_ERR_BAD_DATA},
-        {"LengthOneMoreThanTheRest", TemplateBuilder().U32(2).U32(6).Bytes(five).Data(), {},
+        {"LengthOneMoreThanTheRest",
+         TemplateBuilder().U32(2).U32(6).Bytes(five).Data(),
+         {},
          IDS_ERR_BAD_DATA},
         {"LengthExactlyTheRest", TemplateBuilder().U32(2).U32(5).Bytes(five).Data(), {2}, 0},
         // With 32-bit sums these lengths would wrap the cursor back into the file.
-        {"LengthNear4GiB", TemplateBuilder().U32(2).U32(0xFFFFFFF8).U32(1).U32(1).Data(), {},
+        {"LengthNear4GiB",
+         TemplateBuilder().U32(2).U32(0xFFFFFFF8).U32(1).U32(1).Data(),
+         {},
          IDS_ERR_BAD_DATA},
-        {"LengthMax", TemplateBuilder().U32(2).U32(0xFFFFFFFF).U32(1).End().Data(), {},
+        {"LengthMax",
+         TemplateBuilder().U32(2).U32(0xFFFFFFFF).U32(1).End().Data(),
+         {},
          IDS_ERR_BAD_DATA},
-        {"TruncatedRecordHeader", TemplateBuilder().Platform(1).U32(3).U32(16).Data(), {1},
+        {"TruncatedRecordHeader",
+         TemplateBuilder().Platform(1).U32(3).U32(16).Data(),
+         {1},
          IDS_ERR_BAD_DATA},
         {"TypeOnly", TemplateBuilder().U32(3).Data(), {}, IDS_ERR_BAD_DATA},
     };
 }
 
-void PrintTo(const RecordCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RecordCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RecordContainerRecords : public testing::TestWithParam<RecordCase>
 {
@@ -242,8 +277,7 @@ TEST_P(RecordContainerRecords, HandsOutRecordsWithinTheFile)
 {
     const RecordCase& row = GetParam();
     TempDir dir;
-    const std::string path =
-        dir.Write("f.jov", TemplateBuilder().Header().Bytes(row.body).Data());
+    const std::string path = dir.Write("f.jov", TemplateBuilder().Header().Bytes(row.body).Data());
     CRecordContainer c;
     uint32_t version = 0;
     ASSERT_EQ(0u, c.Open(path.c_str(), &version));
@@ -267,7 +301,8 @@ TEST(RecordContainer, RecordDataPointsIntoTheFile)
 {
     TempDir dir;
     const std::vector<uint8_t> data = CountingBytes(6, 40);
-    const std::string path = dir.Write("f.jov", TemplateBuilder().Header().Record(9, data).End().Data());
+    const std::string path =
+        dir.Write("f.jov", TemplateBuilder().Header().Record(9, data).End().Data());
     CRecordContainer c;
     ASSERT_EQ(0u, c.Open(path.c_str(), nullptr));
     uint32_t type = 0, length = 0;
@@ -325,7 +360,10 @@ FileFaults FlagFault(bool FileFaults::*flag)
     return f;
 }
 
-void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FaultCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RecordContainerSaveFault : public RecordContainerSave,
                                  public testing::WithParamInterface<FaultCase>
@@ -368,7 +406,8 @@ TEST_F(RecordContainerSave, FailedSaveToANewPathLeavesNothing)
 {
     const std::string fresh = m_dir.Path("new.jov");
     CFileFaultScope faults(WriteFault(3));
-    EXPECT_EQ(uint32_t{IDS_ERR_FILE_IO}, WriteTemplateFile(fresh.c_str(), 2, kWindow, m_old.data(), 3));
+    EXPECT_EQ(uint32_t{IDS_ERR_FILE_IO},
+              WriteTemplateFile(fresh.c_str(), 2, kWindow, m_old.data(), 3));
     ExpectEarlierFileOnly();
 }
 
@@ -377,8 +416,8 @@ TEST_F(RecordContainerSave, CreateRefusesWhatItCannotReplaceAndTouchesNothing)
     ASSERT_EQ(0, mkdir(m_dir.Path("folder").c_str(), 0700));
     ASSERT_EQ(0, mkfifo(m_dir.Path("fifo").c_str(), 0600));
     const std::vector<std::string> before = m_dir.List();
-    for (const std::string& path :
-         {std::string(), m_dir.Path("folder"), m_dir.Path("no/such/folder.jov"), m_dir.Path("fifo")}) {
+    for (const std::string& path : {std::string(), m_dir.Path("folder"),
+                                    m_dir.Path("no/such/folder.jov"), m_dir.Path("fifo")}) {
         SCOPED_TRACE(path);
         CRecordContainer c;
         EXPECT_EQ(uint32_t{IDS_ERR_FILE_IO}, c.Create(path.c_str()));
@@ -457,7 +496,9 @@ TEST_F(RecordContainerSave, SaveKeepsTheDestinationsModeAndNewFilesFollowTheUmas
 {
     ASSERT_EQ(0, chmod(m_path.c_str(), 0640));
     ASSERT_EQ(0u, WriteTemplateFile(m_path.c_str(), 2, kWindow, m_old.data(), 3));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(0, stat(m_path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777);
 
@@ -475,7 +516,9 @@ TEST_F(RecordContainerSave, SaveThroughASymbolicLinkReplacesItsTarget)
     const std::string link = m_dir.Path("link.jov");
     ASSERT_EQ(0, symlink("saved.jov", link.c_str()));
     ASSERT_EQ(0u, WriteTemplateFile(link.c_str(), 2, kWindow, m_old.data(), 3));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(0, lstat(link.c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(m_before, ReadFileBytes(m_path));
@@ -497,7 +540,8 @@ TEST(TemplateRecords, PlatformTableAndShortRecords)
     EXPECT_EQ(nullptr, FindPlatform(0));
     EXPECT_EQ(nullptr, FindPlatform(3));
 
-    const std::vector<uint8_t> window = TemplateBuilder().U32(0xFFFFFFFF).U32(2).U32(0x80000000).U32(4).Data();
+    const std::vector<uint8_t> window =
+        TemplateBuilder().U32(0xFFFFFFFF).U32(2).U32(0x80000000).U32(4).Data();
     uint32_t code = 9;
     RECT rect = {9, 9, 9, 9};
     EXPECT_FALSE(ParsePlatformRecord(window.data(), 3, &code));

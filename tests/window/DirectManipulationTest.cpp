@@ -172,7 +172,8 @@ TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
     EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
 
     // Unsaved work: the question comes first; Cancel keeps everything as it was.
-    const std::string jov = WriteFile("t.jov", MakeTemplate(2, {1, 2, 3, 4}, MakeTestGif(218, 172)));
+    const std::string jov =
+        WriteFile("t.jov", MakeTemplate(2, {1, 2, 3, 4}, MakeTestGif(218, 172)));
     prompts.askAnswers.push_back(PromptAnswer::Cancel);
     ASSERT_TRUE(Drop({jov}));
     ASSERT_EQ(prompts.questions.size(), 1u);
