@@ -21,7 +21,7 @@ struct CommandSpec
 class CCommandRegistration
 {
 public:
-    explicit CCommandRegistration(const CommandSpec& spec);
+    explicit CCommandRegistration(const CommandSpec& entry);
 };
 
 const std::vector<CommandSpec>& RegisteredCommands();

@@ -30,9 +30,9 @@ void PrintHelp(FILE* out)
 }
 } // namespace
 
-CCommandRegistration::CCommandRegistration(const CommandSpec& spec)
+CCommandRegistration::CCommandRegistration(const CommandSpec& entry)
 {
-    Table().push_back(spec);
+    Table().push_back(entry);
 }
 
 const std::vector<CommandSpec>& RegisteredCommands()

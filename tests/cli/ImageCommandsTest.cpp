@@ -276,16 +276,16 @@ TEST_F(ImageCommandsTest, FramesWritesColourAndGrayPicturesOpaque)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        JpegSpec spec;
-        spec.width = 12;
-        spec.height = 5;
-        spec.components = row.components;
-        spec.pixel = [&](int, int, uint8_t* samples) {
+        JpegSpec recipe;
+        recipe.width = 12;
+        recipe.height = 5;
+        recipe.components = row.components;
+        recipe.pixel = [&](int, int, uint8_t* samples) {
             for (size_t c = 0; c < row.samples.size(); ++c)
                 samples[c] = row.samples[c];
         };
         const fs::path jpeg = dir / (std::string(row.name) + ".jpg");
-        WriteBytes(jpeg, EncodeJpeg(spec));
+        WriteBytes(jpeg, EncodeJpeg(recipe));
         const fs::path out = dir / row.name;
         const RunResult result = Run({"frames", jpeg.string(), "-o", out.string()});
         ASSERT_EQ(result.status, 0) << result.err;

@@ -16,15 +16,15 @@ using RunResult = ToolRun;
 
 std::vector<uint8_t> Solid(int width, int height, int components)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.components = components;
-    spec.pixel = [components](int, int, uint8_t* s) {
+    JpegSpec recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.components = components;
+    recipe.pixel = [components](int, int, uint8_t* s) {
         for (int c = 0; c < components; ++c)
             s[c] = static_cast<uint8_t>(40 + 60 * c);
     };
-    return EncodeJpeg(spec);
+    return EncodeJpeg(recipe);
 }
 
 RgbaPicture ReadPng(const std::string& path)

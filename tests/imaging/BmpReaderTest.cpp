@@ -19,14 +19,14 @@ namespace {
 // A 3 x 2 picture at 8 bits: rows of 3 bytes need 1 padding byte each.
 BmpSpec Pal8Picture()
 {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitsPerPixel = 8;
-    spec.palette = TestPalette(4);
-    spec.colorsUsed = 4;
-    spec.pixels = PackIndexRows({"012", "321"}, 8);
-    return spec;
+    BmpSpec recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.bitsPerPixel = 8;
+    recipe.palette = TestPalette(4);
+    recipe.colorsUsed = 4;
+    recipe.pixels = PackIndexRows({"012", "321"}, 8);
+    return recipe;
 }
 
 TEST(BmpReaderTest, HeaderLayoutsDecodeTheSamePicture)
@@ -39,13 +39,13 @@ TEST(BmpReaderTest, HeaderLayoutsDecodeTheSamePicture)
     const Row rows[] = {{"core", 12}, {"info", 40}, {"os2v2", 64}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec = Pal8Picture();
-        spec.headerSize = row.headerSize;
-        spec.headerFill = 0xA5; // bytes 40 to 63 of the longer header are ignored
+        BmpSpec recipe = Pal8Picture();
+        recipe.headerSize = row.headerSize;
+        recipe.headerFill = 0xA5; // bytes 40 to 63 of the longer header are ignored
         if (row.headerSize == 12)
-            spec.palette = TestPalette(256); // the core header has no colours-used field
+            recipe.palette = TestPalette(256); // the core header has no colours-used field
         CBmpReader reader;
-        const DecodedPicture picture = DecodeInto(reader, BuildBmp(spec));
+        const DecodedPicture picture = DecodeInto(reader, BuildBmp(recipe));
         EXPECT_EQ(picture.Indices(), "012|321");
         EXPECT_EQ(picture.info.format, FormatBmp);
         EXPECT_EQ(picture.info.width, 3);
@@ -66,10 +66,10 @@ TEST(BmpReaderTest, HeaderLayoutsDecodeTheSamePicture)
 
 TEST(BmpReaderTest, CorePaletteIsReadAsThreeByteEntriesFromByte26)
 {
-    BmpSpec spec = Pal8Picture();
-    spec.headerSize = 12;
-    spec.palette = TestPalette(256);
-    const std::vector<uint8_t> file = BuildBmp(spec);
+    BmpSpec recipe = Pal8Picture();
+    recipe.headerSize = 12;
+    recipe.palette = TestPalette(256);
+    const std::vector<uint8_t> file = BuildBmp(recipe);
     ASSERT_EQ(file[26 + 3 * 200 + 2], 200); // red of entry 200, stored third
     CBmpReader reader;
     const DecodedPicture picture = DecodeInto(reader, file);
@@ -134,11 +134,11 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec = Pal8Picture();
+        BmpSpec recipe = Pal8Picture();
         std::vector<uint8_t> file;
-        row.change(spec, file);
-        file = BuildBmp(spec);
-        row.change(spec, file);
+        row.change(recipe, file);
+        file = BuildBmp(recipe);
+        row.change(recipe, file);
         CBmpReader reader;
         EXPECT_EQ(ErrorOf(reader, file), row.error);
     }
@@ -146,9 +146,9 @@ TEST(BmpReaderTest, BadHeadersFailWithTheirNumbers)
 
 TEST(BmpReaderTest, UnsupportedDepthOpens)
 {
-    BmpSpec spec = Pal8Picture();
-    spec.bitsPerPixel = 3;
-    const std::vector<uint8_t> file = BuildBmp(spec);
+    BmpSpec recipe = Pal8Picture();
+    recipe.bitsPerPixel = 3;
+    const std::vector<uint8_t> file = BuildBmp(recipe);
     CMemorySource source;
     source.Open(file.data(), static_cast<uint32_t>(file.size()));
     CBmpReader reader;
@@ -223,18 +223,18 @@ TEST(BmpReaderTest, DepthsUnpackToIndicesOrBlueGreenRed)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec;
-        spec.width = 3;
-        spec.height = 2;
-        spec.bitsPerPixel = row.bitsPerPixel;
-        spec.compression = row.compression;
-        spec.masks = row.masks;
+        BmpSpec recipe;
+        recipe.width = 3;
+        recipe.height = 2;
+        recipe.bitsPerPixel = row.bitsPerPixel;
+        recipe.compression = row.compression;
+        recipe.masks = row.masks;
         if (row.bitsPerPixel <= 8)
-            spec.palette = TestPalette(1 << row.bitsPerPixel);
+            recipe.palette = TestPalette(1 << row.bitsPerPixel);
         std::vector<uint8_t> zeros(row.storedRow.size(), 0);
-        spec.pixels = PackByteRows({row.storedRow, zeros});
+        recipe.pixels = PackByteRows({row.storedRow, zeros});
         CBmpReader reader;
-        const DecodedPicture picture = DecodeInto(reader, BuildBmp(spec));
+        const DecodedPicture picture = DecodeInto(reader, BuildBmp(recipe));
         std::vector<uint8_t> expected = row.expected;
         expected.resize(expected.size() * 2, 0);
         EXPECT_EQ(picture.pixels, expected);
@@ -262,14 +262,14 @@ TEST(BmpReaderTest, ColoursUsedChoosesThePaletteSize)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec;
-        spec.width = 1;
-        spec.bitsPerPixel = row.bitsPerPixel;
-        spec.colorsUsed = row.colorsUsed;
-        spec.palette = TestPalette(row.expectedCount);
-        spec.pixels = PackIndexRows({"0"}, row.bitsPerPixel);
+        BmpSpec recipe;
+        recipe.width = 1;
+        recipe.bitsPerPixel = row.bitsPerPixel;
+        recipe.colorsUsed = row.colorsUsed;
+        recipe.palette = TestPalette(row.expectedCount);
+        recipe.pixels = PackIndexRows({"0"}, row.bitsPerPixel);
         CBmpReader reader;
-        const DecodedPicture picture = DecodeInto(reader, BuildBmp(spec));
+        const DecodedPicture picture = DecodeInto(reader, BuildBmp(recipe));
         EXPECT_EQ(picture.info.palette.count, row.expectedCount);
         EXPECT_EQ(picture.palette.count, row.expectedCount);
         const int last = row.expectedCount - 1;
@@ -296,11 +296,11 @@ TEST(BmpReaderTest, ResolutionNeedsBothDensities)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec = Pal8Picture();
-        spec.pixelsPerMetreX = row.x;
-        spec.pixelsPerMetreY = row.y;
+        BmpSpec recipe = Pal8Picture();
+        recipe.pixelsPerMetreX = row.x;
+        recipe.pixelsPerMetreY = row.y;
         CBmpReader reader;
-        const DecodedPicture picture = DecodeInto(reader, BuildBmp(spec));
+        const DecodedPicture picture = DecodeInto(reader, BuildBmp(recipe));
         EXPECT_EQ(picture.info.resolutionX, row.dpiX);
         EXPECT_EQ(picture.info.resolutionY, row.dpiY);
     }
@@ -308,9 +308,9 @@ TEST(BmpReaderTest, ResolutionNeedsBothDensities)
 
 TEST(BmpReaderTest, FrameInfoDescribesTheWholePicture)
 {
-    BmpSpec spec = Pal8Picture();
-    spec.height = -2;
-    const std::vector<uint8_t> file = BuildBmp(spec);
+    BmpSpec recipe = Pal8Picture();
+    recipe.height = -2;
+    const std::vector<uint8_t> file = BuildBmp(recipe);
     CMemorySource source;
     source.Open(file.data(), static_cast<uint32_t>(file.size()));
     CBmpReader reader;
@@ -332,19 +332,19 @@ TEST(BmpReaderTest, TopDownRowsAreStoredInReadingOrder)
 {
     for (uint16_t depth : {uint16_t{4}, uint16_t{8}}) {
         SCOPED_TRACE(depth);
-        BmpSpec spec;
-        spec.width = 3;
-        spec.height = -3;
-        spec.bitsPerPixel = depth;
-        spec.palette = TestPalette(16);
-        spec.colorsUsed = 16;
-        spec.pixels = PackIndexRows({"123", "456", "789"}, depth, /*topDown=*/true);
+        BmpSpec recipe;
+        recipe.width = 3;
+        recipe.height = -3;
+        recipe.bitsPerPixel = depth;
+        recipe.palette = TestPalette(16);
+        recipe.colorsUsed = 16;
+        recipe.pixels = PackIndexRows({"123", "456", "789"}, depth, /*topDown=*/true);
         CBmpReader reader;
-        DecodedPicture picture = DecodeInto(reader, BuildBmp(spec));
+        DecodedPicture picture = DecodeInto(reader, BuildBmp(recipe));
         EXPECT_EQ(picture.Indices(), "123|456|789");
         EXPECT_EQ(picture.info.height, 3);
         const RECT middle{1, 1, 3, 2};
-        picture = DecodeInto(reader, BuildBmp(spec), &middle, 4, 2);
+        picture = DecodeInto(reader, BuildBmp(recipe), &middle, 4, 2);
         EXPECT_EQ(picture.Indices(), "5566|5566");
     }
 }
@@ -352,13 +352,13 @@ TEST(BmpReaderTest, TopDownRowsAreStoredInReadingOrder)
 // A 4 x 4 picture whose pixel at (x, y) is 4y + x.
 BmpSpec Grid4()
 {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.palette = TestPalette(16);
-    spec.colorsUsed = 16;
-    spec.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8);
-    return spec;
+    BmpSpec recipe;
+    recipe.width = 4;
+    recipe.height = 4;
+    recipe.palette = TestPalette(16);
+    recipe.colorsUsed = 16;
+    recipe.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8);
+    return recipe;
 }
 
 TEST(BmpReaderTest, RegionIsClippedAndScaledByNearestNeighbour)
@@ -392,22 +392,22 @@ TEST(BmpReaderTest, RegionIsClippedAndScaledByNearestNeighbour)
 
 TEST(BmpReaderTest, ColourRegionIsScaledPixelByPixel)
 {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitsPerPixel = 24;
-    spec.pixels = PackByteRows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+    BmpSpec recipe;
+    recipe.width = 2;
+    recipe.height = 2;
+    recipe.bitsPerPixel = 24;
+    recipe.pixels = PackByteRows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
     const RECT right{1, 0, 2, 2};
     CBmpReader reader;
-    const DecodedPicture picture = DecodeInto(reader, BuildBmp(spec), &right, 2, 1);
+    const DecodedPicture picture = DecodeInto(reader, BuildBmp(recipe), &right, 2, 1);
     EXPECT_EQ(picture.pixels, (std::vector<uint8_t>{4, 5, 6, 4, 5, 6}));
 }
 
 TEST(BmpReaderTest, RegionOutsideThePictureReadsNothing)
 {
-    BmpSpec spec = Grid4();
-    std::vector<uint8_t> file = BuildBmp(spec);
-    file.resize(file.size() - spec.pixels.size()); // no pixel data at all
+    BmpSpec recipe = Grid4();
+    std::vector<uint8_t> file = BuildBmp(recipe);
+    file.resize(file.size() - recipe.pixels.size()); // no pixel data at all
     const RECT outside{4, 0, 8, 4};
     CBmpReader reader;
     const DecodedPicture picture = DecodeInto(reader, file, &outside, 4, 4);
@@ -431,10 +431,10 @@ TEST(BmpReaderTest, RowsBeyondTheRegionAreNeverRead)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        BmpSpec spec = Grid4();
-        spec.height = row.topDown ? -4 : 4;
-        spec.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8, row.topDown);
-        std::vector<uint8_t> file = BuildBmp(spec);
+        BmpSpec recipe = Grid4();
+        recipe.height = row.topDown ? -4 : 4;
+        recipe.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8, row.topDown);
+        std::vector<uint8_t> file = BuildBmp(recipe);
         file.resize(file.size() - 8); // the last two stored rows are gone
         CBmpReader reader;
         const int32_t w = row.region.right - row.region.left;
@@ -445,9 +445,9 @@ TEST(BmpReaderTest, RowsBeyondTheRegionAreNeverRead)
 
 TEST(BmpReaderTest, RowBufferObeysTheSurfaceLimit)
 {
-    BmpSpec spec = Pal8Picture();
-    spec.width = INT32_MAX; // the pixel data is far too short, but the row buffer comes first
-    const std::vector<uint8_t> file = BuildBmp(spec);
+    BmpSpec recipe = Pal8Picture();
+    recipe.width = INT32_MAX; // the pixel data is far too short, but the row buffer comes first
+    const std::vector<uint8_t> file = BuildBmp(recipe);
     const RECT corner{0, 0, 2, 2};
     DecodeLimits limits;
     limits.maxSurfaceBytes = 1 << 20;
@@ -461,14 +461,14 @@ TEST(BmpReaderTest, RowBufferObeysTheSurfaceLimit)
 // data that ends, not wrap around to a skip of nothing.
 TEST(BmpReaderTest, HugeRowSkipFailsAsEndOfData)
 {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = (1 << 30) + 1;
-    spec.bitsPerPixel = 24;
-    spec.pixels.assign(64, 7);
+    BmpSpec recipe;
+    recipe.width = 1;
+    recipe.height = (1 << 30) + 1;
+    recipe.bitsPerPixel = 24;
+    recipe.pixels.assign(64, 7);
     const RECT topRow{0, 0, 1, 1};
     CBmpReader reader;
-    EXPECT_EQ(ErrorOf(reader, BuildBmp(spec), &topRow), "46023 750:0:11");
+    EXPECT_EQ(ErrorOf(reader, BuildBmp(recipe), &topRow), "46023 750:0:11");
 }
 
 TEST(BmpReaderTest, SurfaceOfTheWrongPixelSizeIsRefused)
@@ -516,8 +516,8 @@ TEST(BmpReaderTest, EveryPrefixDecodesOrFailsCleanly)
     BmpSpec core = Pal8Picture();
     core.headerSize = 12;
     core.palette = TestPalette(256);
-    for (const BmpSpec& spec : {Pal8Picture(), rle, colour, core}) {
-        const std::vector<uint8_t> file = BuildBmp(spec);
+    for (const BmpSpec& recipe : {Pal8Picture(), rle, colour, core}) {
+        const std::vector<uint8_t> file = BuildBmp(recipe);
         for (size_t n = 1; n <= file.size(); ++n) {
             const std::vector<uint8_t> prefix(file.begin(), file.begin() + n);
             CBmpReader reader;
@@ -531,10 +531,10 @@ TEST(BmpReaderTest, EveryPrefixDecodesOrFailsCleanly)
 // top-down file reports its height as a positive number.
 TEST(BmpReaderTest, LoadFramesClipsAndScales)
 {
-    BmpSpec spec = Grid4();
-    spec.height = -4;
-    spec.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8, /*topDown=*/true);
-    const std::vector<uint8_t> file = BuildBmp(spec);
+    BmpSpec recipe = Grid4();
+    recipe.height = -4;
+    recipe.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8, /*topDown=*/true);
+    const std::vector<uint8_t> file = BuildBmp(recipe);
     CMemorySource source;
     source.Open(file.data(), static_cast<uint32_t>(file.size()));
     CAutoImageReader reader;

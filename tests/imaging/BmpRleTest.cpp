@@ -20,15 +20,15 @@ struct RleCase
 
 std::vector<uint8_t> RleFile(const RleCase& c, uint32_t compression = 0)
 {
-    BmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.bitsPerPixel = c.bitsPerPixel;
-    spec.compression = compression != 0 ? compression : (c.bitsPerPixel == 8 ? 1 : 2);
-    spec.colorsUsed = 16;
-    spec.palette = TestPalette(16);
-    spec.pixels = c.stream;
-    return BuildBmp(spec);
+    BmpSpec recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    recipe.bitsPerPixel = c.bitsPerPixel;
+    recipe.compression = compression != 0 ? compression : (c.bitsPerPixel == 8 ? 1 : 2);
+    recipe.colorsUsed = 16;
+    recipe.palette = TestPalette(16);
+    recipe.pixels = c.stream;
+    return BuildBmp(recipe);
 }
 
 // The picture with every pixel doubled horizontally.

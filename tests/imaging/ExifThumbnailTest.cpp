@@ -228,15 +228,15 @@ TEST(ExifThumbnail, HeadersItDoesNotAccept)
 namespace {
 std::vector<uint8_t> SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixel = [=](int, int, uint8_t* s) {
+    JpegSpec recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.pixel = [=](int, int, uint8_t* s) {
         s[0] = r;
         s[1] = g;
         s[2] = b;
     };
-    return EncodeJpeg(spec);
+    return EncodeJpeg(recipe);
 }
 
 // A photo of solid blue carrying, in its EXIF block, a solid red thumbnail.

@@ -265,12 +265,12 @@ TEST(GifCorpus, WuffsBareLzwStreams)
         const Bytes lzw = ReadBytes(dir / s.lzw);
         const Bytes want = ReadBytes(dir / s.expected);
         ASSERT_GT(lzw.size(), 1u);
-        gif::ImageSpec spec;
-        spec.width = s.width;
-        spec.height = s.height;
-        spec.writtenCodeSize = lzw[0];
-        spec.rawData.assign(lzw.begin() + 1, lzw.end());
-        const Bytes file = gif::GifBuilder(s.width, s.height, 8).Image(spec).Trailer().Build();
+        gif::ImageSpec recipe;
+        recipe.width = s.width;
+        recipe.height = s.height;
+        recipe.writtenCodeSize = lzw[0];
+        recipe.rawData.assign(lzw.begin() + 1, lzw.end());
+        const Bytes file = gif::GifBuilder(s.width, s.height, 8).Image(recipe).Trailer().Build();
         const Decoded d = giftest::DecodeBytes(file);
         Bytes got;
         for (int32_t y = 0; y < d.height; ++y)

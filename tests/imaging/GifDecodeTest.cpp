@@ -20,14 +20,14 @@ namespace {
 // A 4 x 3 frame at (2, 1) on a 8 x 6 screen.
 Bytes Frame4x3(bool interlaced)
 {
-    ImageSpec spec;
-    spec.left = 2;
-    spec.top = 1;
-    spec.width = 4;
-    spec.height = 3;
-    spec.interlaced = interlaced;
-    spec.pixels = Indices("0123|4567|89ab");
-    return GifBuilder(8, 6, 4).Image(spec).Trailer().Build();
+    ImageSpec recipe;
+    recipe.left = 2;
+    recipe.top = 1;
+    recipe.width = 4;
+    recipe.height = 3;
+    recipe.interlaced = interlaced;
+    recipe.pixels = Indices("0123|4567|89ab");
+    return GifBuilder(8, 6, 4).Image(recipe).Trailer().Build();
 }
 
 struct PlaceCase
@@ -81,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Place, GifPlaceCases, testing::ValuesIn(kPlaceCases), P
 TEST(GifDecode, RegionMissingTheFrameDrawsAndReadsNothing)
 {
     // The frame's data is invalid: any attempt to decode it would fail.
-    ImageSpec spec;
-    spec.left = 2;
-    spec.top = 1;
-    spec.width = 4;
-    spec.height = 3;
-    spec.rawData = {0xFF, 0xFF, 0xFF};
-    const Bytes file = GifBuilder(8, 6, 2).Image(spec).Trailer().Build();
+    ImageSpec recipe;
+    recipe.left = 2;
+    recipe.top = 1;
+    recipe.width = 4;
+    recipe.height = 3;
+    recipe.rawData = {0xFF, 0xFF, 0xFF};
+    const Bytes file = GifBuilder(8, 6, 2).Image(recipe).Trailer().Build();
     for (const RECT region : {RECT{0, 0, 2, 6}, RECT{6, 0, 8, 6}, RECT{0, 4, 8, 6},
                               RECT{3, 2, 3, 4}, RECT{5, 3, 2, 2}}) {
         giftest::Decoded d;
@@ -105,17 +105,17 @@ TEST(GifDecode, RandomClipsAndScalesFollowTheNearestNeighbourRule)
     for (int round = 0; round < 300; ++round) {
         const uint16_t fw = static_cast<uint16_t>(1 + random.Below(40));
         const uint16_t fh = static_cast<uint16_t>(1 + random.Below(40));
-        ImageSpec spec;
-        spec.left = static_cast<uint16_t>(random.Below(5));
-        spec.top = static_cast<uint16_t>(random.Below(5));
-        spec.width = fw;
-        spec.height = fh;
-        spec.interlaced = random.Below(2) == 1;
-        spec.pixels = gif::MakePixels(fw, fh, 16, gif::Content::Noise, random);
-        const Bytes file = GifBuilder(50, 50, 4).Image(spec).Trailer().Build();
+        ImageSpec recipe;
+        recipe.left = static_cast<uint16_t>(random.Below(5));
+        recipe.top = static_cast<uint16_t>(random.Below(5));
+        recipe.width = fw;
+        recipe.height = fh;
+        recipe.interlaced = random.Below(2) == 1;
+        recipe.pixels = gif::MakePixels(fw, fh, 16, gif::Content::Noise, random);
+        const Bytes file = GifBuilder(50, 50, 4).Image(recipe).Trailer().Build();
 
-        const int32_t left = spec.left + static_cast<int32_t>(random.Below(fw));
-        const int32_t top = spec.top + static_cast<int32_t>(random.Below(fh));
+        const int32_t left = recipe.left + static_cast<int32_t>(random.Below(fw));
+        const int32_t top = recipe.top + static_cast<int32_t>(random.Below(fh));
         const RECT region{left, top, left + 1 + static_cast<int32_t>(random.Below(45)),
                           top + 1 + static_cast<int32_t>(random.Below(45))};
         const SIZE size{1 + static_cast<int32_t>(random.Below(70)),
@@ -123,16 +123,16 @@ TEST(GifDecode, RandomClipsAndScalesFollowTheNearestNeighbourRule)
         SCOPED_TRACE("round " + std::to_string(round));
         const giftest::Decoded d = DecodeBytes(file, {0, &region, &size});
 
-        const int64_t x0 = left - spec.left;
-        const int64_t y0 = top - spec.top;
-        const int64_t cw = std::min<int64_t>(region.right, spec.left + fw) - left;
-        const int64_t ch = std::min<int64_t>(region.bottom, spec.top + fh) - top;
+        const int64_t x0 = left - recipe.left;
+        const int64_t y0 = top - recipe.top;
+        const int64_t cw = std::min<int64_t>(region.right, recipe.left + fw) - left;
+        const int64_t ch = std::min<int64_t>(region.bottom, recipe.top + fh) - top;
         for (int64_t y = 0; y < size.cy; ++y) {
             for (int64_t x = 0; x < size.cx; ++x) {
                 const int64_t fx = x0 + x * cw / size.cx;
                 const int64_t fy = y0 + y * ch / size.cy;
                 ASSERT_EQ(d.pixels[static_cast<size_t>(y * d.stride + x)],
-                          spec.pixels[static_cast<size_t>(fy * fw + fx)])
+                          recipe.pixels[static_cast<size_t>(fy * fw + fx)])
                     << "at " << x << "," << y;
             }
         }
@@ -144,14 +144,14 @@ TEST(GifDecode, InterlacedEqualsProgressiveForEveryHeight)
     gif::Random random(5);
     for (uint16_t h = 1; h <= 19; ++h) {
         SCOPED_TRACE(h);
-        ImageSpec spec;
-        spec.width = 3;
-        spec.height = h;
-        spec.pixels = gif::MakePixels(3, h, 4, gif::Content::Noise, random);
-        const Bytes plain = GifBuilder(3, h, 2).Image(spec).Build();
-        spec.interlaced = true;
-        const Bytes interlaced = GifBuilder(3, h, 2).Image(spec).Build();
-        const std::string expected = gif::IndexText(spec.pixels.data(), 3, h, 3);
+        ImageSpec recipe;
+        recipe.width = 3;
+        recipe.height = h;
+        recipe.pixels = gif::MakePixels(3, h, 4, gif::Content::Noise, random);
+        const Bytes plain = GifBuilder(3, h, 2).Image(recipe).Build();
+        recipe.interlaced = true;
+        const Bytes interlaced = GifBuilder(3, h, 2).Image(recipe).Build();
+        const std::string expected = gif::IndexText(recipe.pixels.data(), 3, h, 3);
         EXPECT_EQ(DecodeBytes(plain).Text(), expected);
         EXPECT_EQ(DecodeBytes(interlaced).Text(), expected);
     }
@@ -178,16 +178,16 @@ TEST(GifDecode, PixelsTheDataDoesNotSupplyGetTheFillIndex)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        ImageSpec spec;
-        spec.width = 3;
-        spec.height = 4;
-        spec.interlaced = false; // the four given pixels are written in storage order
-        spec.pixels = Indices("1231");
-        spec.lzw.endCode = r.endCode;
+        ImageSpec recipe;
+        recipe.width = 3;
+        recipe.height = 4;
+        recipe.interlaced = false; // the four given pixels are written in storage order
+        recipe.pixels = Indices("1231");
+        recipe.lzw.endCode = r.endCode;
         GifBuilder b(3, 4, 2);
         if (r.transparent >= 0)
             b.GraphicControl(0, 0, r.transparent);
-        Bytes file = b.Image(spec).Trailer().Build();
+        Bytes file = b.Image(recipe).Trailer().Build();
         if (r.interlaced) {
             // Set the interlace flag in the image descriptor (the byte before the code size).
             const size_t separator = 13 + 12 + (r.transparent >= 0 ? 8 : 0);
@@ -214,12 +214,12 @@ TEST(GifDecode, ProgressiveFrameStopsAtTheLastRowNeeded)
     for (const uint8_t v : Indices("0123|3210"))
         w.Data(v);
     w.Data(15); // the table only reaches entry 12 here
-    ImageSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.codeSize = 2;
-    spec.rawData = w.Finish();
-    const Bytes file = GifBuilder(4, 4, 2).Image(spec).Trailer().Build();
+    ImageSpec recipe;
+    recipe.width = 4;
+    recipe.height = 4;
+    recipe.codeSize = 2;
+    recipe.rawData = w.Finish();
+    const Bytes file = GifBuilder(4, 4, 2).Image(recipe).Trailer().Build();
     const RECT top{0, 0, 4, 2};
     const SIZE size{4, 2};
     EXPECT_EQ(DecodeBytes(file, {0, &top, &size}).Text(), "0123|3210");
@@ -230,12 +230,12 @@ TEST(GifDecode, ProgressiveFrameStopsAtTheLastRowNeeded)
 TEST(GifDecode, HugeDeclaredFrameWithLittleDataDecodesACornerAtOnce)
 {
     for (const bool interlaced : {false, true}) {
-        ImageSpec spec;
-        spec.width = 65535;
-        spec.height = 65535;
-        spec.interlaced = interlaced;
-        spec.pixels = Indices("1111");
-        const Bytes file = GifBuilder(65535, 65535, 2).Image(spec).Trailer().Build();
+        ImageSpec recipe;
+        recipe.width = 65535;
+        recipe.height = 65535;
+        recipe.interlaced = interlaced;
+        recipe.pixels = Indices("1111");
+        const Bytes file = GifBuilder(65535, 65535, 2).Image(recipe).Trailer().Build();
         const RECT corner{0, 0, 4, 2};
         const SIZE size{4, 2};
         const RECT bottom{65531, 65533, 65535, 65535};
@@ -249,11 +249,11 @@ TEST(GifDecode, RowBufferObeysTheSurfaceLimit)
 {
     // A clipped frame needs a row buffer of the frame's width; with the limit below that width
     // the decode fails before allocating.
-    ImageSpec spec;
-    spec.width = 300;
-    spec.height = 2;
-    spec.pixels = gif::Bytes(600, 1);
-    const Bytes file = GifBuilder(300, 2, 1).Image(spec).Trailer().Build();
+    ImageSpec recipe;
+    recipe.width = 300;
+    recipe.height = 2;
+    recipe.pixels = gif::Bytes(600, 1);
+    const Bytes file = GifBuilder(300, 2, 1).Image(recipe).Trailer().Build();
     const RECT region{0, 0, 4, 2};
     const SIZE size{4, 2};
     DecodeLimits limits;
@@ -364,11 +364,11 @@ TEST_F(GifLoadFrames, EveryFrameGetsItsOwnSurfaceAndTiming)
 
 TEST_F(GifLoadFrames, TinyFileDeclaringAHugeFrameFailsAtOnce)
 {
-    ImageSpec spec;
-    spec.width = 65535;
-    spec.height = 65535;
-    spec.pixels = Indices("1");
-    const Bytes file = GifBuilder(65535, 65535, 1).Image(spec).Trailer().Build();
+    ImageSpec recipe;
+    recipe.width = 65535;
+    recipe.height = 65535;
+    recipe.pixels = Indices("1");
+    const Bytes file = GifBuilder(65535, 65535, 1).Image(recipe).Trailer().Build();
     ASSERT_LT(file.size(), 50u);
     const Failure f = Load(file);
     EXPECT_EQ(f.code, IDS_ERR_OUT_OF_MEMORY) << Describe(f);

@@ -14,12 +14,12 @@ using giftest::Failure;
 namespace {
 
 // A 2-colour-bit screen with one w x h frame whose data is given.
-Bytes OneFrame(uint16_t w, uint16_t h, const ImageSpec& spec, int transparent = -1)
+Bytes OneFrame(uint16_t w, uint16_t h, const ImageSpec& recipe, int transparent = -1)
 {
     GifBuilder b(w, h, 2);
     if (transparent >= 0)
         b.GraphicControl(0, 0, transparent);
-    ImageSpec s = spec;
+    ImageSpec s = recipe;
     s.width = w;
     s.height = h;
     return b.Image(s).Trailer().Build();
@@ -50,7 +50,7 @@ struct Case
     const char* name;
     uint16_t width;
     uint16_t height;
-    ImageSpec spec;
+    ImageSpec recipe;
     const char* expected; // rows of the decoded frame, or null when it must fail
     Failure failure;
     int transparent = -1;
@@ -68,7 +68,7 @@ class GifLzwCases : public testing::TestWithParam<Case>
 TEST_P(GifLzwCases, DecodesAsExpected)
 {
     const Case& c = GetParam();
-    const Bytes file = OneFrame(c.width, c.height, c.spec, c.transparent);
+    const Bytes file = OneFrame(c.width, c.height, c.recipe, c.transparent);
     giftest::Decoded d;
     const Failure f = giftest::Catch([&] { d = DecodeBytes(file); });
     if (c.expected == nullptr) {
@@ -197,9 +197,9 @@ TEST(GifLzw, MinimumCodeSizeAboveElevenFailsBeforeReadingCodes)
 {
     for (const int size : {12, 13, 255}) {
         SCOPED_TRACE(size);
-        ImageSpec spec = Pixels("0123");
-        spec.writtenCodeSize = size;
-        const Failure f = giftest::Catch([&] { DecodeBytes(OneFrame(4, 1, spec)); });
+        ImageSpec recipe = Pixels("0123");
+        recipe.writtenCodeSize = size;
+        const Failure f = giftest::Catch([&] { DecodeBytes(OneFrame(4, 1, recipe)); });
         EXPECT_EQ(f, giftest::kBadCode) << Describe(f);
     }
 }
@@ -208,12 +208,12 @@ TEST(GifLzw, MinimumCodeSizeZeroUsesTheScreenTableBits)
 {
     // The screen declares 3 table bits without a table; the data is coded at size 3.
     GifBuilder b(4, 1, 0, {}, 0, "GIF89a", 2);
-    ImageSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.writtenCodeSize = 0;
-    spec.rawData = gif::LzwEncode(Indices("7516"), 3);
-    const Bytes file = b.Image(spec).Trailer().Build();
+    ImageSpec recipe;
+    recipe.width = 4;
+    recipe.height = 1;
+    recipe.writtenCodeSize = 0;
+    recipe.rawData = gif::LzwEncode(Indices("7516"), 3);
+    const Bytes file = b.Image(recipe).Trailer().Build();
     EXPECT_EQ(DecodeBytes(file).Text(), "7516");
 }
 
@@ -240,19 +240,19 @@ TEST(GifLzw, RoundTripsEveryCodeSizeAndTableStrategy)
                 SCOPED_TRACE(std::string(s.name) + " code size " + std::to_string(codeSize));
                 const uint16_t w = 97;
                 const uint16_t h = 131;
-                ImageSpec spec;
-                spec.width = w;
-                spec.height = h;
-                spec.codeSize = codeSize;
-                spec.lzw = s.options;
-                spec.pixels = gif::MakePixels(w, h, colours, content, random);
-                spec.subBlockSizes = {static_cast<size_t>(1 + random.Below(255))};
-                const Bytes file = GifBuilder(w, h, 8).Image(spec).Trailer().Build();
+                ImageSpec recipe;
+                recipe.width = w;
+                recipe.height = h;
+                recipe.codeSize = codeSize;
+                recipe.lzw = s.options;
+                recipe.pixels = gif::MakePixels(w, h, colours, content, random);
+                recipe.subBlockSizes = {static_cast<size_t>(1 + random.Below(255))};
+                const Bytes file = GifBuilder(w, h, 8).Image(recipe).Trailer().Build();
                 const giftest::Decoded d = DecodeBytes(file);
                 ASSERT_EQ(d.width, w);
                 for (int y = 0; y < h; ++y) {
                     ASSERT_EQ(0, std::memcmp(&d.pixels[static_cast<size_t>(y * d.stride)],
-                                             &spec.pixels[static_cast<size_t>(y * w)], w))
+                                             &recipe.pixels[static_cast<size_t>(y * w)], w))
                         << "row " << y;
                 }
             }
@@ -267,12 +267,12 @@ TEST(GifLzw, SubBlockSplitsDoNotChangeThePixels)
     for (const std::vector<size_t>& sizes :
          {std::vector<size_t>{1}, {2}, {7}, {8}, {9}, {254}, {255}, {3, 200, 1, 255}}) {
         SCOPED_TRACE(sizes.front());
-        ImageSpec spec;
-        spec.width = 40;
-        spec.height = 30;
-        spec.pixels = pixels;
-        spec.subBlockSizes = sizes;
-        const giftest::Decoded d = DecodeBytes(GifBuilder(40, 30, 4).Image(spec).Trailer().Build());
+        ImageSpec recipe;
+        recipe.width = 40;
+        recipe.height = 30;
+        recipe.pixels = pixels;
+        recipe.subBlockSizes = sizes;
+        const giftest::Decoded d = DecodeBytes(GifBuilder(40, 30, 4).Image(recipe).Trailer().Build());
         EXPECT_EQ(d.Text(), gif::IndexText(pixels.data(), 40, 30, 40));
     }
 }

@@ -108,10 +108,10 @@ void ExpectJpegError(const LibraryError& got, uint32_t code, uint32_t context, u
 
 std::vector<uint8_t> ColourJpeg(int width, int height)
 {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    return EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = width;
+    recipe.height = height;
+    return EncodeJpeg(recipe);
 }
 
 } // namespace
@@ -140,14 +140,14 @@ TEST(JpegReader, DescribesTheImage)
     };
     for (const DescriptionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        JpegSpec spec;
-        spec.width = 21;
-        spec.height = 13;
-        spec.components = c.components;
-        spec.densityUnit = c.unit;
-        spec.densityX = c.densityX;
-        spec.densityY = c.densityY;
-        const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+        JpegSpec recipe;
+        recipe.width = 21;
+        recipe.height = 13;
+        recipe.components = c.components;
+        recipe.densityUnit = c.unit;
+        recipe.densityX = c.densityX;
+        recipe.densityY = c.densityY;
+        const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
         CMemorySource source;
         source.Open(jpeg.data(), static_cast<uint32_t>(jpeg.size()));
         CJpegReader reader;
@@ -183,11 +183,11 @@ TEST(JpegReader, DescribesTheImage)
 
 TEST(JpegReader, GrayscaleGetsTheGrayRampAndOneBytePixels)
 {
-    JpegSpec spec;
-    spec.components = 1;
-    spec.width = 37;
-    spec.height = 11;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.components = 1;
+    recipe.width = 37;
+    recipe.height = 11;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     const ReaderDecode d = DecodeWithReader(jpeg, 37, 11);
     EXPECT_EQ(d.palette.version, kPaletteVersion);
     EXPECT_EQ(d.palette.count, 256);
@@ -292,13 +292,13 @@ TEST(JpegReader, FourComponentStreamsAreConvertedToColour)
     };
     for (const CmykCase& c : cases) {
         SCOPED_TRACE(c.name);
-        JpegSpec spec;
-        spec.components = 4;
-        spec.jfif = false;
-        spec.adobe = c.adobe;
-        spec.quality = 100;
-        spec.pixel = [&](int, int, uint8_t* s) { std::memcpy(s, c.cmyk, 4); };
-        const ReaderDecode d = DecodeWithReader(EncodeJpeg(spec), 16, 16);
+        JpegSpec recipe;
+        recipe.components = 4;
+        recipe.jfif = false;
+        recipe.adobe = c.adobe;
+        recipe.quality = 100;
+        recipe.pixel = [&](int, int, uint8_t* s) { std::memcpy(s, c.cmyk, 4); };
+        const ReaderDecode d = DecodeWithReader(EncodeJpeg(recipe), 16, 16);
         ASSERT_EQ(d.frame.bytesPerPixel, 3);
         const uint8_t* p = d.Pixel(7, 9);
         for (int i = 0; i < 3; ++i)
@@ -308,15 +308,15 @@ TEST(JpegReader, FourComponentStreamsAreConvertedToColour)
 
 TEST(JpegReader, TwoComponentStreamUsesItsFirstComponentAsGray)
 {
-    JpegSpec spec;
-    spec.components = 2;
-    spec.jfif = false;
-    spec.quality = 100;
-    spec.pixel = [](int, int, uint8_t* s) {
+    JpegSpec recipe;
+    recipe.components = 2;
+    recipe.jfif = false;
+    recipe.quality = 100;
+    recipe.pixel = [](int, int, uint8_t* s) {
         s[0] = 90;
         s[1] = 200;
     };
-    const ReaderDecode d = DecodeWithReader(EncodeJpeg(spec), 16, 16);
+    const ReaderDecode d = DecodeWithReader(EncodeJpeg(recipe), 16, 16);
     ASSERT_EQ(d.frame.bytesPerPixel, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(d.Pixel(15, 15)[i], 90, 2);
@@ -324,10 +324,10 @@ TEST(JpegReader, TwoComponentStreamUsesItsFirstComponentAsGray)
 
 TEST(JpegReader, MotionJpegFrameUsesTheStandardHuffmanTables)
 {
-    JpegSpec spec;
-    spec.width = 48;
-    spec.height = 32;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = 48;
+    recipe.height = 32;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     const std::vector<uint8_t> mjpeg = ToMotionJpeg(jpeg);
     ASSERT_EQ(FindMarker(mjpeg, 0xC4), -1);
     ASSERT_EQ(std::string(mjpeg.begin() + 6, mjpeg.begin() + 10), "AVI1");
@@ -377,10 +377,10 @@ TEST(JpegReader, CutInTheHeaderFailsOpenWithBadData)
 
 TEST(JpegReader, CutInTheScanKeepsTheRowsDecodedSoFar)
 {
-    JpegSpec spec;
-    spec.width = 64;
-    spec.height = 128;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = 64;
+    recipe.height = 128;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     const JpegPlainDecode ref = DecodeJpegPlain(jpeg);
     std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
     // With an end-of-image marker after the cut, libjpeg would fill the rest with invented data;
@@ -402,11 +402,11 @@ TEST(JpegReader, CutInTheScanKeepsTheRowsDecodedSoFar)
 
 TEST(JpegReader, EveryPrefixDecodesOrFailsWithBadData)
 {
-    JpegSpec spec;
-    spec.width = 20;
-    spec.height = 20;
-    spec.progressive = true;
-    const std::vector<uint8_t> progressive = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = 20;
+    recipe.height = 20;
+    recipe.progressive = true;
+    const std::vector<uint8_t> progressive = EncodeJpeg(recipe);
     for (const std::vector<uint8_t>& jpeg : {ColourJpeg(20, 20), progressive}) {
         for (size_t n = 1; n <= jpeg.size(); ++n) {
             const std::vector<uint8_t> prefix(jpeg.begin(), jpeg.begin() + static_cast<long>(n));
@@ -448,27 +448,27 @@ std::vector<jpeg_scan_info> ManyScans(int bits)
 
 TEST(JpegReader, StreamOfTooManyScansStopsAsDamaged)
 {
-    JpegSpec spec;
-    spec.components = 1;
-    spec.scans = ManyScans(5); // 379 scans
-    const std::vector<uint8_t> fine = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.components = 1;
+    recipe.scans = ManyScans(5); // 379 scans
+    const std::vector<uint8_t> fine = EncodeJpeg(recipe);
     ExpectMatchesReference(DecodeWithReader(fine, 16, 16), DecodeJpegPlain(fine), 0, 0, 16, 16);
 
-    spec.scans = ManyScans(8); // 568 scans
-    const ReaderDecode d = DecodeWithReader(EncodeJpeg(spec), 16, 16);
+    recipe.scans = ManyScans(8); // 568 scans
+    const ReaderDecode d = DecodeWithReader(EncodeJpeg(recipe), 16, 16);
     for (uint8_t b : d.bits)
         ASSERT_EQ(b, kUntouched);
 }
 
 TEST(JpegReader, LibraryMemoryBeyondTheDecodeBudgetIsOutOfMemory)
 {
-    JpegSpec spec;
-    spec.components = 1;
-    spec.width = 2048;
-    spec.height = 2048;
-    spec.progressive = true;
-    spec.pixel = [](int x, int, uint8_t* s) { s[0] = static_cast<uint8_t>(x); };
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.components = 1;
+    recipe.width = 2048;
+    recipe.height = 2048;
+    recipe.progressive = true;
+    recipe.pixel = [](int x, int, uint8_t* s) { s[0] = static_cast<uint8_t>(x); };
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     DecodeLimits limits;
     limits.maxDecodeBytes = 1024 * 1024; // the coefficients alone take 8 MiB
     const DecodeLimits previous = SetDecodeLimits(limits);
@@ -482,11 +482,11 @@ TEST(JpegReader, LibraryMemoryBeyondTheDecodeBudgetIsOutOfMemory)
 
 TEST(JpegReader, PictureBeyondThePixelLimitIsRefusedEvenForASmallSurface)
 {
-    JpegSpec spec;
-    spec.components = 1;
-    spec.width = 64;
-    spec.height = 64;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.components = 1;
+    recipe.width = 64;
+    recipe.height = 64;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     DecodeLimits limits;
     limits.maxImagePixels = 64 * 64 - 1;
     const DecodeLimits previous = SetDecodeLimits(limits);

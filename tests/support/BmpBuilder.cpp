@@ -68,47 +68,47 @@ void ScratchFrameInfo(FrameInfo* frame)
 
 } // namespace
 
-std::vector<uint8_t> BuildBmp(const BmpSpec& spec)
+std::vector<uint8_t> BuildBmp(const BmpSpec& recipe)
 {
     std::vector<uint8_t> header;
-    PutU32(header, spec.headerSize);
-    if (spec.headerSize == 12) {
-        PutU16(header, static_cast<uint32_t>(spec.width));
-        PutU16(header, static_cast<uint32_t>(spec.height));
-        PutU16(header, spec.planes);
-        PutU16(header, spec.bitsPerPixel);
+    PutU32(header, recipe.headerSize);
+    if (recipe.headerSize == 12) {
+        PutU16(header, static_cast<uint32_t>(recipe.width));
+        PutU16(header, static_cast<uint32_t>(recipe.height));
+        PutU16(header, recipe.planes);
+        PutU16(header, recipe.bitsPerPixel);
     } else {
-        PutU32(header, static_cast<uint32_t>(spec.width));
-        PutU32(header, static_cast<uint32_t>(spec.height));
-        PutU16(header, spec.planes);
-        PutU16(header, spec.bitsPerPixel);
-        PutU32(header, spec.compression);
-        PutU32(header, static_cast<uint32_t>(spec.pixels.size()));
-        PutU32(header, static_cast<uint32_t>(spec.pixelsPerMetreX));
-        PutU32(header, static_cast<uint32_t>(spec.pixelsPerMetreY));
-        PutU32(header, spec.colorsUsed);
+        PutU32(header, static_cast<uint32_t>(recipe.width));
+        PutU32(header, static_cast<uint32_t>(recipe.height));
+        PutU16(header, recipe.planes);
+        PutU16(header, recipe.bitsPerPixel);
+        PutU32(header, recipe.compression);
+        PutU32(header, static_cast<uint32_t>(recipe.pixels.size()));
+        PutU32(header, static_cast<uint32_t>(recipe.pixelsPerMetreX));
+        PutU32(header, static_cast<uint32_t>(recipe.pixelsPerMetreY));
+        PutU32(header, recipe.colorsUsed);
         PutU32(header, 0);
-        while (header.size() < spec.headerSize)
-            header.push_back(spec.headerFill);
+        while (header.size() < recipe.headerSize)
+            header.push_back(recipe.headerFill);
     }
-    for (uint32_t mask : spec.masks)
+    for (uint32_t mask : recipe.masks)
         PutU32(header, mask);
-    for (uint32_t colour : spec.palette) {
+    for (uint32_t colour : recipe.palette) {
         header.push_back(static_cast<uint8_t>(colour));
         header.push_back(static_cast<uint8_t>(colour >> 8));
         header.push_back(static_cast<uint8_t>(colour >> 16));
-        if (spec.headerSize != 12)
+        if (recipe.headerSize != 12)
             header.push_back(0);
     }
-    const uint32_t offset = spec.pixelOffset.value_or(14 + static_cast<uint32_t>(header.size()));
+    const uint32_t offset = recipe.pixelOffset.value_or(14 + static_cast<uint32_t>(header.size()));
     std::vector<uint8_t> file = {'B', 'M'};
-    PutU32(file, 14 + static_cast<uint32_t>(header.size() + spec.pixels.size()));
+    PutU32(file, 14 + static_cast<uint32_t>(header.size() + recipe.pixels.size()));
     PutU32(file, 0);
     PutU32(file, offset);
     file.insert(file.end(), header.begin(), header.end());
     while (file.size() < offset)
         file.push_back(0);
-    file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+    file.insert(file.end(), recipe.pixels.begin(), recipe.pixels.end());
     return file;
 }
 

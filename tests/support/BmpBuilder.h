@@ -29,7 +29,7 @@ struct BmpSpec
     std::optional<uint32_t> pixelOffset; // default: right after the palette
 };
 
-std::vector<uint8_t> BuildBmp(const BmpSpec& spec);
+std::vector<uint8_t> BuildBmp(const BmpSpec& recipe);
 
 // Stored rows of palette indices. rows are given top row first, one hex digit per pixel; they
 // are packed at 1, 2, 4 or 8 bits per pixel, padded to 4 bytes and stored bottom-up (or

@@ -319,17 +319,17 @@ GifBuilder& GifBuilder::Image(const ImageSpec& image)
 
 GifBuilder& GifBuilder::Image(uint16_t left, uint16_t top, const std::string& rows, int codeSize)
 {
-    ImageSpec spec;
-    spec.left = left;
-    spec.top = top;
+    ImageSpec recipe;
+    recipe.left = left;
+    recipe.top = top;
     const size_t bar = rows.find('|');
-    spec.pixels = Indices(rows);
+    recipe.pixels = Indices(rows);
     const size_t width =
-        bar == std::string::npos ? spec.pixels.size() : Indices(rows.substr(0, bar)).size();
-    spec.width = static_cast<uint16_t>(width);
-    spec.height = static_cast<uint16_t>(width == 0 ? 0 : spec.pixels.size() / width);
-    spec.codeSize = codeSize;
-    return Image(spec);
+        bar == std::string::npos ? recipe.pixels.size() : Indices(rows.substr(0, bar)).size();
+    recipe.width = static_cast<uint16_t>(width);
+    recipe.height = static_cast<uint16_t>(width == 0 ? 0 : recipe.pixels.size() / width);
+    recipe.codeSize = codeSize;
+    return Image(recipe);
 }
 
 GifBuilder& GifBuilder::Raw(const Bytes& bytes)

@@ -21,14 +21,14 @@ void PutU32(Bytes* out, uint32_t v)
 
 gif::ImageSpec HugeFrame(bool interlaced, bool endCode)
 {
-    gif::ImageSpec spec;
-    spec.width = 65535;
-    spec.height = 65535;
-    spec.interlaced = interlaced;
+    gif::ImageSpec recipe;
+    recipe.width = 65535;
+    recipe.height = 65535;
+    recipe.interlaced = interlaced;
     gif::LzwOptions lzw;
     lzw.endCode = endCode;
-    spec.rawData = gif::LzwEncode(gif::Indices("0110100110010110"), 2, lzw);
-    return spec;
+    recipe.rawData = gif::LzwEncode(gif::Indices("0110100110010110"), 2, lzw);
+    return recipe;
 }
 } // namespace
 
@@ -44,12 +44,12 @@ Bytes HugeFramesGif()
 Bytes ManyFramesGif(int count)
 {
     gif::GifBuilder builder(218, 172, 1);
-    gif::ImageSpec spec;
-    spec.width = 218;
-    spec.height = 172;
-    spec.rawData = gif::LzwEncode(gif::Indices("1"), 2);
+    gif::ImageSpec recipe;
+    recipe.width = 218;
+    recipe.height = 172;
+    recipe.rawData = gif::LzwEncode(gif::Indices("1"), 2);
     for (int i = 0; i < count; ++i)
-        builder.Image(spec);
+        builder.Image(recipe);
     return builder.Trailer().Build();
 }
 
@@ -79,9 +79,9 @@ Bytes HugeBmp()
 
 Bytes HugeJpeg(bool progressive)
 {
-    JpegSpec spec;
-    spec.progressive = progressive;
-    Bytes jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.progressive = progressive;
+    Bytes jpeg = EncodeJpeg(recipe);
     const long sof = FindMarker(jpeg, progressive ? 0xC2 : 0xC0);
     if (sof < 0)
         return Bytes();

@@ -22,7 +22,7 @@ uint8_t Gradient(int x, int y, int c)
 }
 } // namespace
 
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec)
+std::vector<uint8_t> EncodeJpeg(const JpegSpec& recipe)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
@@ -33,42 +33,42 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec)
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.components == 1   ? JCS_GRAYSCALE
-                           : spec.components == 3 ? JCS_RGB
-                           : spec.components == 4 ? JCS_CMYK
+    cinfo.image_width = static_cast<JDIMENSION>(recipe.width);
+    cinfo.image_height = static_cast<JDIMENSION>(recipe.height);
+    cinfo.input_components = recipe.components;
+    cinfo.in_color_space = recipe.components == 1   ? JCS_GRAYSCALE
+                           : recipe.components == 3 ? JCS_RGB
+                           : recipe.components == 4 ? JCS_CMYK
                                                   : JCS_UNKNOWN;
     jpeg_set_defaults(&cinfo);
-    if (spec.components == 2)
+    if (recipe.components == 2)
         jpeg_set_colorspace(&cinfo, JCS_UNKNOWN);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    cinfo.write_JFIF_header = spec.jfif ? TRUE : FALSE;
-    cinfo.density_unit = static_cast<UINT8>(spec.densityUnit);
-    cinfo.X_density = static_cast<UINT16>(spec.densityX);
-    cinfo.Y_density = static_cast<UINT16>(spec.densityY);
-    if (spec.components != 4 || !spec.adobe)
-        cinfo.write_Adobe_marker = spec.adobe ? TRUE : FALSE;
-    if (spec.fullChroma)
+    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+    cinfo.write_JFIF_header = recipe.jfif ? TRUE : FALSE;
+    cinfo.density_unit = static_cast<UINT8>(recipe.densityUnit);
+    cinfo.X_density = static_cast<UINT16>(recipe.densityX);
+    cinfo.Y_density = static_cast<UINT16>(recipe.densityY);
+    if (recipe.components != 4 || !recipe.adobe)
+        cinfo.write_Adobe_marker = recipe.adobe ? TRUE : FALSE;
+    if (recipe.fullChroma)
         for (int c = 0; c < cinfo.num_components; ++c)
             cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    if (spec.progressive)
+    if (recipe.progressive)
         jpeg_simple_progression(&cinfo);
-    if (!spec.scans.empty()) {
-        cinfo.scan_info = spec.scans.data();
-        cinfo.num_scans = static_cast<int>(spec.scans.size());
+    if (!recipe.scans.empty()) {
+        cinfo.scan_info = recipe.scans.data();
+        cinfo.num_scans = static_cast<int>(recipe.scans.size());
     }
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(spec.width) * spec.components);
+    std::vector<uint8_t> row(static_cast<size_t>(recipe.width) * recipe.components);
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < spec.width; ++x) {
-            uint8_t* s = &row[static_cast<size_t>(x) * spec.components];
-            if (spec.pixel)
-                spec.pixel(x, y, s);
+        for (int x = 0; x < recipe.width; ++x) {
+            uint8_t* s = &row[static_cast<size_t>(x) * recipe.components];
+            if (recipe.pixel)
+                recipe.pixel(x, y, s);
             else
-                for (int c = 0; c < spec.components; ++c)
+                for (int c = 0; c < recipe.components; ++c)
                     s[c] = Gradient(x, y, c);
         }
         JSAMPROW rows[1] = {row.data()};

@@ -29,7 +29,7 @@ struct JpegSpec
     std::function<void(int x, int y, uint8_t* samples)> pixel;
 };
 
-std::vector<uint8_t> EncodeJpeg(const JpegSpec& spec);
+std::vector<uint8_t> EncodeJpeg(const JpegSpec& recipe);
 
 // What plain libjpeg gives for a stream: its default output colour space at scale 1/denom.
 struct JpegPlainDecode
