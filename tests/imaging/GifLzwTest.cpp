@@ -272,7 +272,8 @@ TEST(GifLzw, SubBlockSplitsDoNotChangeThePixels)
         recipe.height = 30;
         recipe.pixels = pixels;
         recipe.subBlockSizes = sizes;
-        const giftest::Decoded d = DecodeBytes(GifBuilder(40, 30, 4).Image(recipe).Trailer().Build());
+        const giftest::Decoded d =
+            DecodeBytes(GifBuilder(40, 30, 4).Image(recipe).Trailer().Build());
         EXPECT_EQ(d.Text(), gif::IndexText(pixels.data(), 40, 30, 40));
     }
 }

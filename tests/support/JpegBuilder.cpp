@@ -39,7 +39,7 @@ std::vector<uint8_t> EncodeJpeg(const JpegSpec& recipe)
     cinfo.in_color_space = recipe.components == 1   ? JCS_GRAYSCALE
                            : recipe.components == 3 ? JCS_RGB
                            : recipe.components == 4 ? JCS_CMYK
-                                                  : JCS_UNKNOWN;
+                                                    : JCS_UNKNOWN;
     jpeg_set_defaults(&cinfo);
     if (recipe.components == 2)
         jpeg_set_colorspace(&cinfo, JCS_UNKNOWN);
