@@ -1,6 +1,9 @@
 // File-name operations for both path styles.
 #include "app/FileNames.h"
 
+#include <cstring>
+#include <strings.h>
+
 namespace {
 bool IsSeparator(char c, bool posix)
 {
@@ -72,4 +75,10 @@ std::string SaveAsDefaultName(const std::string& path)
     const size_t sep = LastSeparator(path);
     const std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
     return folder + PathTitle(path);
+}
+
+bool PathHasExtension(const std::string& path, const char* extension)
+{
+    const size_t n = std::strlen(extension);
+    return path.size() > n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
 }

@@ -22,6 +22,10 @@ std::string PathFolder(const std::string& path);
 // or one character long, or already ends in that separator; \\server always gets its '\'.
 std::string AddBackslash(const std::string& path);
 
+// Whether the path ends in extension (".gif") after at least one other character, compared
+// without regard to case.
+bool PathHasExtension(const std::string& path, const char* extension);
+
 // The name Save As offers: the path up to and including its last separator, followed by
 // PathTitle (C:\pics\anim.gif gives C:\pics\anim, /home/u/anim.gif gives /home/u/anim, a bare
 // anim.gif gives anim).

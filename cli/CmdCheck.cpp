@@ -1,6 +1,7 @@
 // jovtool check FILE...: whether each file is a template (.jov) or a GIF that the template tool
 // accepts, judged by the window's own Open and Load GIF rules: the container and its records,
 // the platform's image size, and every frame of the GIF decoded. One line per file on stdout.
+#include "app/FileNames.h"
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
 #include "cli/Command.h"
@@ -9,9 +10,7 @@
 #include "template/RecordContainer.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -21,20 +20,14 @@ struct Verdict
     std::string text; // what the file is, or why it is not valid
 };
 
-bool HasExtension(const std::string& path, const char* extension)
-{
-    const size_t n = std::strlen(extension);
-    return path.size() >= n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
-}
-
 // The extension decides as the file dialogs' filters do: a .jov file is judged as Open would
 // judge it, a .gif file as Load GIF would. For any other name the container's magic decides;
 // what cannot be read is judged as a GIF, whose rules name the failure.
 bool IsTemplateFile(const std::string& path)
 {
-    if (HasExtension(path, ".jov"))
+    if (PathHasExtension(path, ".jov"))
         return true;
-    if (HasExtension(path, ".gif"))
+    if (PathHasExtension(path, ".gif"))
         return false;
     return CRecordContainer::StartsWithMagic(path.c_str());
 }

@@ -1,28 +1,19 @@
 // Choosing Load GIF or Open for a file that did not come through the file dialog.
 #include "app/window/FileOpening.h"
 
+#include "app/FileNames.h"
 #include "template/RecordContainer.h"
-
-#include <strings.h>
 
 #include <QFile>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
 
-namespace {
-bool HasExtension(const std::string& path, const char* extension)
-{
-    const size_t n = std::char_traits<char>::length(extension);
-    return path.size() > n && strcasecmp(path.c_str() + path.size() - n, extension) == 0;
-}
-} // namespace
-
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path)
 {
-    if (HasExtension(path, ".gif"))
+    if (PathHasExtension(path, ".gif"))
         return FileCommand::LoadGif;
-    if (HasExtension(path, ".jov"))
+    if (PathHasExtension(path, ".jov"))
         return FileCommand::OpenTemplate;
     return std::nullopt;
 }

@@ -80,3 +80,12 @@ TEST(AddBackslash, AppendsTheSeparatorOfThePathsStyle)
     }
 }
 } // namespace
+
+TEST(FileNames, PathHasExtensionIgnoresCaseAndNeedsANameBeforeIt)
+{
+    EXPECT_TRUE(PathHasExtension("/home/u/anim.GIF", ".gif"));
+    EXPECT_TRUE(PathHasExtension("a.jov", ".jov"));
+    EXPECT_FALSE(PathHasExtension(".gif", ".gif"));
+    EXPECT_FALSE(PathHasExtension("anim.gif.txt", ".gif"));
+    EXPECT_FALSE(PathHasExtension("", ".gif"));
+}
