@@ -44,6 +44,7 @@ build-bench/build.ninja: | deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJOV_BUILD_TESTS=OFF
 
 bench: deps build-bench/build.ninja
+	@./scripts/install-deps --bench
 	cmake --build build-bench -j $(JOBS)
 	./scripts/run-bench build-bench
 
