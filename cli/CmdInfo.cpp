@@ -6,6 +6,7 @@
 #include "cli/TemplateAcceptance.h"
 #include "imaging/readers/ImageReader.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/ByteOrder.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -72,8 +73,7 @@ bool ReadHead(const std::string& path, std::vector<uint8_t>* head)
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return uint32_t{bytes[offset]} | (uint32_t{bytes[offset + 1]} << 8) |
-           (uint32_t{bytes[offset + 2]} << 16) | (uint32_t{bytes[offset + 3]} << 24);
+    return LoadU32LE(bytes.data() + offset);
 }
 
 // Why a header that starts with the magic was refused.

@@ -1,6 +1,7 @@
 // The template file container: writing through a safe temporary, reading through a mapping.
 #include "template/RecordContainer.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Tick.h"
 
@@ -12,14 +13,6 @@ constexpr uint64_t kMaxFileSize = 0xFFFFFFFFu;
 constexpr uint32_t kRecordHeaderSize = 8;
 // A record header and at least one padded group of data.
 constexpr uint64_t kMinRecordSize = 12;
-
-void PutU32(uint8_t* out, uint32_t value)
-{
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-    out[2] = static_cast<uint8_t>(value >> 16);
-    out[3] = static_cast<uint8_t>(value >> 24);
-}
 
 uint32_t PaddingFor(uint64_t length)
 {
@@ -35,9 +28,7 @@ bool CRecordContainer::StartsWithMagic(const char* path)
     uint8_t head[4] = {};
     if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
         return false;
-    const uint32_t magic = uint32_t{head[0]} | uint32_t{head[1]} << 8 | uint32_t{head[2]} << 16 |
-                           uint32_t{head[3]} << 24;
-    return magic == kMagic;
+    return LoadU32LE(head) == kMagic;
 }
 
 uint32_t CRecordContainer::Create(const char* path)
@@ -52,10 +43,10 @@ uint32_t CRecordContainer::Create(const char* path)
 
     const uint32_t nonce = GetTickCount();
     std::array<uint8_t, kHeaderSize> header{};
-    PutU32(&header[0], kMagic);
-    PutU32(&header[4], kVersion);
-    PutU32(&header[8], nonce);
-    PutU32(&header[12], CheckWord(nonce, kVersion));
+    StoreU32LE(&header[0], kMagic);
+    StoreU32LE(&header[4], kVersion);
+    StoreU32LE(&header[8], nonce);
+    StoreU32LE(&header[12], CheckWord(nonce, kVersion));
     if (m_output.Write(header.data(), header.size()) != 0)
         return FailWrite();
     return 0;
@@ -71,8 +62,8 @@ uint32_t CRecordContainer::WriteRecord(uint32_t type, uint32_t length, const voi
         return IDS_ERR_FILE_IO;
 
     std::array<uint8_t, kRecordHeaderSize> head{};
-    PutU32(&head[0], type);
-    PutU32(&head[4], length);
+    StoreU32LE(&head[0], type);
+    StoreU32LE(&head[4], length);
     const std::array<uint8_t, 4> zeros{};
     if (m_output.Write(head.data(), head.size()) != 0 || m_output.Write(data, length) != 0 ||
         (padding != 0 && m_output.Write(zeros.data(), padding) != 0))
@@ -92,7 +83,7 @@ uint32_t CRecordContainer::Finish(bool commit)
         return IDS_ERR_FILE_IO;
     }
     std::array<uint8_t, 4> marker{};
-    PutU32(marker.data(), kEndMarker);
+    StoreU32LE(marker.data(), kEndMarker);
     if (m_output.Write(marker.data(), marker.size()) != 0)
         return FailWrite();
     const int rc = m_output.Commit();
@@ -132,8 +123,7 @@ uint32_t CRecordContainer::Open(const char* path, uint32_t* version)
 
 uint32_t CRecordContainer::ReadU32At(uint64_t offset) const
 {
-    const uint8_t* p = m_mapping.Data() + offset;
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return LoadU32LE(m_mapping.Data() + offset);
 }
 
 uint32_t CRecordContainer::CheckHeader(uint32_t* version)

@@ -1,6 +1,7 @@
 // Template records: the platform table, record parsing and the save writer.
 #include "template/TemplateRecords.h"
 
+#include "platform/ByteOrder.h"
 #include "template/RecordContainer.h"
 
 #include <array>
@@ -11,16 +12,6 @@ constexpr std::array<PlatformSpec, 2> kPlatforms = {{
     {kPlatformPocketPC, "Pocket PC", 218, 172},
 }};
 
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void PutU32(uint8_t* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 } // namespace
 
 const PlatformSpec* FindPlatform(uint32_t code) noexcept
@@ -35,7 +26,7 @@ bool ParsePlatformRecord(const uint8_t* data, uint32_t length, uint32_t* code) n
 {
     if (data == nullptr || length < kPlatformRecordLength)
         return false;
-    *code = GetU32(data);
+    *code = LoadU32LE(data);
     return true;
 }
 
@@ -44,8 +35,9 @@ bool ParseWindowRecord(const uint8_t* data, uint32_t length, RECT* window) noexc
     if (data == nullptr || length < kWindowRecordLength)
         return false;
     // The file holds two's-complement numbers; the conversion to int32_t keeps them.
-    SetRect(window, static_cast<int32_t>(GetU32(data)), static_cast<int32_t>(GetU32(data + 4)),
-            static_cast<int32_t>(GetU32(data + 8)), static_cast<int32_t>(GetU32(data + 12)));
+    SetRect(window, static_cast<int32_t>(LoadU32LE(data)),
+            static_cast<int32_t>(LoadU32LE(data + 4)), static_cast<int32_t>(LoadU32LE(data + 8)),
+            static_cast<int32_t>(LoadU32LE(data + 12)));
     return true;
 }
 
@@ -53,12 +45,12 @@ uint32_t WriteTemplateFile(const char* path, uint32_t platformCode, const RECT& 
                            const uint8_t* image, uint32_t imageLength)
 {
     std::array<uint8_t, kPlatformRecordLength> platform{};
-    PutU32(platform.data(), platformCode);
+    StoreU32LE(platform.data(), platformCode);
     std::array<uint8_t, kWindowRecordLength> rect{};
-    PutU32(&rect[0], static_cast<uint32_t>(window.left));
-    PutU32(&rect[4], static_cast<uint32_t>(window.top));
-    PutU32(&rect[8], static_cast<uint32_t>(window.right));
-    PutU32(&rect[12], static_cast<uint32_t>(window.bottom));
+    StoreU32LE(&rect[0], static_cast<uint32_t>(window.left));
+    StoreU32LE(&rect[4], static_cast<uint32_t>(window.top));
+    StoreU32LE(&rect[8], static_cast<uint32_t>(window.right));
+    StoreU32LE(&rect[12], static_cast<uint32_t>(window.bottom));
 
     CRecordContainer container;
     uint32_t rc = container.Create(path);

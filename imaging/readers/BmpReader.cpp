@@ -6,6 +6,7 @@
 #include "imaging/ZepException.h"
 #include "imaging/readers/BmpRows.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/ByteOrder.h"
 #include "platform/PixelMemory.h"
 
 #include <climits>
@@ -37,29 +38,17 @@ constexpr uint32_t kLineBadSurface = 181;
 // Little-endian fields of a header block that has been read whole.
 uint16_t U16At(const uint8_t* block, uint32_t offset)
 {
-    return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
+    return LoadU16LE(block + offset);
 }
 
 uint32_t U32At(const uint8_t* block, uint32_t offset)
 {
-    return uint32_t{block[offset]} | (uint32_t{block[offset + 1]} << 8) |
-           (uint32_t{block[offset + 2]} << 16) | (uint32_t{block[offset + 3]} << 24);
+    return LoadU32LE(block + offset);
 }
 
 int32_t I32At(const uint8_t* block, uint32_t offset)
 {
-    return static_cast<int32_t>(U32At(block, offset));
-}
-
-// Seeks to a position from the start; positions past 2 GiB are reached in two steps.
-void SeekTo(CByteSource* source, uint32_t position)
-{
-    if (position <= INT32_MAX) {
-        source->Seek(static_cast<int32_t>(position), CByteSource::kSeekBegin);
-        return;
-    }
-    source->Seek(INT32_MAX, CByteSource::kSeekBegin);
-    source->Seek(static_cast<int32_t>(position - INT32_MAX), CByteSource::kSeekCurrent);
+    return static_cast<int32_t>(LoadU32LE(block + offset));
 }
 
 int32_t DotsPerInch(int32_t pixelsPerMetre)
@@ -308,14 +297,14 @@ void CBmpReader::ReadPalette(CByteSource* source, PaletteRecord* palette)
     palette->version = kPaletteVersion;
     palette->count = static_cast<uint16_t>(m_colorsUsed);
     const uint32_t resume = source->GetPosition();
-    SeekTo(source, m_palettePosition);
+    source->SeekTo(m_palettePosition);
     const uint8_t* stored = source->Read(static_cast<uint32_t>(m_colorsUsed) *
                                          static_cast<uint32_t>(m_paletteEntrySize));
     for (int32_t k = 0; k < m_colorsUsed; ++k) {
         const uint8_t* entry = stored + k * m_paletteEntrySize;
         palette->entries[k] = PaletteEntry{entry[2], entry[1], entry[0], 0};
     }
-    SeekTo(source, resume);
+    source->SeekTo(resume);
 }
 
 void CBmpReader::GetFrameInfo(CByteSource*, FrameInfo* frame, int)
@@ -361,7 +350,7 @@ void CBmpReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int, int)
     // The surface must have the pixel size this image decodes to, or rows would overrun it.
     if (frame->bytesPerPixel != bytesPerPixel)
         RaiseError(IDS_ERR_BAD_ARGUMENT, kModuleBmp, kContextDecode, kLineBadSurface);
-    SeekTo(source, m_pixelDataOffset);
+    source->SeekTo(m_pixelDataOffset);
     CRowPlacer placer(rows.get(), *frame, region, m_width, bytesPerPixel, rowBuffer.get());
     if (m_topDown)
         placer.PlaceTopDown();

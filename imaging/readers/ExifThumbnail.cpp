@@ -12,6 +12,7 @@
 
 #include "imaging/ZepException.h"
 #include "imaging/readers/ThumbnailLocator.h"
+#include "platform/ByteOrder.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -41,16 +42,6 @@ constexpr uint16_t kCompressionJpeg = 6;
 constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeRational = 5;
 constexpr uint16_t kTypeSignedRational = 10;
-
-uint16_t BigEndian16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t BigEndian32(const uint8_t* p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 // Bytes per value of a TIFF field type; 0 for types TIFF does not define.
 uint32_t UnitOf(uint16_t type)
@@ -92,7 +83,7 @@ struct TiffView
         if (!Known() || !Inside(at, 2))
             return 0;
         const uint8_t* p = data + at;
-        return order == kBigEndian ? BigEndian16(p) : static_cast<uint16_t>(p[0] | (p[1] << 8));
+        return order == kBigEndian ? LoadU16BE(p) : LoadU16LE(p);
     }
 
     uint32_t U32(uint64_t at) const
@@ -100,10 +91,7 @@ struct TiffView
         if (!Known() || !Inside(at, 4))
             return 0;
         const uint8_t* p = data + at;
-        if (order == kBigEndian)
-            return BigEndian32(p);
-        return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-               (uint32_t{p[3]} << 24);
+        return order == kBigEndian ? LoadU32BE(p) : LoadU32LE(p);
     }
 };
 
@@ -115,8 +103,8 @@ struct Entry
     uint32_t unit;
     std::array<uint8_t, 8> value;
 
-    uint16_t First16() const { return BigEndian16(value.data()); }
-    uint32_t First32() const { return BigEndian32(value.data()); }
+    uint16_t First16() const { return LoadU16BE(value.data()); }
+    uint32_t First32() const { return LoadU32BE(value.data()); }
 };
 
 // Reads entry number index of the directory at `directory`. False when the entry does not lie
@@ -207,7 +195,7 @@ bool CExifThumbnail::ParseHeader(const uint8_t* bytes, uint32_t count)
 {
     uint32_t p = 0;
     if (bytes[0] == kMarker && bytes[1] == kApp0)
-        p += 2 + BigEndian16(bytes + 2);
+        p += 2 + LoadU16BE(bytes + 2);
     // The APP1 header and the first 8 bytes of TIFF data must lie in what was read.
     if (p > count || count - p < kApp1Header + 8)
         return false;
@@ -215,13 +203,13 @@ bool CExifThumbnail::ParseHeader(const uint8_t* bytes, uint32_t count)
     static const uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
     if (app1[0] != kMarker || app1[1] != kApp1 || std::memcmp(app1 + 4, kExifId, 6) != 0)
         return false;
-    const uint32_t app1Length = BigEndian16(app1 + 2);
+    const uint32_t app1Length = LoadU16BE(app1 + 2);
     // Shorter than its own header and the TIFF header: no thumbnail can be inside.
     if (app1Length < kMinApp1Length)
         return false;
     m_tiffOffset = static_cast<int32_t>(2 + p + kApp1Header);
     m_tiffSize = static_cast<uint16_t>(app1Length - 8);
-    m_byteOrder = BigEndian16(app1 + kApp1Header);
+    m_byteOrder = LoadU16BE(app1 + kApp1Header);
     const TiffView header{app1 + kApp1Header, 8, m_byteOrder};
     m_ifd0Offset = header.U32(4);
     return true;

@@ -109,7 +109,7 @@ void CGifReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int index, i
         return;
     const uint32_t dataPosition = source->GetPosition();
     const int transparent = TransparentIndex(source, index);
-    gif::SeekFromStart(source, dataPosition);
+    source->SeekTo(dataPosition);
     m_lzw.Start(source, m_globalBits, static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
     DecodeRows(source, target, (header.packed & gif::kInterlaceFlag) != 0);
 }

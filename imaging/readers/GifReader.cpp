@@ -5,6 +5,7 @@
 #include "imaging/ZepException.h"
 #include "imaging/readers/GifStream.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/ByteOrder.h"
 
 #include <cstring>
 #include <new>
@@ -178,7 +179,7 @@ void CGifReader::FillImageInfo(ImageInfo* info) const
 
 CGifReader::FrameHeader CGifReader::ReadFrameHeader(CByteSource* source, int index) const
 {
-    gif::SeekFromStart(source, m_imageOffsets[static_cast<size_t>(index)]);
+    source->SeekTo(m_imageOffsets[static_cast<size_t>(index)]);
     FrameHeader header;
     header.left = source->ReadU16LE();
     header.top = source->ReadU16LE();
@@ -214,7 +215,7 @@ int CGifReader::TransparentIndex(CByteSource* source, int index) const
     const uint32_t control = m_controlOffsets[static_cast<size_t>(index)];
     if (control == 0)
         return -1;
-    gif::SeekFromStart(source, control);
+    source->SeekTo(control);
     const uint8_t* p = source->Read(gif::kGraphicControlSize);
     return (p[1] & 1) ? p[4] : -1;
 }
@@ -225,12 +226,12 @@ void CGifReader::GetFrameInfo(CByteSource* source, FrameInfo* frame, int index)
         return;
     const uint32_t control = m_controlOffsets[static_cast<size_t>(index)];
     if (control != 0) {
-        gif::SeekFromStart(source, control);
+        source->SeekTo(control);
         // Block size (not examined), packed fields, delay, transparent index.
         const uint8_t* p = source->Read(gif::kGraphicControlSize);
         frame->disposal = (p[1] >> 2) & 7;
         frame->userInput = (p[1] >> 1) & 1;
-        frame->delay = p[2] | (p[3] << 8);
+        frame->delay = LoadU16LE(p + 2);
         frame->transparent = (p[1] & 1) ? p[4] : -1;
     } else {
         frame->disposal = 0;

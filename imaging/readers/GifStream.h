@@ -1,7 +1,5 @@
-// Wire values of the GIF block structure and a seek helper, shared by the GIF reader's files.
+// Wire values of the GIF block structure, shared by the GIF reader's files.
 #pragma once
-
-#include "imaging/sources/ByteSource.h"
 
 #include <cstdint>
 
@@ -18,18 +16,5 @@ constexpr uint8_t kInterlaceFlag = 0x40;
 constexpr uint32_t kGraphicControlSize = 5;
 // Left, top, width and height of an image descriptor.
 constexpr uint32_t kDescriptorPlacementSize = 8;
-
-// Seeks to an absolute position. Byte-source offsets are signed 32-bit, so positions past 2 GiB
-// are reached in two steps.
-inline void SeekFromStart(CByteSource* source, uint32_t position)
-{
-    constexpr uint32_t kMaxStep = 0x7FFFFFFF;
-    if (position <= kMaxStep) {
-        source->Seek(static_cast<int32_t>(position), CByteSource::kSeekBegin);
-        return;
-    }
-    source->Seek(static_cast<int32_t>(kMaxStep), CByteSource::kSeekBegin);
-    source->Seek(static_cast<int32_t>(position - kMaxStep), CByteSource::kSeekCurrent);
-}
 
 } // namespace gif

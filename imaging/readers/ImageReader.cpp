@@ -90,15 +90,6 @@ ImageFormat Classify(const CHeadBytes& p)
 }
 } // namespace
 
-void SeekFromStart(CByteSource* source, uint32_t position)
-{
-    constexpr uint32_t kMaxStep = 0x7FFFFFFFu;
-    const uint32_t first = position < kMaxStep ? position : kMaxStep;
-    source->Seek(static_cast<int32_t>(first), CByteSource::kSeekBegin);
-    if (position > first)
-        source->Seek(static_cast<int32_t>(position - first), CByteSource::kSeekCurrent);
-}
-
 void InitImageInfo(ImageInfo* info)
 {
     info->format = 0;
@@ -128,6 +119,6 @@ ImageFormat DetectFormat(CByteSource* source)
     uint32_t count = kDetectBytes;
     const uint8_t* head = source->Peek(&count);
     const ImageFormat format = Classify(CHeadBytes(head, count));
-    SeekFromStart(source, position);
+    source->SeekTo(position);
     return format;
 }

@@ -28,7 +28,7 @@ void SeekToThumbnail(CByteSource* source)
     uint32_t offset = 0;
     uint32_t length = 0;
     if (LocateExifThumbnail(name, &offset, &length) && offset < source->GetLength())
-        SeekFromStart(source, offset);
+        source->SeekTo(offset);
 }
 
 int32_t ClampToInt(int64_t value)

@@ -1,4 +1,4 @@
-// Helpers the shared reader operations have in common: seeking, the decode budget, and the steps
+// Helpers the shared reader operations have in common: the steps
 // around DecodeFrame that every surface-producing operation takes.
 #pragma once
 
@@ -8,9 +8,6 @@
 
 class CByteSource;
 class CDibSurface;
-
-// Seeks to an absolute position, also one past 2 GiB, which a single signed seek cannot reach.
-void SeekFromStart(CByteSource* source, uint32_t position);
 
 // Opens nothing itself: runs work and closes reader afterwards, also when work throws.
 template <class Work> void RunThenClose(CImageReader& reader, Work&& work)

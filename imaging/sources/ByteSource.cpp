@@ -2,6 +2,7 @@
 #include "imaging/sources/ByteSource.h"
 
 #include "imaging/ZepException.h"
+#include "platform/ByteOrder.h"
 
 #include <cerrno>
 #include <memory>
@@ -56,16 +57,25 @@ const uint8_t* CByteSource::Seek(int32_t offset, int origin)
     return GetPointer();
 }
 
+void CByteSource::SeekTo(uint32_t position)
+{
+    if (position > m_length)
+        RaiseError(IDS_ERR_END_OF_DATA, kModuleByteSource, 0, kLineSeekPastEnd);
+    constexpr uint32_t kMaxStep = 0x7FFFFFFFu;
+    const uint32_t first = position < kMaxStep ? position : kMaxStep;
+    Seek(static_cast<int32_t>(first), kSeekBegin);
+    if (position > first)
+        Seek(static_cast<int32_t>(position - first), kSeekCurrent);
+}
+
 uint16_t CByteSource::ReadU16LE()
 {
-    const uint8_t* p = Read(2);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return LoadU16LE(Read(2));
 }
 
 uint32_t CByteSource::ReadU32LE()
 {
-    const uint8_t* p = Read(4);
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return LoadU32LE(Read(4));
 }
 
 void CMemorySource::Open(const uint8_t* data, uint32_t length)

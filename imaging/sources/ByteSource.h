@@ -37,6 +37,9 @@ public:
     virtual const uint8_t* SeekToEnd() { return Seek(0, kSeekEnd); }
     virtual const uint8_t* Rewind() { return Seek(0, kSeekBegin); }
     virtual const uint8_t* Seek(int32_t offset, int origin);
+    // Moves to an absolute position, also one past 2 GiB, which a single signed Seek cannot
+    // reach. Fails as Seek does, with the position unchanged.
+    void SeekTo(uint32_t position);
 
     uint32_t GetLength() const { return m_length; }
     uint32_t Remaining() const { return m_position <= m_length ? m_length - m_position : 0; }

@@ -149,6 +149,21 @@ TEST_P(MemorySourceSeek, MovesOnlyWithinTheSource)
 INSTANTIATE_TEST_SUITE_P(Table, MemorySourceSeek, testing::ValuesIn(kSeekCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MemorySource, SeekToMovesToAnAbsolutePositionWithinTheSource)
+{
+    m_source.Seek(4, CByteSource::kSeekBegin);
+    m_source.SeekTo(10);
+    ExpectAt(10);
+    m_source.SeekTo(0);
+    ExpectAt(0);
+    m_source.Seek(3, CByteSource::kSeekBegin);
+    for (const uint32_t past : {11u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(past);
+        EXPECT_EQ(uint32_t{IDS_ERR_END_OF_DATA}, CodeThrownBy([&] { m_source.SeekTo(past); }));
+        ExpectAt(3);
+    }
+}
+
 TEST_F(MemorySource, PeekLowersTheCountAndStaysPut)
 {
     m_source.Read(4);
@@ -231,6 +246,27 @@ TEST(MappedFileSource, FailedReopenLeavesNoPointerIntoTheOldView)
     EXPECT_EQ(EINVAL, OsErrorThrownBy([&] { s.Open(dir.Write("empty", {}).c_str()); }));
     EXPECT_EQ(nullptr, s.GetPointer());
     EXPECT_EQ(0u, s.GetLength());
+}
+
+// A signed 32-bit Seek cannot reach past 2 GiB; SeekTo can, and still stops at the end.
+TEST(MappedFileSource, SeekToReachesPositionsPast2GiB)
+{
+    TempDir dir;
+    const std::string path = dir.Path("large");
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const uint32_t length = 0xC0000000u;
+    const bool sparse = ftruncate(fd, off_t{length}) == 0;
+    close(fd);
+    if (!sparse)
+        GTEST_SKIP() << "no sparse 3 GiB file here";
+    CMappedFileSource s;
+    s.Open(path.c_str());
+    s.SeekTo(length - 1);
+    EXPECT_EQ(length - 1, s.GetPosition());
+    EXPECT_EQ(0, *s.Read(1));
+    EXPECT_EQ(uint32_t{IDS_ERR_END_OF_DATA}, CodeThrownBy([&] { s.SeekTo(length + 1); }));
+    EXPECT_EQ(length, s.GetPosition());
 }
 
 TEST(MappedFileSource, RefusesFilesOf4GiBAndMore)
