@@ -1,4 +1,4 @@
-// The bitmaps of the shared corpus against their references. Each file's expected outcome is
+// The bitmaps of the corpus against their references. Each file's expected outcome is
 // stated in the table: it matches its reference (exactly, or within 7 levels where 16-bit
 // channels are shifted rather than scaled), fails with a named library error, or differs by
 // design, with the reason. Every file is decoded under the default limits through the reader the
@@ -242,8 +242,7 @@ bool CorpusPresent()
 
 TEST(BmpCorpusTest, EveryFileHasItsStatedOutcome)
 {
-    if (!CorpusPresent())
-        GTEST_SKIP() << "no corpus at " << kCorpus;
+    ASSERT_TRUE(CorpusPresent()) << "no corpus at " << kCorpus;
     for (const CorpusCase& c : kCases) {
         SCOPED_TRACE(c.file);
         const Decoded decoded = DecodeFile(kCorpus + "/" + c.file);
@@ -267,8 +266,7 @@ TEST(BmpCorpusTest, EveryFileHasItsStatedOutcome)
 // A file the suites add later is noticed: every bitmap in a manifest has a row above.
 TEST(BmpCorpusTest, TableCoversEveryManifestedBitmap)
 {
-    if (!CorpusPresent())
-        GTEST_SKIP() << "no corpus at " << kCorpus;
+    ASSERT_TRUE(CorpusPresent()) << "no corpus at " << kCorpus;
     for (const char* suite :
          {"bmpsuite", "image-rs-bmp", "wuffs-bmp", "pillow-misc", "libjpeg-turbo-testimages"}) {
         std::ifstream manifest(kCorpus + "/" + suite + "/MANIFEST.tsv");

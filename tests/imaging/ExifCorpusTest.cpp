@@ -1,4 +1,4 @@
-// The EXIF files of the shared corpus: the locator's answer against the thumbnail positions the
+// The EXIF files of the corpus: the locator's answer against the thumbnail positions the
 // suites' EXIF.tsv tables give, and a preview of every file without a crash.
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ExifThumbnail.h"
@@ -61,8 +61,10 @@ TEST(ExifCorpus, LocatorAgreesWithTheThumbnailTables)
     int checked = 0;
     for (const char* suite : {"exif-samples", "libexif-testdata", "pillow-misc"}) {
         const fs::path table = corpus / suite / "EXIF.tsv";
-        if (!fs::is_regular_file(table))
+        if (!fs::is_regular_file(table)) {
+            ADD_FAILURE() << "missing " << table;
             continue;
+        }
         for (const TsvRow& row : ReadTsv(table)) {
             const std::string relative = std::string(suite) + "/" + row["file"];
             SCOPED_TRACE(relative);
@@ -84,8 +86,7 @@ TEST(ExifCorpus, LocatorAgreesWithTheThumbnailTables)
             ++checked;
         }
     }
-    if (checked == 0)
-        GTEST_SKIP() << "corpus not present";
+    EXPECT_GT(checked, 0) << "corpus not found at " << corpus;
 }
 
 TEST(ExifCorpus, EveryFilePreviewsOrFailsWithALibraryError)
@@ -94,8 +95,10 @@ TEST(ExifCorpus, EveryFilePreviewsOrFailsWithALibraryError)
     int files = 0;
     int previews = 0;
     for (const char* suite : {"exif-samples", "libexif-testdata", "pillow-misc/exif"}) {
-        if (!fs::is_directory(corpus / suite))
+        if (!fs::is_directory(corpus / suite)) {
+            ADD_FAILURE() << "missing " << corpus / suite;
             continue;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(corpus / suite)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".jpg" && ext != ".jpeg"))
@@ -116,8 +119,7 @@ TEST(ExifCorpus, EveryFilePreviewsOrFailsWithALibraryError)
             ++files;
         }
     }
-    if (files == 0)
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_GT(files, 0) << "corpus not found at " << corpus;
     // Only the stripped files of libexif's suite (no picture, a 4-byte placeholder thumbnail)
     // fail.
     EXPECT_EQ(files - previews, 7);

@@ -1,4 +1,4 @@
-// The GIF reader on the shared corpus of other projects' test files: every file decodes or fails
+// The GIF reader on the corpus of other projects' test files: every file decodes or fails
 // with a library error, and every file with a reference decodes to it. References that show a
 // composited canvas are rebuilt from our frames with a minimal compositor (frames drawn in order,
 // transparent pixels left, disposal 2 clearing to transparent, 3 restoring the canvas before).
@@ -34,8 +34,7 @@ const char* const kGifSuites[] = {"pygif-gif-test-suite",
                                   "pillow-misc"};
 
 #define REQUIRE_CORPUS()                                                                           \
-    if (!fs::is_directory(kCorpus / "wuffs-gif"))                                                  \
-    GTEST_SKIP() << "corpus not found at " << kCorpus
+    ASSERT_TRUE(fs::is_directory(kCorpus / "wuffs-gif")) << "corpus not found at " << kCorpus
 
 Bytes ReadBytes(const fs::path& path)
 {
@@ -156,8 +155,10 @@ std::vector<fs::path> CorpusGifs()
 {
     std::vector<fs::path> out;
     for (const char* suite : kGifSuites) {
-        if (!fs::is_directory(kCorpus / suite))
+        if (!fs::is_directory(kCorpus / suite)) {
+            ADD_FAILURE() << "missing " << kCorpus / suite;
             continue;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(kCorpus / suite)) {
             if (entry.is_regular_file() && entry.path().extension() == ".gif")
                 out.push_back(entry.path());

@@ -1,4 +1,4 @@
-// The JPEG files of the shared corpus, decoded through the format-detecting reader and compared
+// The JPEG files of the corpus, decoded through the format-detecting reader and compared
 // with their references. Every file must meet the first row of the table its path matches: it
 // matches its reference within a tolerance, fails with a named library error, or is a
 // robustness case (decodes or fails with a library error); rows that differ by design say why.
@@ -218,8 +218,7 @@ void CheckFile(const fs::path& corpus, const std::string& suite, const fs::path&
 TEST(JpegCorpus, EveryFileMeetsItsExpectedOutcome)
 {
     const fs::path corpus = JOV_CORPUS_DIR;
-    if (!fs::is_directory(corpus / "wuffs-jpeg"))
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(fs::is_directory(corpus / "wuffs-jpeg")) << "corpus not found at " << corpus;
     // Hostile headers must fail within these limits rather than allocate their way through.
     DecodeLimits limits;
     limits.maxSurfaceBytes = 64u << 20;
@@ -227,8 +226,10 @@ TEST(JpegCorpus, EveryFileMeetsItsExpectedOutcome)
     const DecodeLimits previous = SetDecodeLimits(limits);
     int files = 0;
     for (const char* suite : kSuites) {
-        if (!fs::is_directory(corpus / suite))
+        if (!fs::is_directory(corpus / suite)) {
+            ADD_FAILURE() << "missing " << corpus / suite;
             continue;
+        }
         std::vector<fs::path> paths;
         for (const auto& entry : fs::recursive_directory_iterator(corpus / suite))
             if (entry.is_regular_file() && IsJpegName(entry.path()) &&
@@ -255,8 +256,7 @@ TEST(JpegCorpus, EveryFileMeetsItsExpectedOutcome)
 TEST(JpegCorpus, ReducedDecodesMatchTheScaledReferences)
 {
     const fs::path dir = fs::path(JOV_CORPUS_DIR) / "jpeg-decoder-reftest/reftest";
-    if (!fs::is_directory(dir))
-        GTEST_SKIP() << "corpus not present";
+    ASSERT_TRUE(fs::is_directory(dir)) << "corpus not found at " << dir;
     const std::vector<uint8_t> bytes = ReadFileBytes((dir / "rgb.jpg").string());
     struct Case
     {

@@ -54,8 +54,8 @@ TEST_P(FuzzReplay, SeedsAndPastFindingsRunClean)
 {
     const FuzzTarget& target = GetParam();
     const std::vector<fs::path> inputs = InputsOf(target.name);
-    if (inputs.empty())
-        GTEST_SKIP() << "no seeds or regression inputs of our own for " << target.name;
+    ASSERT_FALSE(inputs.empty()) << "no seeds in fuzz/seeds/" << target.name
+                                 << " and no past findings for the target";
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         const std::vector<uint8_t> bytes = ReadFileBytes(input.string());

@@ -4,10 +4,12 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/File.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 #include "template/TemplateRecords.h"
 
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -431,13 +433,27 @@ TEST_F(RecordContainerSave, CreateRefusesWhatItCannotReplaceAndTouchesNothing)
     EXPECT_EQ(m_before, ReadFileBytes(m_path));
 }
 
+// Permissions do not bind root, so the save is tried in a child process that gives up root for
+// the nobody account first. The folder is open to everyone: only the file's own mode refuses,
+// and a save that ignored it would replace the file.
 TEST_F(RecordContainerSave, CreateRefusesAFileItMayNotWrite)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    constexpr uint32_t kCannotDropRoot = 0xFFFFFFFFu;
     ASSERT_EQ(0, chmod(m_path.c_str(), 0444));
-    CRecordContainer c;
-    EXPECT_EQ(uint32_t{IDS_ERR_FILE_IO}, c.Create(m_path.c_str()));
+    ASSERT_EQ(0, chmod(m_dir.Root().c_str(), 0777));
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+            constexpr uid_t kNobody = 65534;
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                                   setuid(kNobody) != 0 || geteuid() == 0))
+                return kCannotDropRoot;
+            CRecordContainer c;
+            return c.Create(m_path.c_str());
+        },
+        1ull << 30, 30);
+    ASSERT_TRUE(outcome.reported) << DescribeOutcome(outcome);
+    ASSERT_NE(kCannotDropRoot, outcome.result) << "the child could not give up root";
+    EXPECT_EQ(uint32_t{IDS_ERR_FILE_IO}, outcome.result);
     ExpectEarlierFileOnly();
 }
 
