@@ -1,8 +1,8 @@
 // Building the application's messages.
 #include "app/Messages.h"
 
-#include "app/TemplateDocument.h"
 #include "platform/StringTable.h"
+#include "template/Platforms.h"
 
 #include <cstring>
 
@@ -21,7 +21,8 @@ std::string ImageSizeMessage()
 {
     return FormatString("For Pocket PC the image size must be %dx%d.\n"
                         "For SmartPhone the image size must be %dx%d.",
-                        kPocketPCWidth, kPocketPCHeight, kSmartPhoneWidth, kSmartPhoneHeight);
+                        kPocketPCSpec.width, kPocketPCSpec.height, kSmartPhoneSpec.width,
+                        kSmartPhoneSpec.height);
 }
 
 std::string DialogFilter(const char* filter)

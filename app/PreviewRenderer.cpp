@@ -2,17 +2,14 @@
 // merging, the current frame through the compositor, and the window's 2-pixel outline.
 #include "app/PreviewRenderer.h"
 
-#include "app/TemplateDocument.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
+#include "template/Platforms.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr SIZE kPocketPcSize{kPocketPCWidth, kPocketPCHeight};
-constexpr SIZE kSmartPhoneSize{kSmartPhoneWidth, kSmartPhoneHeight};
 
 const RECT kWholePicture{0, 0, kPreviewWidth, kPreviewHeight};
 
@@ -89,7 +86,8 @@ void DrawFrame(const CFrame& frame, const SIZE& image, CPreviewPicture* picture)
 
 SIZE PreviewImageSize(bool pocketPC)
 {
-    return pocketPC ? kPocketPcSize : kSmartPhoneSize;
+    const PlatformSpec& platform = PlatformFor(pocketPC);
+    return SIZE{platform.width, platform.height};
 }
 
 CPreviewPicture::CPreviewPicture()

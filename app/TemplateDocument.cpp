@@ -4,15 +4,11 @@
 
 #include "app/FileNames.h"
 #include "app/Messages.h"
-#include "imaging/Limits.h"
-#include "imaging/readers/AutoImageReader.h"
 #include "imaging/render/Frame.h"
-#include "imaging/sources/ByteSource.h"
 #include "platform/ErrorCodes.h"
-#include "platform/Exception.h"
 #include "platform/StringTable.h"
 
-#include <exception>
+#include <array>
 
 bool ParseEditNumber(const char* text, int32_t* value)
 {
@@ -31,12 +27,6 @@ bool ParseEditNumber(const char* text, int32_t* value)
     return true;
 }
 
-bool IsWindowInside(int64_t x, int64_t y, int64_t w, int64_t h, int32_t imageWidth,
-                    int32_t imageHeight)
-{
-    return x >= 0 && y >= 0 && w >= 1 && h >= 1 && x + w <= imageWidth && y + h <= imageHeight;
-}
-
 CTemplateDocument::CTemplateDocument(CWindowRequests& requests)
     : m_requests(requests)
 {
@@ -49,34 +39,39 @@ CTemplateDocument::~CTemplateDocument()
     ResetDocument();
 }
 
-int32_t CTemplateDocument::ImageWidth() const noexcept
-{
-    return IsPocketPC() ? kPocketPCWidth : kSmartPhoneWidth;
-}
-
-int32_t CTemplateDocument::ImageHeight() const noexcept
-{
-    return IsPocketPC() ? kPocketPCHeight : kSmartPhoneHeight;
-}
-
 int32_t CTemplateDocument::Field(WindowField field) const noexcept
 {
     switch (field) {
     case WindowField::X:
-        return m_x;
+        return m_window.x;
     case WindowField::Y:
-        return m_y;
+        return m_window.y;
     case WindowField::W:
-        return m_w;
+        return m_window.w;
     case WindowField::H:
         break;
     }
-    return m_h;
+    return m_window.h;
+}
+
+std::pair<int32_t, int32_t> CTemplateDocument::AllowedRange(WindowField field) const noexcept
+{
+    switch (field) {
+    case WindowField::X:
+        return {0, ImageWidth() - m_window.w};
+    case WindowField::Y:
+        return {0, ImageHeight() - m_window.h};
+    case WindowField::W:
+        return {1, ImageWidth() - m_window.x};
+    case WindowField::H:
+        break;
+    }
+    return {1, ImageHeight() - m_window.y};
 }
 
 RECT CTemplateDocument::WindowRect() const noexcept
 {
-    return RECT{m_x, m_y, m_x + m_w, m_y + m_h};
+    return RECT{m_window.x, m_window.y, m_window.x + m_window.w, m_window.y + m_window.h};
 }
 
 uint32_t CTemplateDocument::Colour(Swatch swatch) const noexcept
@@ -120,10 +115,10 @@ PreviewState CTemplateDocument::GetPreviewState() const noexcept
     state.frames = Frames();
     state.frameCount = FrameCount();
     state.frameIndex = m_frameIndex;
-    state.x = m_x;
-    state.y = m_y;
-    state.w = m_w;
-    state.h = m_h;
+    state.x = m_window.x;
+    state.y = m_window.y;
+    state.w = m_window.w;
+    state.h = m_window.h;
     state.merge = HasFlag(kMerge);
     state.playing = IsPlaying();
     state.pocketPC = IsPocketPC();
@@ -135,10 +130,7 @@ PreviewState CTemplateDocument::GetPreviewState() const noexcept
 void CTemplateDocument::StartUp()
 {
     m_requests.PlaceImageArea();
-    m_w = kDefaultWindowWidth;
-    m_h = kDefaultWindowHeight;
-    m_x = (ImageWidth() - kDefaultWindowWidth) / 2;
-    m_y = (ImageHeight() - kDefaultWindowHeight) / 2;
+    m_window = DefaultWindow(Platform());
     RedrawPreview();
     // Initialised is still clear, so the edit handlers ignore what the positions write.
     SetSpins();
@@ -176,24 +168,12 @@ void CTemplateDocument::MarkModified()
 
 void CTemplateDocument::FitWindow()
 {
-    const int32_t wmax = ImageWidth();
-    const int32_t hmax = ImageHeight();
-    if (m_w > wmax)
-        m_w = wmax;
-    if (int64_t{m_x} + m_w > wmax)
-        m_x = wmax - m_w;
-    if (m_h > hmax)
-        m_h = hmax;
-    if (int64_t{m_y} + m_h > hmax)
-        m_y = hmax - m_h;
+    m_window = ::FitWindow(m_window, Platform());
 }
 
-void CTemplateDocument::SetWindow(int32_t x, int32_t y, int32_t w, int32_t h) noexcept
+std::string CTemplateDocument::TrySetWindow(int64_t x, int64_t y, int64_t w, int64_t h)
 {
-    m_x = x;
-    m_y = y;
-    m_w = w;
-    m_h = h;
+    return ::TrySetWindow(&m_window, Platform(), x, y, w, h);
 }
 
 void CTemplateDocument::SetFlag(uint32_t flag, bool on) noexcept
@@ -204,48 +184,18 @@ void CTemplateDocument::SetFlag(uint32_t flag, bool on) noexcept
         m_flags &= ~flag;
 }
 
-bool CTemplateDocument::DecodeGifBytes()
-{
-    m_frames.Reset();
-    m_frameSet.Clear();
-    CFrame** frames = nullptr;
-    try {
-        // A template's picture is small: anything that needs more than the tool's limits is
-        // hostile, whatever limits the library runs with otherwise.
-        const CDecodeLimitScope limits(TighterLimits(GetDecodeLimits(), kToolDecodeLimits));
-        CMemorySource source;
-        source.Open(m_gifBytes.data(), GifLength());
-        CAutoImageReader reader;
-        reader.LoadFrames(&source, &m_frameSet, &frames, nullptr, nullptr);
-    } catch (CException* e) {
-        ExceptionPtr owner(e);
-        return false;
-    } catch (const std::exception&) {
-        // Not the library's own way of failing, but a picture it cannot take all the same.
-        return false;
-    }
-    if (frames == nullptr)
-        return false;
-    m_frames.Reset(frames, m_frameSet.frameCount);
-    if (m_frameSet.format != FormatGif || m_frameSet.frameCount < 1) {
-        m_frames.Reset();
-        return false;
-    }
-    return true;
-}
-
 void CTemplateDocument::SetSpins()
 {
     const int32_t wmax = ImageWidth();
     const int32_t hmax = ImageHeight();
     m_requests.SetSpinRange(WindowField::X, 0, wmax);
-    m_requests.SetSpinPosition(WindowField::X, m_x);
+    m_requests.SetSpinPosition(WindowField::X, m_window.x);
     m_requests.SetSpinRange(WindowField::Y, 0, hmax);
-    m_requests.SetSpinPosition(WindowField::Y, m_y);
+    m_requests.SetSpinPosition(WindowField::Y, m_window.y);
     m_requests.SetSpinRange(WindowField::W, 0, wmax);
-    m_requests.SetSpinPosition(WindowField::W, m_w);
+    m_requests.SetSpinPosition(WindowField::W, m_window.w);
     m_requests.SetSpinRange(WindowField::H, 0, hmax);
-    m_requests.SetSpinPosition(WindowField::H, m_h);
+    m_requests.SetSpinPosition(WindowField::H, m_window.h);
 }
 
 void CTemplateDocument::ApplyPlatform(bool pocketPC)
@@ -258,46 +208,30 @@ void CTemplateDocument::ApplyPlatform(bool pocketPC)
     m_requests.UpdateControls();
 }
 
-bool CTemplateDocument::IsAcceptable(WindowField field, int64_t value) const noexcept
+namespace {
+// The window with field replaced by value.
+std::array<int64_t, 4> WithField(const TransparentWindow& window, WindowField field, int64_t value)
 {
-    const int64_t wmax = ImageWidth();
-    const int64_t hmax = ImageHeight();
-    switch (field) {
-    case WindowField::X:
-        return value >= 0 && value <= wmax && value + m_w <= wmax;
-    case WindowField::Y:
-        return value >= 0 && value <= hmax && value + m_h <= hmax;
-    case WindowField::W:
-        return value > 0 && value <= wmax && m_x + value <= wmax;
-    case WindowField::H:
-        break;
-    }
-    return value > 0 && value <= hmax && m_y + value <= hmax;
+    std::array<int64_t, 4> xywh = {window.x, window.y, window.w, window.h};
+    xywh[static_cast<size_t>(field)] = value;
+    return xywh;
 }
+} // namespace
 
 void CTemplateDocument::OnChange(WindowField field, const char* text)
 {
     if (!HasFlag(kInitialised))
         return;
     int32_t value = 0;
-    if (!ParseEditNumber(text, &value) || !IsAcceptable(field, value)) {
+    bool accepted = ParseEditNumber(text, &value);
+    if (accepted) {
+        const std::array<int64_t, 4> v = WithField(m_window, field, value);
+        accepted = TrySetWindow(v[0], v[1], v[2], v[3]).empty();
+    }
+    if (!accepted) {
         // Refused: the up-down control writes the stored value back into the edit.
         m_requests.SetSpinPosition(field, Field(field));
         return;
-    }
-    switch (field) {
-    case WindowField::X:
-        m_x = value;
-        break;
-    case WindowField::Y:
-        m_y = value;
-        break;
-    case WindowField::W:
-        m_w = value;
-        break;
-    case WindowField::H:
-        m_h = value;
-        break;
     }
     RedrawPreview();
     MarkModified();

@@ -6,17 +6,22 @@
 //
 // Invariants after every command: GIF bytes and frames are both present or both absent (with at
 // least one frame); 0 <= X, 0 <= Y, W >= 1, H >= 1, X + W <= ImageWidth(), Y + H <= ImageHeight();
-// FromTemplate only while GIF bytes are present. Library exceptions never leave the document: the
-// commands catch them and show their own messages.
+// FromTemplate only while GIF bytes are present. Load GIF and Open read the file into a value
+// first (PictureLoading.h) and adopt it only whole, so a failed load leaves the document exactly
+// as it was; library exceptions never leave the reading.
 #pragma once
 
+#include "app/PictureLoading.h"
 #include "app/PreviewRenderer.h"
 #include "app/WindowRequests.h"
 #include "imaging/readers/FrameSet.h"
 #include "platform/Rect.h"
+#include "template/Platforms.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CFrame;
@@ -31,18 +36,6 @@ enum DocumentFlag : uint32_t
     kFromTemplate = 0x10, // the path names a template file
     kPocketPC = 0x20,     // set: Pocket PC, clear: SmartPhone
 };
-
-// The platform table.
-constexpr uint32_t kPlatformCodeSmartPhone = 1;
-constexpr uint32_t kPlatformCodePocketPC = 2;
-constexpr int32_t kPocketPCWidth = 218;
-constexpr int32_t kPocketPCHeight = 172;
-constexpr int32_t kSmartPhoneWidth = 176;
-constexpr int32_t kSmartPhoneHeight = 180;
-
-// The sample photo's size, which the start-up window takes.
-constexpr int32_t kDefaultWindowWidth = 60;
-constexpr int32_t kDefaultWindowHeight = 80;
 
 constexpr uint32_t kDefaultForeground = 0x000000; // black, 0x00BBGGRR
 constexpr uint32_t kDefaultBackground = 0xFFFFFF; // white
@@ -75,25 +68,9 @@ enum class SaveOutcome
     Failed,    // the save writer failed; its message was shown
 };
 
-// How the quiet steps of Load GIF and Open ended; the commands turn each into its message.
-enum class LoadStatus
-{
-    Loaded,
-    CannotOpen,       // the file could not be opened: the document is unchanged
-    ReadFailed,       // opened, then a read error or a short read
-    OutOfMemory,      // larger than 4 GiB - 1, or no memory for the bytes
-    NotValidImage,    // empty, not decodable, not a GIF, or no frame
-    WrongSize,        // a GIF of neither platform's size
-    NotValidTemplate, // Open: the container or the records fail the acceptance rules
-};
-
 // One keystroke in an edit: one or more ASCII digits making a number below 2^31. Anything else
 // (empty, a sign, a space, too large) is not a number.
 bool ParseEditNumber(const char* text, int32_t* value);
-
-// Whether X, Y, W, H form a window inside an imageWidth x imageHeight image.
-bool IsWindowInside(int64_t x, int64_t y, int64_t w, int64_t h, int32_t imageWidth,
-                    int32_t imageHeight);
 
 class CTemplateDocument
 {
@@ -112,14 +89,19 @@ public:
     bool IsModified() const noexcept { return HasFlag(kModified); }
     bool IsPlaying() const noexcept { return HasFlag(kPlaying); }
     // Wmax x Hmax: the template image's size for the current platform.
-    int32_t ImageWidth() const noexcept;
-    int32_t ImageHeight() const noexcept;
+    const PlatformSpec& Platform() const noexcept { return PlatformFor(IsPocketPC()); }
+    int32_t ImageWidth() const noexcept { return Platform().width; }
+    int32_t ImageHeight() const noexcept { return Platform().height; }
 
-    int32_t X() const noexcept { return m_x; }
-    int32_t Y() const noexcept { return m_y; }
-    int32_t W() const noexcept { return m_w; }
-    int32_t H() const noexcept { return m_h; }
+    int32_t X() const noexcept { return m_window.x; }
+    int32_t Y() const noexcept { return m_window.y; }
+    int32_t W() const noexcept { return m_window.w; }
+    int32_t H() const noexcept { return m_window.h; }
+    const TransparentWindow& Window() const noexcept { return m_window; }
     int32_t Field(WindowField field) const noexcept;
+    // The values field may take now, the other three staying as they are: X 0 to Wmax - W,
+    // Y 0 to Hmax - H, W 1 to Wmax - X, H 1 to Hmax - Y.
+    std::pair<int32_t, int32_t> AllowedRange(WindowField field) const noexcept;
     // (X, Y, X + W, Y + H).
     RECT WindowRect() const noexcept;
     uint32_t ForegroundColour() const noexcept { return m_foreground; }
@@ -131,7 +113,7 @@ public:
     const std::vector<uint8_t>& GifBytes() const noexcept { return m_gifBytes; }
     uint32_t GifLength() const noexcept { return static_cast<uint32_t>(m_gifBytes.size()); }
     bool HasFrames() const noexcept { return m_frames.Get() != nullptr; }
-    const CFrameSet& FrameSet() const noexcept { return m_frameSet; }
+    const CFrameSet& FrameSet() const noexcept { return *m_frameSet; }
     // frameCount frames while HasFrames(), else 0 and null.
     int32_t FrameCount() const noexcept;
     CFrame* const* Frames() const noexcept { return m_frames.Get(); }
@@ -159,6 +141,11 @@ public:
     // --- Commands ---
     void OnLoadGif();
     void OnOpenTemplate();
+    // Load GIF from bytes that came from elsewhere (an import), exactly as Load GIF does after
+    // reading a file: the same judgement and messages, and on success the document adopts them
+    // with path as its GIF's path. It stops playing but does not ask whether to save: the caller
+    // asks before choosing what to import. Returns whether the bytes were adopted.
+    bool LoadGifBytes(std::vector<uint8_t> bytes, const std::string& path);
     SaveOutcome OnSave();
     SaveOutcome OnSaveAs();
     // Proceed (true) or stop (false). With Modified set, asks; Yes runs OnSave and stops when the
@@ -173,9 +160,11 @@ public:
     void ResetDocument();
     // Sets Modified (and UpdateControls) when it is clear and a document is loaded.
     void MarkModified();
-    // Pulls the window inside ImageWidth() x ImageHeight(): W = min(W, Wmax), then X moves left
-    // if X + W > Wmax; the same for H and Y.
+    // Pulls the window inside ImageWidth() x ImageHeight() (::FitWindow).
     void FitWindow();
+    // Sets the window to X, Y, W, H when it lies inside the image (::TrySetWindow); otherwise
+    // leaves it and returns why not. Empty when the window was set. Nothing is redrawn.
+    [[nodiscard]] std::string TrySetWindow(int64_t x, int64_t y, int64_t w, int64_t h);
 
     // --- Editing ---
     // The radio buttons' handler (also the last step of Load GIF and Open): PocketPC = pocketPC,
@@ -190,8 +179,6 @@ public:
     void OnChangeY(const char* text) { OnChange(WindowField::Y, text); }
     void OnChangeW(const char* text) { OnChange(WindowField::W, text); }
     void OnChangeH(const char* text) { OnChange(WindowField::H, text); }
-    // Whether value would be accepted for field.
-    bool IsAcceptable(WindowField field, int64_t value) const noexcept;
     // Play/Stop.
     void TogglePlay();
     // One tick of the animation timer: the next frame, wrapping to 0.
@@ -202,38 +189,27 @@ public:
     // RedrawPreview after clamping the frame index below frameCount.
     void RedrawPreview();
 
-    // --- Quiet steps (no messages; the commands and jovtool use them) ---
-    // Load GIF from the file open on: reset, read, decode, platform from the size. On any status
-    // but Loaded and CannotOpen the document holds a half-loaded state the caller resets.
-    LoadStatus LoadGifFile(const std::string& path);
-    // Open a template file by the acceptance rules; on Loaded X, Y, W, H, PocketPC and
-    // FromTemplate are set and Modified cleared, unfitted. *reason (optional) says why a file
-    // was refused. CannotOpen (container or version) leaves the document unchanged; other
-    // failures leave a half-loaded state the caller resets.
-    LoadStatus ReadTemplateFile(const std::string& path, std::string* reason = nullptr);
     // Writes the template through the container; returns 0 or the first failing code.
     uint32_t WriteTemplateFile(const std::string& path) const;
-    // Sets the window without judging it (the caller checks IsWindowInside).
-    void SetWindow(int32_t x, int32_t y, int32_t w, int32_t h) noexcept;
     void SetFlag(uint32_t flag, bool on) noexcept;
 
 private:
     void StopPlaying();
     void SetSpins();
-    bool DecodeGifBytes();
     void FreeImage() noexcept;
-    void FailLoad(const std::string& message);
+    // The commands' last steps once a read succeeded: the document takes the value whole.
+    void AdoptGif(LoadedPicture picture, const std::string& path);
+    // Load GIF's end: the failure's message, or the value adopted and the window following.
+    bool FinishLoadGif(GifLoad read, const std::string& path);
+    void AdoptTemplate(LoadedTemplate loaded, const std::string& path);
 
     CWindowRequests& m_requests;
     std::vector<uint8_t> m_gifBytes;
     std::string m_path;
-    CFrameSet m_frameSet;
+    std::unique_ptr<CFrameSet> m_frameSet = std::make_unique<CFrameSet>();
     CFrameArray m_frames;
     int32_t m_frameIndex = 0;
-    int32_t m_x = (kPocketPCWidth - kDefaultWindowWidth) / 2;
-    int32_t m_y = (kPocketPCHeight - kDefaultWindowHeight) / 2;
-    int32_t m_w = kDefaultWindowWidth;
-    int32_t m_h = kDefaultWindowHeight;
+    TransparentWindow m_window = DefaultWindow(kPocketPCSpec);
     uint32_t m_foreground = kDefaultForeground;
     uint32_t m_background = kDefaultBackground;
     uint32_t m_flags = kPocketPC;

@@ -147,6 +147,13 @@ bool ApplyWindowRect(CTemplateDocument& doc, CWindowRequests& requests, const RE
     const RECT before = doc.WindowRect();
     if (target == before)
         return false;
+    // The whole target is judged by the window's one rule first; the steps below then pass the
+    // edits' judgement one field at a time.
+    TransparentWindow probe = doc.Window();
+    if (!TrySetWindow(&probe, doc.Platform(), target.left, target.top, RectWidth(target),
+                      RectHeight(target))
+             .empty())
+        return false;
     ApplyAxis(requests, WindowField::X, WindowField::W, before.left, target.left,
               static_cast<int32_t>(RectWidth(before)), static_cast<int32_t>(RectWidth(target)));
     ApplyAxis(requests, WindowField::Y, WindowField::H, before.top, target.top,

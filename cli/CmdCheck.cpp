@@ -2,10 +2,8 @@
 // accepts, judged by the window's own Open and Load GIF rules: the container and its records,
 // the platform's image size, and every frame of the GIF decoded. One line per file on stdout.
 #include "app/FileNames.h"
-#include "app/TemplateDocument.h"
-#include "app/WindowRequests.h"
+#include "app/PictureLoading.h"
 #include "cli/Command.h"
-#include "cli/LoadDiagnosis.h"
 #include "platform/StringTable.h"
 #include "template/RecordContainer.h"
 
@@ -32,45 +30,42 @@ bool IsTemplateFile(const std::string& path)
     return CRecordContainer::StartsWithMagic(path.c_str());
 }
 
-std::string FramesText(const CTemplateDocument& doc)
+std::string FramesText(const LoadedPicture& picture)
 {
-    const int32_t n = doc.FrameCount();
+    const int32_t n = picture.frames.Count();
     return FormatString("%d frame%s", n, n == 1 ? "" : "s");
 }
 
-std::string WindowText(const CTemplateDocument& doc)
+std::string WindowText(const TransparentWindow& window)
 {
-    return FormatString("X %d, Y %d, W %d, H %d", doc.X(), doc.Y(), doc.W(), doc.H());
+    return FormatString("X %d, Y %d, W %d, H %d", window.x, window.y, window.w, window.h);
 }
 
 Verdict CheckTemplate(const std::string& path)
 {
-    CHeadlessRequests requests;
-    CTemplateDocument doc(requests);
-    std::string reason;
-    const LoadStatus status = doc.ReadTemplateFile(path, &reason);
-    if (status != LoadStatus::Loaded)
-        return {false, "template refused: " + (reason.empty() ? "out of memory" : reason)};
-    std::string text = std::string("template for ") + PlatformName(doc) + ", window " +
-                       WindowText(doc) + ", " + FramesText(doc);
+    const TemplateLoad read = ReadTemplateFile(path);
+    if (!read)
+        return {false, "template refused: " + read.error.detail};
+    const LoadedTemplate& loaded = *read.value;
+    const PlatformSpec& platform = *loaded.picture.platform;
+    std::string text = std::string("template for ") + platform.name + ", window " +
+                       WindowText(loaded.window) + ", " + FramesText(loaded.picture);
     // Open accepts a window reaching past the right or bottom edge and pulls it inside.
-    const RECT stored = doc.WindowRect();
-    doc.FitWindow();
-    if (doc.WindowRect() != stored)
-        text += " (the window opens as " + WindowText(doc) + ")";
+    const TransparentWindow fitted = FitWindow(loaded.window, platform);
+    if (fitted != loaded.window)
+        text += " (the window opens as " + WindowText(fitted) + ")";
     return {true, text};
 }
 
 Verdict CheckGif(const std::string& path)
 {
-    CHeadlessRequests requests;
-    CTemplateDocument doc(requests);
-    const LoadStatus status = doc.LoadGifFile(path);
-    if (status != LoadStatus::Loaded)
-        return {false, GifLoadReason(status, path, doc)};
-    return {true, FormatString("GIF %dx%d for %s, ", doc.ImageWidth(), doc.ImageHeight(),
-                               PlatformName(doc)) +
-                      FramesText(doc)};
+    const GifLoad read = ReadGifFile(path);
+    if (!read)
+        return {false, read.error.detail};
+    const PlatformSpec& platform = *read.value->platform;
+    return {true,
+            FormatString("GIF %dx%d for %s, ", platform.width, platform.height, platform.name) +
+                FramesText(*read.value)};
 }
 
 int RunCheck(const std::vector<std::string>& args)

@@ -2,13 +2,14 @@
 // With one GIF, -o names the template file and failures print the window's own messages. With
 // several, -o names a folder that receives NAME.jov for each NAME.gif; a failure names the file
 // and the reason and the batch goes on, and a summary ends the run.
+#include "app/PictureLoading.h"
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
 #include "cli/CliCommon.h"
 #include "cli/Command.h"
-#include "cli/LoadDiagnosis.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
+#include "template/TemplateRecords.h"
 
 #include <cstdio>
 #include <map>
@@ -26,33 +27,16 @@ struct CreateOptions
 };
 
 // The window a template gets: the one given, or the sample photo's size centred, the window a
-// new template starts with. False, with the reason, when the given one does not fit the image.
-bool ChooseWindow(const CreateOptions& options, const CTemplateDocument& doc, int64_t window[4],
-                  std::string* reason)
+// new template starts with. The reason when the given one does not fit the image, else "".
+std::string ChooseWindow(const CreateOptions& options, const PlatformSpec& platform,
+                         TransparentWindow* window)
 {
-    const int32_t wmax = doc.ImageWidth();
-    const int32_t hmax = doc.ImageHeight();
-    if (options.windowText.empty()) {
-        window[0] = (wmax - kDefaultWindowWidth) / 2;
-        window[1] = (hmax - kDefaultWindowHeight) / 2;
-        window[2] = kDefaultWindowWidth;
-        window[3] = kDefaultWindowHeight;
-        return true;
-    }
-    for (int i = 0; i < 4; ++i)
-        window[i] = options.window[i];
-    if (IsWindowInside(window[0], window[1], window[2], window[3], wmax, hmax))
-        return true;
-    *reason = FormatString("the window %s does not fit the %dx%d %s image: it needs X >= 0, "
-                           "Y >= 0, W >= 1, H >= 1, X + W <= %d and Y + H <= %d",
-                           options.windowText.c_str(), wmax, hmax, PlatformName(doc), wmax, hmax);
-    return false;
-}
-
-void SetWindow(CTemplateDocument& doc, const int64_t window[4])
-{
-    doc.SetWindow(static_cast<int32_t>(window[0]), static_cast<int32_t>(window[1]),
-                  static_cast<int32_t>(window[2]), static_cast<int32_t>(window[3]));
+    *window = DefaultWindow(platform);
+    if (options.windowText.empty())
+        return std::string();
+    const std::string refusal = TrySetWindow(window, platform, options.window[0], options.window[1],
+                                             options.window[2], options.window[3]);
+    return refusal.empty() ? refusal : "the window " + options.windowText + " " + refusal;
 }
 
 int RunSingle(const CreateOptions& options)
@@ -65,13 +49,14 @@ int RunSingle(const CreateOptions& options)
         std::fputs(requests.errors.c_str(), stderr);
         return kExitFailure;
     }
-    int64_t window[4];
-    std::string reason;
-    if (!ChooseWindow(options, doc, window, &reason)) {
+    TransparentWindow window;
+    std::string reason = ChooseWindow(options, doc.Platform(), &window);
+    if (reason.empty())
+        reason = doc.TrySetWindow(window.x, window.y, window.w, window.h);
+    if (!reason.empty()) {
         std::fprintf(stderr, "jovtool: %s\n", reason.c_str());
         return kExitFailure;
     }
-    SetWindow(doc, window);
     if (!doc.SaveTemplate(options.output)) {
         std::fputs(requests.errors.c_str(), stderr);
         return kExitFailure;
@@ -132,17 +117,18 @@ private:
 // One GIF of a batch. Returns the reason it failed, or "" when the template was written.
 std::string CreateOne(const CreateOptions& options, const std::string& gif, const std::string& out)
 {
-    CHeadlessRequests requests;
-    CTemplateDocument doc(requests);
-    const LoadStatus status = doc.LoadGifFile(gif);
-    if (status != LoadStatus::Loaded)
-        return GifLoadReason(status, gif, doc);
-    int64_t window[4];
-    std::string reason;
-    if (!ChooseWindow(options, doc, window, &reason))
+    const GifLoad read = ReadGifFile(gif);
+    if (!read)
+        return read.error.detail;
+    const LoadedPicture& picture = *read.value;
+    TransparentWindow window;
+    if (std::string reason = ChooseWindow(options, *picture.platform, &window); !reason.empty())
         return reason;
-    SetWindow(doc, window);
-    if (const uint32_t code = doc.WriteTemplateFile(out); code != 0)
+    const RECT rect{window.x, window.y, window.x + window.w, window.y + window.h};
+    if (const uint32_t code =
+            WriteTemplateFile(out.c_str(), picture.platform->code, rect, picture.bytes.data(),
+                              static_cast<uint32_t>(picture.bytes.size()));
+        code != 0)
         return "cannot save " + out + ": " + LoadString(code);
     return std::string();
 }

@@ -1,8 +1,6 @@
 // jovtool extract: the GIF of a template file, byte for byte, once the file is accepted as a
 // template by the same rules as the window's Open.
-#include "app/Messages.h"
-#include "app/TemplateDocument.h"
-#include "app/WindowRequests.h"
+#include "app/PictureLoading.h"
 #include "cli/Command.h"
 #include "platform/SafeFile.h"
 
@@ -35,23 +33,18 @@ int RunExtract(const std::vector<std::string>& args)
     if (output.empty())
         return UsageError("no output file given (-o OUT.gif)");
 
-    CHeadlessRequests requests;
-    CTemplateDocument doc(requests);
-    std::string reason;
-    const LoadStatus status = doc.ReadTemplateFile(input, &reason);
-    if (status != LoadStatus::Loaded) {
-        const char* message =
-            status == LoadStatus::OutOfMemory ? kMsgOpenOutOfMemory : kMsgNotValidTemplate;
-        std::fprintf(stderr, "%s\n", FormatPathMessage(message, input).c_str());
-        if (!reason.empty())
-            std::fprintf(stderr, "jovtool: %s\n", reason.c_str());
+    const TemplateLoad read = ReadTemplateFile(input);
+    if (!read) {
+        std::fprintf(stderr, "%s\n", LoadErrorMessage(read.error, input).c_str());
+        std::fprintf(stderr, "jovtool: %s\n", read.error.detail.c_str());
         return kExitFailure;
     }
+    const std::vector<uint8_t>& gif = read.value->picture.bytes;
     // The GIF goes in whole or not at all: an earlier file at the destination survives a failure.
     CSafeFile file;
     int error = file.Create(output.c_str());
     if (error == 0)
-        error = file.Write(doc.GifBytes().data(), doc.GifBytes().size());
+        error = file.Write(gif.data(), gif.size());
     if (error == 0)
         error = file.Commit();
     if (error != 0)

@@ -120,10 +120,11 @@ bool LoadDocument(const RenderOptions& o, CHeadlessRequests* requests, CTemplate
         std::fputs(requests->errors.c_str(), stderr);
         return false;
     }
-    if (gif)
-        doc->SetWindow((doc->ImageWidth() - kDefaultWindowWidth) / 2,
-                       (doc->ImageHeight() - kDefaultWindowHeight) / 2, kDefaultWindowWidth,
-                       kDefaultWindowHeight);
+    if (gif) {
+        const TransparentWindow window = DefaultWindow(doc->Platform());
+        const std::string refusal = doc->TrySetWindow(window.x, window.y, window.w, window.h);
+        return refusal.empty();
+    }
     return true;
 }
 
@@ -153,19 +154,14 @@ int RunRender(const std::vector<std::string>& args)
     CTemplateDocument doc(requests);
     if (!LoadDocument(o, &requests, &doc))
         return kExitFailure;
-    const int32_t wmax = doc.ImageWidth();
-    const int32_t hmax = doc.ImageHeight();
     if (o.haveWindow) {
-        if (!IsWindowInside(o.window[0], o.window[1], o.window[2], o.window[3], wmax, hmax)) {
-            std::fprintf(stderr,
-                         "jovtool: the window %s does not fit the %dx%d %s image: it needs X >= "
-                         "0, Y >= 0, W >= 1, H >= 1, X + W <= %d and Y + H <= %d\n",
-                         o.windowText.c_str(), wmax, hmax,
-                         doc.IsPocketPC() ? "Pocket PC" : "SmartPhone", wmax, hmax);
+        const std::string refusal =
+            doc.TrySetWindow(o.window[0], o.window[1], o.window[2], o.window[3]);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "jovtool: the window %s %s\n", o.windowText.c_str(),
+                         refusal.c_str());
             return kExitFailure;
         }
-        doc.SetWindow(static_cast<int32_t>(o.window[0]), static_cast<int32_t>(o.window[1]),
-                      static_cast<int32_t>(o.window[2]), static_cast<int32_t>(o.window[3]));
     }
     if (o.frame >= doc.FrameCount())
         return UsageError("--frame " + std::to_string(o.frame) + ": " + o.input + " has " +

@@ -55,32 +55,6 @@ void PrintText(const std::string& path, const ImageInfo& info, const std::vector
 }
 } // namespace
 
-const char* FormatName(int32_t format)
-{
-    switch (format) {
-    case FormatBmp:
-        return "BMP";
-    case FormatJpeg:
-        return "JPEG";
-    case FormatGif:
-        return "GIF";
-    case FormatPng:
-        return "PNG";
-    case FormatTiff:
-        return "TIFF";
-    case FormatEps:
-        return "EPS";
-    case FormatPict:
-        return "PICT";
-    case FormatPcx:
-        return "PCX";
-    case FormatPgm:
-        return "PGM";
-    default:
-        return "unknown";
-    }
-}
-
 void DescribeImage(const char* path, ImageInfo* info, std::vector<FrameInfo>* frames)
 {
     CByteSource* raw = nullptr;

@@ -10,9 +10,6 @@
 // Throws the library's exceptions (the reader is closed again either way).
 void DescribeImage(const char* path, ImageInfo* info, std::vector<FrameInfo>* frames);
 
-// The name of an ImageFormat code ("GIF", "BMP", "JPEG", ...).
-const char* FormatName(int32_t format);
-
 // Prints the description of the image at path, as text or as one JSON object. Returns the
 // command's exit status; failures are one line on stderr.
 int PrintImageInfo(const std::string& path, bool json);

@@ -2,15 +2,15 @@
 // the document reads the file quietly and says why it refuses one.
 #include "cli/TemplateAcceptance.h"
 
-#include "app/TemplateDocument.h"
-#include "app/WindowRequests.h"
+#include "app/PictureLoading.h"
 
 TemplateAcceptance CheckTemplateAcceptance(const std::string& path)
 {
-    CHeadlessRequests requests;
-    CTemplateDocument document(requests);
+    const TemplateLoad read = ReadTemplateFile(path);
     TemplateAcceptance result;
     result.checked = true;
-    result.accepted = document.ReadTemplateFile(path, &result.reason) == LoadStatus::Loaded;
+    result.accepted = static_cast<bool>(read);
+    if (!read)
+        result.reason = read.error.detail;
     return result;
 }

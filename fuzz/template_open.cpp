@@ -103,12 +103,11 @@ void RenderEveryFrame(const CTemplateDocument& doc)
 void CheckSavesAndReopens(const CTemplateDocument& doc)
 {
     Check(doc.WriteTemplateFile(Files().saved) == 0);
-    CHeadlessRequests quiet;
-    CTemplateDocument reopened(quiet);
-    Check(reopened.ReadTemplateFile(Files().saved) == LoadStatus::Loaded);
-    Check(reopened.GifBytes() == doc.GifBytes());
-    Check(reopened.WindowRect() == doc.WindowRect());
-    Check(reopened.IsPocketPC() == doc.IsPocketPC());
+    const TemplateLoad reopened = ReadTemplateFile(Files().saved);
+    Check(static_cast<bool>(reopened));
+    Check(reopened.value->picture.bytes == doc.GifBytes());
+    Check(reopened.value->window == doc.Window());
+    Check(reopened.value->picture.platform == &doc.Platform());
 }
 } // namespace
 

@@ -1,26 +1,10 @@
-// Template records: the platform table, record parsing and the save writer.
+// Template records: record parsing and the save writer.
 #include "template/TemplateRecords.h"
 
 #include "platform/ByteOrder.h"
 #include "template/RecordContainer.h"
 
 #include <array>
-
-namespace {
-constexpr std::array<PlatformSpec, 2> kPlatforms = {{
-    {kPlatformSmartPhone, "SmartPhone", 176, 180},
-    {kPlatformPocketPC, "Pocket PC", 218, 172},
-}};
-
-} // namespace
-
-const PlatformSpec* FindPlatform(uint32_t code) noexcept
-{
-    for (const PlatformSpec& p : kPlatforms)
-        if (p.code == code)
-            return &p;
-    return nullptr;
-}
 
 bool ParsePlatformRecord(const uint8_t* data, uint32_t length, uint32_t* code) noexcept
 {

@@ -1,9 +1,10 @@
 // The records of a template file: the platform it is made for, the transparent window and the
 // GIF picture's bytes. Parsing here only decodes a record; whether an opened file is accepted as
-// a template is the document's decision.
+// a template is decided above this layer, where its picture is decoded.
 #pragma once
 
 #include "platform/Rect.h"
+#include "template/Platforms.h"
 
 #include <cstdint>
 
@@ -16,23 +17,6 @@ enum TemplateRecordType : uint32_t
 
 constexpr uint32_t kPlatformRecordLength = 4;
 constexpr uint32_t kWindowRecordLength = 16;
-
-enum PlatformCode : uint32_t
-{
-    kPlatformSmartPhone = 1,
-    kPlatformPocketPC = 2,
-};
-
-struct PlatformSpec
-{
-    uint32_t code;
-    const char* name;
-    int32_t width; // the template image's size
-    int32_t height;
-};
-
-// The platform of a code, or null for a code that names none.
-const PlatformSpec* FindPlatform(uint32_t code) noexcept;
 
 // The platform code of a platform record. False, with nothing read, for a record shorter than
 // 4 bytes (the writer never makes one; such a record is not adopted).

@@ -1,8 +1,8 @@
 // Choosing Load GIF or Open for a file that did not come through the file dialog.
 #include "app/window/FileOpening.h"
 
+#include "app/FileKind.h"
 #include "app/FileNames.h"
-#include "template/RecordContainer.h"
 
 #include <QFile>
 #include <QList>
@@ -11,19 +11,14 @@
 
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path)
 {
-    if (PathHasExtension(path, ".gif"))
-        return FileCommand::LoadGif;
-    if (PathHasExtension(path, ".jov"))
-        return FileCommand::OpenTemplate;
-    return std::nullopt;
+    if (!PathHasExtension(path, ".gif") && !PathHasExtension(path, ".jov"))
+        return std::nullopt;
+    return CommandForStartFile(path);
 }
 
 FileCommand CommandForStartFile(const std::string& path)
 {
-    if (const std::optional<FileCommand> byName = CommandForDroppedFile(path))
-        return *byName;
-    return CRecordContainer::StartsWithMagic(path.c_str()) ? FileCommand::OpenTemplate
-                                                           : FileCommand::LoadGif;
+    return OpensAsTemplate(path) ? FileCommand::OpenTemplate : FileCommand::LoadGif;
 }
 
 std::optional<std::string> DroppedFile(const QMimeData* data)

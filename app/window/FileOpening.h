@@ -14,12 +14,12 @@ enum class FileCommand
     OpenTemplate,
 };
 
-// The command for a dropped file: a .gif is loaded and a .jov opened (the extension in any case);
-// any other file is not taken.
+// The command for a dropped file: a drop takes only a .gif or .jov name (the extension in any
+// case), then the content decides as for the file named at start; any other file is not taken.
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path);
-// The command for the file named at start: by extension as for a drop; any other name is
-// opened as a template when its content starts like one, and otherwise loaded as a GIF, whose
-// rules say what is wrong with it.
+// The command for the file named at start: a template by its content is opened, a GIF loaded,
+// whatever the name; a file that is neither goes by its name (OpensAsTemplate), so its message
+// says what is wrong with it.
 FileCommand CommandForStartFile(const std::string& path);
 
 // The one local file of a drag, as the path's bytes, when it is exactly one file that a drop

@@ -122,3 +122,29 @@ ImageFormat DetectFormat(CByteSource* source)
     source->SeekTo(position);
     return format;
 }
+
+const char* FormatName(int32_t format) noexcept
+{
+    switch (format) {
+    case FormatBmp:
+        return "BMP";
+    case FormatJpeg:
+        return "JPEG";
+    case FormatGif:
+        return "GIF";
+    case FormatPng:
+        return "PNG";
+    case FormatTiff:
+        return "TIFF";
+    case FormatEps:
+        return "EPS";
+    case FormatPict:
+        return "PICT";
+    case FormatPcx:
+        return "PCX";
+    case FormatPgm:
+        return "PGM";
+    default:
+        return "unknown";
+    }
+}

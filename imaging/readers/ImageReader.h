@@ -89,6 +89,8 @@ void InitFrameInfo(FrameInfo* frame);
 
 // Recognises a picture's format by its first bytes; leaves the position as it found it.
 ImageFormat DetectFormat(CByteSource* source);
+// The name of an ImageFormat code ("GIF", "BMP", "JPEG", ...; "unknown" for any other).
+const char* FormatName(int32_t format) noexcept;
 
 class CImageReader
 {

@@ -1,5 +1,5 @@
-// Load GIF: the platform from the image size, the messages for every kind of bad file, and what
-// is left of the document afterwards.
+// Load GIF: the platform from the image size, the messages for every kind of bad file, and the
+// document left exactly as it was by every failure.
 #include "AppFixtures.h"
 #include "platform/File.h"
 
@@ -73,11 +73,12 @@ class LoadGifFailure : public DocumentTest, public ::testing::WithParamInterface
 {
 };
 
-TEST_P(LoadGifFailure, ShowsItsMessageAndLeavesNoDocument)
+TEST_P(LoadGifFailure, ShowsItsMessageAndLeavesTheDocumentAsItWas)
 {
-    // A loaded document first: the failure must not leave any of it behind.
+    // A loaded document with unsaved changes first: the failure must not touch any of it.
     LoadGif(File("good.gif", MakeGif(176, 180)));
     ASSERT_TRUE(doc.HasGifBytes());
+    const Snapshot before = Take();
     requests.answers.push_back(Answer::No);
     const std::string path = File("bad.gif", GetParam().bytes);
     LoadGif(path);
@@ -86,11 +87,22 @@ TEST_P(LoadGifFailure, ShowsItsMessageAndLeavesNoDocument)
     if (expected.find("%s") != std::string::npos)
         expected.replace(expected.find("%s"), 2, path);
     EXPECT_EQ(requests.errors[0], expected);
+    ExpectUnchanged(before);
+    // Save still saves what is there: the earlier picture, not an empty document.
+    requests.savePaths.push_back(dir.Path("kept.jov"));
+    EXPECT_EQ(doc.OnSave(), SaveOutcome::Saved);
+    const TemplateLoad saved = ReadTemplateFile(dir.Path("kept.jov"));
+    ASSERT_TRUE(saved) << saved.error.detail;
+    EXPECT_EQ(saved.value->picture.bytes, MakeGif(176, 180));
+}
+
+TEST_P(LoadGifFailure, WithNoDocumentLeavesNone)
+{
+    const Snapshot before = Take();
+    LoadGif(File("bad.gif", GetParam().bytes));
+    ASSERT_EQ(requests.errors.size(), 1u);
+    ExpectUnchanged(before);
     ExpectNoDocument();
-    EXPECT_EQ(requests.controls.saveAsEnabled, false);
-    // Modified keeps the value it had; the platform stays as the last document left it.
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_FALSE(doc.IsPocketPC());
 }
 
 Bytes Truncated(Bytes bytes, size_t keep)
@@ -148,10 +160,11 @@ TEST_F(DocumentTest, GifOver4GiBIsOutOfMemory)
     ExpectNoDocument();
 }
 
-TEST_F(DocumentTest, ReadErrorAfterOpeningLeavesNoDocument)
+TEST_F(DocumentTest, ReadErrorAfterOpeningLeavesTheDocumentAsItWas)
 {
     LoadGif(File("good.gif", MakeGif(218, 172)));
     ASSERT_TRUE(doc.HasFrames());
+    const Snapshot before = Take();
     const std::string path = File("unreadable.gif", MakeGif(218, 172));
     requests.answers.push_back(Answer::No);
     {
@@ -162,7 +175,7 @@ TEST_F(DocumentTest, ReadErrorAfterOpeningLeavesNoDocument)
     }
     ASSERT_EQ(requests.errors.size(), 1u);
     EXPECT_EQ(requests.errors[0], "Unable to open file '" + path + "'.");
-    ExpectNoDocument();
+    ExpectUnchanged(before);
 }
 
 TEST_F(DocumentTest, NoChoiceChangesNothing)

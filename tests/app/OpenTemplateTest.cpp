@@ -1,13 +1,12 @@
-// Open JOV: which template files are accepted, where the window ends up, and what a refused file
-// leaves behind (the earlier document when it is no container at all, no document otherwise).
+// Open JOV: which template files are accepted, where the window ends up, and that a refused file
+// leaves the earlier document exactly as it was.
 #include "AppFixtures.h"
 
 namespace {
 enum class Outcome
 {
     Accepted,
-    NoDocument, // the container opened but the records were refused
-    Unchanged,  // not a container: the earlier document stays
+    Refused, // the container or its records: the earlier document stays
 };
 
 struct OpenCase
@@ -126,7 +125,7 @@ const OpenCase kOpenCases[] = {
      {0, 0, 1, 1},
      true},
 
-    {"PocketPCLeftAtWidth", Pocket(218, 0, 219, 10).End().Data(), Outcome::NoDocument, kNone, true},
+    {"PocketPCLeftAtWidth", Pocket(218, 0, 219, 10).End().Data(), Outcome::Refused, kNone, true},
     {"SmartPhoneLeftAtWidth",
      TemplateBuilder()
          .Header()
@@ -135,12 +134,12 @@ const OpenCase kOpenCases[] = {
          .Record(2, kSmartGif)
          .End()
          .Data(),
-     Outcome::NoDocument, kNone, false},
-    {"WindowWiderThanImage", Pocket(0, 0, 219, 10).End().Data(), Outcome::NoDocument, kNone, true},
-    {"WindowTallerThanImage", Pocket(0, 0, 10, 173).End().Data(), Outcome::NoDocument, kNone, true},
-    {"TopBelowTheImage", Pocket(0, 173, 10, 174).End().Data(), Outcome::NoDocument, kNone, true},
-    {"EmptyWindow", Pocket(5, 5, 5, 10).End().Data(), Outcome::NoDocument, kNone, true},
-    {"NegativeTop", Pocket(5, -1, 6, 10).End().Data(), Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, false},
+    {"WindowWiderThanImage", Pocket(0, 0, 219, 10).End().Data(), Outcome::Refused, kNone, true},
+    {"WindowTallerThanImage", Pocket(0, 0, 10, 173).End().Data(), Outcome::Refused, kNone, true},
+    {"TopBelowTheImage", Pocket(0, 173, 10, 174).End().Data(), Outcome::Refused, kNone, true},
+    {"EmptyWindow", Pocket(5, 5, 5, 10).End().Data(), Outcome::Refused, kNone, true},
+    {"NegativeTop", Pocket(5, -1, 6, 10).End().Data(), Outcome::Refused, kNone, true},
     {"BadWindowStopsBeforeTheImage",
      TemplateBuilder()
          .Header()
@@ -150,10 +149,10 @@ const OpenCase kOpenCases[] = {
          .Record(2, kPocketGif)
          .End()
          .Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"UnknownPlatformCode",
      TemplateBuilder().Header().Platform(3).Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"ShortPlatformRecord",
      TemplateBuilder()
          .Header()
@@ -162,7 +161,7 @@ const OpenCase kOpenCases[] = {
          .Record(2, kPocketGif)
          .End()
          .Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"ShortWindowRecord",
      TemplateBuilder()
          .Header()
@@ -171,14 +170,14 @@ const OpenCase kOpenCases[] = {
          .Record(2, kPocketGif)
          .End()
          .Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"NoPlatform", TemplateBuilder().Header().Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"NoWindow", TemplateBuilder().Header().Platform(2).Record(2, kPocketGif).End().Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"NoImage", TemplateBuilder().Header().Platform(2).Window(1, 1, 2, 2).End().Data(),
-     Outcome::NoDocument, kNone, true},
-    {"OnlyTheHeader", TemplateBuilder().Header().Data(), Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
+    {"OnlyTheHeader", TemplateBuilder().Header().Data(), Outcome::Refused, kNone, true},
     {"ImageIsABmp",
      TemplateBuilder()
          .Header()
@@ -187,21 +186,21 @@ const OpenCase kOpenCases[] = {
          .Record(2, MakeBmp(218, 172))
          .End()
          .Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"ImageOfTheOtherPlatform",
      TemplateBuilder().Header().Platform(1).Window(1, 1, 2, 2).Record(2, kPocketGif).End().Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
     {"BadLaterImageRefusesTheFile", Pocket(1, 1, 2, 2).Record(2, Bytes(40, 'x')).End().Data(),
-     Outcome::NoDocument, kNone, true},
+     Outcome::Refused, kNone, true},
 
     {"NotAContainer", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-     Outcome::Unchanged, kNone, true},
-    {"EmptyFile", Bytes{}, Outcome::Unchanged, kNone, true},
-    {"ShorterThanAHeader", Bytes(15, 0), Outcome::Unchanged, kNone, true},
-    {"Version4098", TemplateBuilder().Header(4098).Platform(2).End().Data(), Outcome::Unchanged,
+     Outcome::Refused, kNone, true},
+    {"EmptyFile", Bytes{}, Outcome::Refused, kNone, true},
+    {"ShorterThanAHeader", Bytes(15, 0), Outcome::Refused, kNone, true},
+    {"Version4098", TemplateBuilder().Header(4098).Platform(2).End().Data(), Outcome::Refused,
      kNone, true},
-    {"WrongCheckWord", WithCheckWord(Pocket(1, 1, 2, 2).End().Data(), 0x12345678),
-     Outcome::Unchanged, kNone, true},
+    {"WrongCheckWord", WithCheckWord(Pocket(1, 1, 2, 2).End().Data(), 0x12345678), Outcome::Refused,
+     kNone, true},
 };
 
 class TemplateFiles : public DocumentTest, public ::testing::WithParamInterface<OpenCase>
@@ -215,6 +214,7 @@ TEST_P(TemplateFiles, AcceptsByTheRules)
     const std::string earlier = File("earlier.gif", kSmartGif);
     LoadGif(earlier);
     ASSERT_TRUE(doc.HasGifBytes());
+    const Snapshot before = Take();
     requests.answers.push_back(Answer::No);
     const std::string path = File("case.jov", c.bytes);
     OpenTemplate(path);
@@ -235,18 +235,11 @@ TEST_P(TemplateFiles, AcceptsByTheRules)
         EXPECT_EQ(requests.caption, "case.jov - Orvane Caller ID JOV Tool");
         EXPECT_EQ(doc.GifBytes(), c.pocketPC ? kPocketGif : kSmartGif);
         break;
-    case Outcome::NoDocument:
+    case Outcome::Refused:
         ASSERT_EQ(requests.errors.size(), 1u);
         EXPECT_EQ(requests.errors[0], "File '" + path + "' is not a valid JOV file.");
-        ExpectNoDocument();
-        break;
-    case Outcome::Unchanged:
-        ASSERT_EQ(requests.errors.size(), 1u);
-        EXPECT_EQ(requests.errors[0], "File '" + path + "' is not a valid JOV file.");
+        ExpectUnchanged(before);
         EXPECT_EQ(doc.Path(), earlier);
-        EXPECT_TRUE(doc.HasFrames());
-        EXPECT_EQ(doc.GifBytes(), kSmartGif);
-        EXPECT_TRUE(doc.IsModified());
         break;
     }
 }
@@ -256,8 +249,6 @@ INSTANTIATE_TEST_SUITE_P(Open, TemplateFiles, ::testing::ValuesIn(kOpenCases),
 
 TEST_F(DocumentTest, RefusedTemplatesSayWhy)
 {
-    CHeadlessRequests quiet;
-    CTemplateDocument reader(quiet);
     const struct
     {
         Bytes bytes;
@@ -280,9 +271,10 @@ TEST_F(DocumentTest, RefusedTemplatesSayWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        std::string reason;
-        EXPECT_NE(reader.ReadTemplateFile(File("r.jov", c.bytes), &reason), LoadStatus::Loaded);
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        const TemplateLoad read = ReadTemplateFile(File("r.jov", c.bytes));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error.problem, LoadProblem::NotValidTemplate);
+        EXPECT_NE(read.error.detail.find(c.reason), std::string::npos) << read.error.detail;
     }
 }
 

@@ -38,11 +38,10 @@ TEST_F(DocumentTest, SaveAfterLoadOpensSaveAsWithTheGifsNameAndWritesTheTemplate
     EXPECT_EQ(U32At(file, 60 + padded), 0u);
 
     // The saved file opens again as the same template.
-    CHeadlessRequests quiet;
-    CTemplateDocument reopened(quiet);
-    ASSERT_EQ(reopened.ReadTemplateFile(target), LoadStatus::Loaded);
-    EXPECT_EQ(reopened.WindowRect(), doc.WindowRect());
-    EXPECT_EQ(reopened.GifBytes(), gif);
+    const TemplateLoad reopened = ReadTemplateFile(target);
+    ASSERT_TRUE(reopened) << reopened.error.detail;
+    EXPECT_EQ(reopened.value->window, doc.Window());
+    EXPECT_EQ(reopened.value->picture.bytes, gif);
 }
 
 TEST_F(DocumentTest, SaveOfAnOpenedTemplateWritesBackWithoutADialog)
@@ -63,11 +62,10 @@ TEST_F(DocumentTest, SaveOfAnOpenedTemplateWritesBackWithoutADialog)
     EXPECT_EQ(doc.OnSave(), SaveOutcome::Saved);
     EXPECT_TRUE(requests.saveDefaultNames.empty());
     EXPECT_FALSE(doc.IsModified());
-    CHeadlessRequests quiet;
-    CTemplateDocument reopened(quiet);
-    ASSERT_EQ(reopened.ReadTemplateFile(path), LoadStatus::Loaded);
-    EXPECT_EQ(reopened.WindowRect(), (RECT{5, 4, 15, 24}));
-    EXPECT_FALSE(reopened.IsPocketPC());
+    const TemplateLoad reopened = ReadTemplateFile(path);
+    ASSERT_TRUE(reopened) << reopened.error.detail;
+    EXPECT_EQ(reopened.value->window, (TransparentWindow{5, 4, 10, 20}));
+    EXPECT_EQ(reopened.value->picture.platform->code, kPlatformSmartPhone);
 }
 
 TEST_F(DocumentTest, CancelledSaveAsKeepsModified)

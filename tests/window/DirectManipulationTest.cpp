@@ -209,6 +209,15 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
     EXPECT_EQ(CommandForStartFile(noExtension), FileCommand::OpenTemplate);
     EXPECT_EQ(CommandForStartFile(gif), FileCommand::LoadGif);
     EXPECT_EQ(CommandForStartFile(folder / "missing.Gif"), FileCommand::LoadGif);
+    // The content decides over the name, for the start file and a drop alike, as in jovtool.
+    const std::string misnamed =
+        WriteFile("template.gif", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
+    const std::string gifAsJov = WriteFile("picture.jov", MakeTestGif(218, 172));
+    EXPECT_EQ(CommandForStartFile(misnamed), FileCommand::OpenTemplate);
+    EXPECT_EQ(CommandForDroppedFile(misnamed), FileCommand::OpenTemplate);
+    EXPECT_EQ(CommandForStartFile(gifAsJov), FileCommand::LoadGif);
+    EXPECT_EQ(CommandForDroppedFile(gifAsJov), FileCommand::LoadGif);
+    EXPECT_EQ(CommandForDroppedFile(noExtension), std::nullopt);
 
     const struct
     {
