@@ -13,8 +13,10 @@
 // - A block cut short by the end of the data ends the scan as a trailer would; a frame whose
 //   header or data is cut short fails only when it is described or decoded (IDS_ERR_END_OF_DATA).
 // - A frame may extend past the logical screen; nothing is rejected for that.
-// - A graphic control extension governs an image only when the image follows it directly; any
-//   other extension in between (comment, application, plain text) cancels it.
+// - A graphic control extension governs the next graphic rendering block: it stays pending across
+//   comment and application extensions (encoders put the loop extension between the first
+//   frame's control and its image) and applies to the next image. A plain-text extension is a
+//   rendering block and uses it up; a later graphic control replaces one no image has used.
 // - Pixels that a frame's data does not supply get the frame's transparent index, else 0.
 //
 // After a failure the reader may be half filled; Close (which every Open starts with) empties it.

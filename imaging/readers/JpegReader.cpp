@@ -3,9 +3,12 @@
 // by libjpeg's DCT scaling, or cropped and resampled by nearest neighbour).
 //
 // Decisions about malformed streams: anything libjpeg refuses before the image is described fails
-// Open with IDS_ERR_BAD_DATA; once decoding has started, a damaged or truncated stream leaves a
-// partial picture (rows never produced keep the surface's initial content). Data that runs out is
-// never padded with invented bytes: the source manager reports it as an error at once.
+// Open with IDS_ERR_BAD_DATA. Warnings take libjpeg's standard course: they are counted and the
+// decode goes on. Data that runs out ends as libjpeg's own sources end it, with an end-of-image
+// marker and a warning, so a stream cut in its scan gives every row libjpeg can make of it, as
+// djpeg does. A fatal error once decoding has started leaves a partial picture (rows never
+// produced keep the surface's initial content). The picture-size limit and the scan limit bound
+// the work a short hostile stream can ask for.
 #include "imaging/readers/JpegReader.h"
 
 #include "imaging/Limits.h"
@@ -52,19 +55,6 @@ void OnLibraryError(j_common_ptr common)
 void OnLibraryMessage(j_common_ptr)
 {}
 
-// Warnings are counted, except one: entropy data that runs into a marker before the picture is
-// complete. libjpeg would go on with invented zero data to the last row, which for a header
-// declaring 65500 x 65500 pixels means seconds of work for a few hundred bytes of input. The
-// stream is damaged there; we stop and keep what was decoded, as for a stream cut short.
-void OnLibraryNotice(j_common_ptr common, int level)
-{
-    if (level >= 0)
-        return;
-    if (common->err->msg_code == JWRN_HIT_MARKER)
-        common->err->error_exit(common);
-    ++common->err->num_warnings;
-}
-
 void OnProgress(j_common_ptr common)
 {
     if (!common->is_decompressor)
@@ -84,12 +74,16 @@ void InitSource(j_decompress_ptr decompressor)
     own->manager.bytes_in_buffer = own->source->Remaining();
 }
 
-// Called only once every byte is used up: the stream ended early.
+// Called only once every byte is used up: the stream ended early. Like libjpeg's own sources we
+// hand over an end-of-image marker and warn; the decoder then finishes the picture from what it
+// has (a marker reached too soon is libjpeg's usual "premature end" warning).
 boolean FillInputBuffer(j_decompress_ptr decompressor)
 {
-    decompressor->err->msg_code = JERR_FILE_READ;
-    decompressor->err->error_exit(reinterpret_cast<j_common_ptr>(decompressor));
-    return FALSE;
+    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    WARNMS(decompressor, JWRN_JPEG_EOF);
+    decompressor->src->next_input_byte = kEndOfImage;
+    decompressor->src->bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
 }
 
 void SkipInputData(j_decompress_ptr decompressor, long count)
@@ -262,7 +256,6 @@ void CJpegReader::Open(CByteSource* source, ImageInfo* info)
     m_decompressor.err = jpeg_std_error(&m_errorManager.manager);
     m_errorManager.manager.error_exit = OnLibraryError;
     m_errorManager.manager.output_message = OnLibraryMessage;
-    m_errorManager.manager.emit_message = OnLibraryNotice;
     m_created = true;
     if (!TryCreate(&m_decompressor))
         RaiseLibraryError();
@@ -407,7 +400,7 @@ void CJpegReader::DecodeCrop(FrameInfo* frame, Crop crop, int quick)
     int64_t imageHeight = m_decompressor.image_height;
     if (static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight) >
         GetDecodeLimits().maxImagePixels)
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, 236);
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextLibrary, 236);
     ChooseReduction(*frame, &crop, &imageWidth, &imageHeight);
     // Colour output comes as blue, green, red straight from libjpeg: the same samples as its
     // red, green, blue, without a second pass over every row.

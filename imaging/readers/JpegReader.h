@@ -17,8 +17,9 @@
 // libjpeg reports errors through error_exit, which here jumps back to the thin wrapper around the
 // library call that is running; the wrapper's caller then throws the CZEPException. No C++
 // exception ever crosses libjpeg's own frames. A damaged or truncated scan is not an error:
-// DecodeFrame keeps the rows written so far and the rest of the surface as it was. Lack of
-// memory (also the library's own limit, set to the remaining decode budget) always passes on.
+// libjpeg's warnings let the decode go on to the last row, as djpeg does, and a fatal error
+// there keeps the rows written so far and the rest of the surface as it was. Lack of memory
+// (also the library's own limit, set to the remaining decode budget) always passes on.
 class CJpegReader final : public CImageReader
 {
 public:

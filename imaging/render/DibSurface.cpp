@@ -108,22 +108,19 @@ void CDibSurface::DropMask() noexcept
 
 void CDibSurface::Resize(const SIZE* newSize)
 {
+    if (newSize == nullptr)
+        RaiseSurfaceError(IDS_ERR_BAD_ARGUMENT, kLineBadResize);
+    // Nothing is left to hold: the surface becomes empty, as Create makes it for such a size.
+    if (newSize->cx <= 0 || newSize->cy <= 0) {
+        Destroy();
+        return;
+    }
     // Only shrinking is defined: the copy below reads the old rows in place.
-    if (newSize == nullptr || newSize->cx < 0 || newSize->cy < 0 || newSize->cx > m_width ||
-        newSize->cy > m_height)
+    if (newSize->cx > m_width || newSize->cy > m_height)
         RaiseSurfaceError(IDS_ERR_BAD_ARGUMENT, kLineBadResize);
     const int32_t newWidth = newSize->cx;
     const int32_t newHeight = newSize->cy;
     const int32_t newPad = RowPadFor(newWidth);
-    if (newWidth == 0 || newHeight == 0) {
-        // Nothing is left to hold; the depth, key and palette stay as they were.
-        m_bits.reset();
-        m_maskBits.reset();
-        m_width = 0;
-        m_height = 0;
-        m_rowPad = 0;
-        return;
-    }
     if (newWidth + newPad == m_width + m_rowPad) {
         // Same stride: the rows keep their place in memory.
         m_width = newWidth;

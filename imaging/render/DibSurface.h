@@ -31,8 +31,9 @@ public:
     static uint64_t PixelBytes(int32_t width, int32_t height, uint8_t bytesPerPixel);
     void Destroy() noexcept;
     void DropMask() noexcept;
-    // Shrinks the surface, keeping the top-left pixels. A larger width or height throws
-    // IDS_ERR_BAD_ARGUMENT and changes nothing.
+    // Shrinks the surface, keeping the top-left pixels. A width or height of 0 or less leaves the
+    // empty surface, as Destroy does; a larger width or height throws IDS_ERR_BAD_ARGUMENT and
+    // changes nothing.
     void Resize(const SIZE* newSize);
 
     // Composes the surface into a 24-bit blue-green-red destination, clipped, scaled, oriented and

@@ -193,6 +193,13 @@ const FrameCase kFrameCases[] = {
     {"comment_between_control_and_image",
      GifBuilder(2, 1).GraphicControl(3, 9, 1).Comment("c").Image(0, 0, "01").Build(), 0, 9, 3, 1,
      0},
+    {"loop_extension_between_control_and_image",
+     GifBuilder(2, 1)
+         .GraphicControl(3, 9, 1)
+         .Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'})
+         .Image(0, 0, "01")
+         .Build(),
+     0, 9, 3, 1, 0},
     {"plain_text_uses_up_the_control",
      GifBuilder(2, 1)
          .GraphicControl(3, 9, 1)

@@ -34,7 +34,6 @@ const uint8_t* PixelAt(const RgbaPicture& picture, int x, int y)
 enum class Outcome
 {
     Matches, // within tolerance of the reference everywhere
-    Partial, // a damaged stream: the rows decoded match, the rest keeps the initial content
     Fails,   // LoadFrames throws the named code
     Robust,  // no reference: decodes, or fails with a library error
 };
@@ -43,7 +42,7 @@ struct CorpusRow
 {
     const char* pattern; // relative to the corpus folder
     Outcome outcome;
-    int tolerance;      // per channel, for Matches and Partial
+    int tolerance;      // per channel, for Matches
     uint32_t errorCode; // for Fails
     const char* reason;
 };
@@ -54,13 +53,11 @@ const CorpusRow kRows[] = {
      IDS_ERR_UNSUPPORTED_FORMAT, "a PNG file under a .jpg name: recognised from its bytes"},
     {"libjpeg-turbo-testimages/monkey12.jpg", Outcome::Fails, 0, IDS_ERR_BAD_DATA,
      "12-bit samples: the 8-bit library refuses them"},
-    // Differs by design: djpeg pads a stream that ends early with gray; we keep the surface's
-    // initial content (zero) for every row never decoded.
-    {"wuffs-jpeg/peacock.default.truncated.jpeg", Outcome::Partial, 0, 0,
-     "cut in the scan: rows after the cut stay as the surface was"},
-    {"pillow-misc/jpeg/truncated_jpeg.jpg", Outcome::Partial, 0, 0,
-     "progressive and cut short: nothing is output before the last scan, so the whole "
-     "surface stays as it was"},
+    // Streams cut short: libjpeg finishes the picture from what it has, exactly as djpeg does.
+    {"wuffs-jpeg/peacock.default.truncated.jpeg", Outcome::Matches, 0, 0,
+     "baseline, cut in the scan: every row as djpeg gives it"},
+    {"pillow-misc/jpeg/truncated_jpeg.jpg", Outcome::Matches, 0, 0,
+     "progressive, cut in a later scan: every row as djpeg gives it"},
     // Four-component files: djpeg's own CMYK rule rounds, ours truncates (R = C x K / 255).
     {"zune-jpeg/cymk.jpg", Outcome::Matches, 1, 0, "Adobe CMYK, truncating product"},
     {"pillow-misc/jpeg/pil_sample_cmyk.jpg", Outcome::Matches, 1, 0, "Adobe YCCK"},
@@ -142,20 +139,12 @@ Decoded DecodeFile(const std::vector<uint8_t>& bytes)
     return d;
 }
 
-// Largest channel difference against the reference. With skipBlank, rows that are all zero (never
-// decoded) are counted in *untouchedRows instead of compared.
-int MaxDifference(const CDibSurface& surface, const RgbaPicture& ref, bool skipBlank,
-                  int* untouchedRows)
+// Largest channel difference against the reference.
+int MaxDifference(const CDibSurface& surface, const RgbaPicture& ref)
 {
     int worst = 0;
-    *untouchedRows = 0;
     for (int y = 0; y < surface.Height(); ++y) {
         const uint8_t* row = surface.Row(y);
-        const size_t rowBytes = static_cast<size_t>(surface.Width()) * surface.BytesPerPixel();
-        if (skipBlank && std::all_of(row, row + rowBytes, [](uint8_t b) { return b == 0; })) {
-            ++*untouchedRows;
-            continue;
-        }
         for (int x = 0; x < surface.Width(); ++x) {
             const uint8_t* want = PixelAt(ref, x, y);
             int got[3];
@@ -205,12 +194,7 @@ void CheckFile(const fs::path& corpus, const std::string& suite, const fs::path&
     const CDibSurface& surface = d.frames[0]->surface;
     ASSERT_EQ(surface.Width(), ref.width);
     ASSERT_EQ(surface.Height(), ref.height);
-    const bool partial = row->outcome == Outcome::Partial;
-    int untouched = 0;
-    EXPECT_LE(MaxDifference(surface, ref, partial, &untouched), row->tolerance);
-    if (partial) {
-        EXPECT_GT(untouched, 0);
-    }
+    EXPECT_LE(MaxDifference(surface, ref), row->tolerance);
 }
 
 } // namespace

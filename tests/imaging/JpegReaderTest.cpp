@@ -7,8 +7,10 @@
 #include "imaging/sources/ByteSource.h"
 #include "support/JpegBuilder.h"
 #include "support/LibraryError.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -375,29 +377,83 @@ TEST(JpegReader, CutInTheHeaderFailsOpenWithBadData)
                     53);
 }
 
-TEST(JpegReader, CutInTheScanKeepsTheRowsDecodedSoFar)
+// A stream cut in its scan, with or without an end-of-image marker after the cut, gives every
+// row libjpeg makes of it: the rows before the cut are the picture, the rest libjpeg's own fill.
+TEST(JpegReader, CutInTheScanGivesEveryRowLibjpegDoes)
 {
     JpegSpec recipe;
     recipe.width = 64;
     recipe.height = 128;
     const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
-    const JpegPlainDecode ref = DecodeJpegPlain(jpeg);
+    const JpegPlainDecode intact = DecodeJpegPlain(jpeg);
     std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
-    // With an end-of-image marker after the cut, libjpeg would fill the rest with invented data;
-    // the reader stops there just the same.
     std::vector<uint8_t> cutWithEnd = cut;
     cutWithEnd.push_back(0xFF);
     cutWithEnd.push_back(0xD9);
     for (const std::vector<uint8_t>* stream : {&cut, &cutWithEnd}) {
         SCOPED_TRACE(stream == &cut ? "cut" : "cut_with_end_marker");
         const ReaderDecode d = DecodeWithReader(*stream, 64, 128);
-        // The top rows are the picture, the bottom ones were never written.
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(d.Pixel(x, y)[2], ref.At(x, y)[0]) << x << "," << y;
-        for (int x = 0; x < 64 * 3; ++x)
-            ASSERT_EQ(d.Pixel(0, 127)[x], kUntouched);
+        ExpectMatchesReference(d, DecodeJpegPlain(*stream), 0, 0, 64, 128);
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(d.Pixel(x, 0)[2], intact.At(x, 0)[0]) << x;
+        EXPECT_NE(d.Pixel(0, 127)[0], kUntouched) << "the last row is written";
     }
+}
+
+// djpeg's output for a baseline file cut in its scan, kept beside the file (see its README).
+TEST(JpegReader, CutBaselineFileDecodesExactlyAsDjpegDoes)
+{
+    const std::string dir = std::string(JOV_TEST_DATA_DIR) + "/jpeg/";
+    const std::vector<uint8_t> jpeg = ReadFileBytes(dir + "cut-in-scan.jpg");
+    const std::vector<uint8_t> ppm = ReadFileBytes(dir + "cut-in-scan.djpeg.ppm");
+    const std::string header = "P6\n64 48\n255\n";
+    ASSERT_GT(ppm.size(), header.size());
+    ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(header.size())), header);
+    const uint8_t* rgb = ppm.data() + header.size();
+    ASSERT_EQ(ppm.size() - header.size(), size_t{64 * 48 * 3});
+    const ReaderDecode d = DecodeWithReader(jpeg, 64, 48);
+    int mismatches = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* want = rgb + (y * 64 + x) * 3;
+            const uint8_t* got = d.Pixel(x, y);
+            if ((got[2] != want[0] || got[1] != want[1] || got[0] != want[2]) && ++mismatches < 4)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A progressive stream whose last scan is cut still shows the picture: every earlier scan is
+// there, and the last one only refines it.
+TEST(JpegReader, ProgressiveCutInItsLastScanStaysCloseToTheIntactPicture)
+{
+    JpegSpec recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.progressive = true;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const size_t cutAt = lastScan + (jpeg.size() - lastScan) / 2;
+    const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(cutAt));
+    const ReaderDecode intact = DecodeWithReader(jpeg, 64, 64);
+    const ReaderDecode damaged = DecodeWithReader(cut, 64, 64);
+    int worst = 0;
+    long total = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int diff = std::abs(intact.Pixel(x, y)[c] - damaged.Pixel(x, y)[c]);
+                worst = std::max(worst, diff);
+                total += diff;
+            }
+    // Half the blocks lack the last bit of their AC terms: a level or so on average, and no
+    // pixel far off.
+    EXPECT_LE(total, 2 * 64 * 64 * 3);
+    EXPECT_LE(worst, 32);
 }
 
 TEST(JpegReader, EveryPrefixDecodesOrFailsWithBadData)
@@ -492,6 +548,6 @@ TEST(JpegReader, PictureBeyondThePixelLimitIsRefusedEvenForASmallSurface)
     const DecodeLimits previous = SetDecodeLimits(limits);
     const LibraryError got = CatchLibraryError([&] { DecodeWithReader(jpeg, 8, 8); });
     SetDecodeLimits(previous);
-    ExpectJpegError(got, IDS_ERR_OUT_OF_MEMORY, 202, 236);
+    ExpectJpegError(got, IDS_ERR_OUT_OF_MEMORY, 42, 236);
     EXPECT_EQ(DecodeWithReader(jpeg, 8, 8).denom, 8u);
 }

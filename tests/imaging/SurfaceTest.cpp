@@ -200,7 +200,7 @@ TEST(SurfaceTest, ResizeRefusesToGrowAndChangesNothing)
     CDibSurface surface;
     surface.Create(6, 4, 1, false);
     const uint8_t* bits = surface.Bits();
-    for (const SIZE size : {SIZE{7, 4}, SIZE{6, 5}, SIZE{-1, 2}}) {
+    for (const SIZE size : {SIZE{7, 4}, SIZE{6, 5}, SIZE{7, 5}}) {
         EXPECT_TRUE(Matches(CatchLibraryError([&] { surface.Resize(&size); }),
                             {IDS_ERR_BAD_ARGUMENT, kModuleSurface, 122}));
         EXPECT_EQ(surface.Width(), 6);
@@ -210,17 +210,25 @@ TEST(SurfaceTest, ResizeRefusesToGrowAndChangesNothing)
     EXPECT_TRUE(CatchLibraryError([&] { surface.Resize(nullptr); }).raised);
 }
 
-TEST(SurfaceTest, ResizeToNothingEmptiesThePixelsOnly)
+// A width or height of 0 or less leaves what Destroy leaves, without an error.
+TEST(SurfaceTest, ResizeToNothingLeavesTheEmptySurface)
 {
-    CDibSurface surface;
-    surface.Create(6, 4, 1, true);
-    surface.SetTransparent(2);
-    const SIZE none{0, 4};
-    surface.Resize(&none);
-    EXPECT_TRUE(surface.IsEmpty());
-    EXPECT_EQ(surface.Width(), 0);
-    EXPECT_EQ(surface.MaskBits(), nullptr);
-    EXPECT_EQ(surface.Transparent(), 2u);
+    for (const SIZE size : {SIZE{0, 4}, SIZE{6, 0}, SIZE{-1, 2}, SIZE{3, -5}, SIZE{-7, 9}}) {
+        SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+        CDibSurface surface;
+        surface.Create(6, 4, 1, true);
+        surface.SetTransparent(2);
+        EXPECT_FALSE(CatchLibraryError([&] { surface.Resize(&size); }).raised);
+        EXPECT_TRUE(surface.IsEmpty());
+        EXPECT_EQ(surface.Width(), 0);
+        EXPECT_EQ(surface.Height(), 0);
+        EXPECT_EQ(surface.RowPad(), 0);
+        EXPECT_EQ(surface.BytesPerPixel(), 0);
+        EXPECT_EQ(surface.Bits(), nullptr);
+        EXPECT_EQ(surface.MaskBits(), nullptr);
+        EXPECT_EQ(surface.Palette(), nullptr);
+        EXPECT_EQ(surface.Transparent(), kNoTransparency);
+    }
 }
 
 TEST(SurfaceTest, DropMaskKeepsThePixels)
