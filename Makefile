@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps run test asan valgrind bench fuzz fuzz-campaign clean build
+.PHONY: all deps run test asan valgrind bench fuzz fuzz-campaign package clean build
 
 all: build
 
@@ -62,5 +62,19 @@ fuzz-campaign: deps build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)
 	./scripts/fuzz-campaign build-fuzz $(CAMPAIGN_SECONDS)
 
+# The Debian package, built as Debian builds its own (dpkg-buildflags' hardening flags, /usr),
+# then checked by lintian and the desktop validators.
+build-package/build.ninja: | deps
+	cmake -S . -B build-package $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DJOV_BUILD_TESTS=OFF -DJOV_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+
+package: deps build-package/build.ninja
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack
+	./scripts/check-package build-package
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-package
