@@ -1,9 +1,10 @@
-// Fuzz target for the GIF reader: arbitrary bytes are opened and every frame decoded through the
-// format-detecting reader, once at each frame's own size and once clipped and scaled by a region
-// and size taken from the input's last bytes, so the direct, row-buffer and interlaced paths all
-// run. Limits are lowered so hostile headers fail quickly instead of allocating.
+// Fuzz target for the GIF reader itself (format detection has its own target, auto): arbitrary
+// bytes are opened and every frame decoded, once at each frame's own size and once clipped and
+// scaled by a region and size taken from the input's last bytes, so the direct, row-buffer and
+// interlaced paths all run. Limits are lowered so hostile headers fail quickly instead of
+// allocating.
 #include "FuzzSupport.h"
-#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/GifReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CMemorySource source;
     source.Open(data, static_cast<uint32_t>(size));
-    CAutoImageReader reader;
+    CGifReader reader;
     fuzz::DecodeEveryFrame(reader, source, nullptr, nullptr);
     if (size < 8)
         return 0;

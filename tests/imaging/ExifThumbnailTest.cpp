@@ -186,6 +186,54 @@ TEST(ExifThumbnail, SegmentThatEndsTheFileStillCounts)
     EXPECT_EQ(r.offset, thumbAt);
 }
 
+// Every prefix of a file is either too short to hold the whole EXIF segment (no thumbnail, and
+// both results 0) or holds it (the thumbnail at its place); nothing is read past the end.
+TEST(ExifThumbnail, EveryPrefixFindsNothingOrTheWholeThumbnail)
+{
+    struct Case
+    {
+        const char* name;
+        bool bigEndian;
+        bool app0;
+        std::vector<TiffEntry> ifd1; // empty: the builder's tags
+    };
+    const Case cases[] = {
+        {"little_endian_tags", false, false, {}},
+        {"big_endian_after_jfif", true, true, {}},
+        {"tagless_search", false, false, {{700, 4, 1, kThumbOffset}, {701, 4, 1, kThumbLength}}},
+    };
+    const TempDir dir;
+    const std::string path = dir.Path("prefix.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifFile exif;
+        exif.bigEndian = c.bigEndian;
+        exif.app0 = c.app0;
+        if (!c.ifd1.empty())
+            exif.ifd1 = c.ifd1;
+        uint32_t thumbAt = 0;
+        const std::vector<uint8_t> file = exif.Build(&thumbAt);
+        const size_t segmentEnd = thumbAt + exif.thumbnail.size();
+        for (size_t n = 0; n <= file.size(); ++n) {
+            SCOPED_TRACE(n);
+            dir.Write("prefix.jpg", std::vector<uint8_t>(file.begin(), file.begin() + long(n)));
+            CExifThumbnail locator;
+            uint32_t offset = 7;
+            uint32_t length = 7;
+            const int found = locator.Locate(path.c_str(), &offset, &length);
+            if (n < segmentEnd) {
+                ASSERT_EQ(found, 0);
+                ASSERT_EQ(offset, 0u);
+                ASSERT_EQ(length, 0u);
+            } else {
+                ASSERT_EQ(found, 1);
+                ASSERT_EQ(offset, thumbAt);
+                ASSERT_EQ(length, exif.thumbnail.size());
+            }
+        }
+    }
+}
+
 TEST(ExifThumbnail, HeadersItDoesNotAccept)
 {
     ExifFile exif;

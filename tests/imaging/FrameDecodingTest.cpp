@@ -280,6 +280,23 @@ TEST_F(FrameDecodingTest, TheDecodeBudgetCoversAllFramesOfOneCall)
     }
 }
 
+// A frame that asks for a mask is charged for it: 10000 bytes of pixels fit a budget of 15000,
+// pixels and a mask of the same size do not.
+TEST_F(FrameDecodingTest, TheDecodeBudgetChargesTheMaskToo)
+{
+    const ScopedLimits limits({kMaxSurfaceBytes, 15000});
+    reader.frames = {Frame({0, 0, 100, 100})};
+    ASSERT_FALSE(Load().raised);
+    {
+        const CFrameArray owned = Take();
+    }
+    const size_t decoded = reader.decodes.size();
+    reader.frames[0].wantMask = 1;
+    EXPECT_TRUE(Matches(Load(), {IDS_ERR_OUT_OF_MEMORY, kModuleDecode, 144, 1070}));
+    EXPECT_EQ(frames, nullptr);
+    EXPECT_EQ(reader.decodes.size(), decoded) << "refused before the surface was made";
+}
+
 TEST_F(FrameDecodingTest, ManyEmptyFramesStillCountAgainstTheBudget)
 {
     // The reader describes nothing past its script: every frame is empty, yet each costs its
