@@ -1,0 +1,189 @@
+// The import benchmark's closing table: every tool's SSIM, bytes and time per input, then each
+// goal per input (SSIM at least the best peer's; bytes at most gifsicle's on GIF inputs and
+// ffmpeg's on the others; three times faster than the faster of ImageMagick and ffmpeg), then
+// the RATIO lines.
+#include "Report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace importbench {
+namespace {
+
+constexpr double kSpeedGoal = 3.0;
+
+const Outcome* Done(const Case& c, Tool tool)
+{
+    const auto it = c.outcomes.find(tool);
+    return it != c.outcomes.end() && it->second.ok && it->second.error.empty() ? &it->second
+                                                                               : nullptr;
+}
+
+bool IsGifInput(const Case& c)
+{
+    return c.commands.count(Tool::Gifsicle) > 0;
+}
+
+void PrintCell(const Case& c, Tool tool, bool haveImport)
+{
+    const auto it = c.outcomes.find(tool);
+    if (tool == Tool::Jovtool && !haveImport)
+        std::printf(" | %-22s", "missing");
+    else if (it == c.outcomes.end())
+        std::printf(" | %-22s", "-");
+    else if (const Outcome* o = Done(c, tool))
+        std::printf(" | %6.4f %7zu %7.1f", o->ssim, o->bytes, o->seconds * 1e3);
+    else
+        std::printf(" | %-22s", "FAILED");
+}
+
+void PrintTable(const std::vector<Case>& cases, bool haveImport)
+{
+    std::printf("\nimport, fill mode: SSIM = mean over frames against a float Lanczos-3 reference "
+                "(linear light,\npremultiplied, over mid grey), 11x11 Gaussian windows on luma; "
+                "bytes of the GIF; ms = best of\nthe whole command's runs\n\n");
+    std::printf("%-16s %-9s %-7s %4s", "input", "picture", "target", "fr");
+    for (Tool tool : AllTools())
+        std::printf(" | %-22s", ToolName(tool));
+    std::printf("\n%-39s", "");
+    for (size_t i = 0; i < AllTools().size(); ++i)
+        std::printf(" | %6s %7s %7s", "ssim", "bytes", "ms");
+    std::printf("\n");
+    for (const Case& c : cases) {
+        const std::string picture =
+            std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height);
+        const std::string target =
+            std::to_string(c.target.width) + "x" + std::to_string(c.target.height);
+        std::printf("%-16s %-9s %-7s %4zu", c.input.name.c_str(), picture.c_str(), target.c_str(),
+                    c.picture.frames.size());
+        for (Tool tool : AllTools())
+            PrintCell(c, tool, haveImport);
+        std::printf("\n");
+    }
+    for (const Case& c : cases)
+        for (const auto& [tool, o] : c.outcomes)
+            if (!o.error.empty())
+                std::printf("%s, %s: %s\n", c.input.name.c_str(), ToolName(tool), o.error.c_str());
+}
+
+const char* Verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+struct Tally
+{
+    int judged = 0;
+    int met = 0;
+    void Add(bool ok)
+    {
+        ++judged;
+        met += ok ? 1 : 0;
+    }
+};
+
+void PrintGoals(const std::vector<Case>& cases)
+{
+    std::printf("\ngoals per input: ssim ours/best peer (>= 1.00), bytes peer/ours against "
+                "gifsicle on GIF\ninputs and ffmpeg on the others (>= 1.00), time faster of "
+                "imagemagick and ffmpeg / ours (>= 3)\n");
+    Tally ssimTally, bytesTally, timeTally;
+    for (const Case& c : cases) {
+        const Outcome* ours = Done(c, Tool::Jovtool);
+        if (!ours) {
+            std::printf("%-16s our import failed\n", c.input.name.c_str());
+            continue;
+        }
+        std::printf("%-16s", c.input.name.c_str());
+        Tool best = Tool::Jovtool;
+        for (Tool tool : {Tool::ImageMagick, Tool::Gifsicle, Tool::Ffmpeg})
+            if (const Outcome* o = Done(c, tool))
+                if (best == Tool::Jovtool || o->ssim > c.outcomes.at(best).ssim)
+                    best = tool;
+        if (best != Tool::Jovtool) {
+            const double ratio = ours->ssim / c.outcomes.at(best).ssim;
+            std::printf("  ssim %5.3f vs %-11s %-6s", ratio, ToolName(best), Verdict(ratio >= 1.0));
+            ssimTally.Add(ratio >= 1.0);
+        }
+        const Tool sizePeer = IsGifInput(c) ? Tool::Gifsicle : Tool::Ffmpeg;
+        if (const Outcome* o = Done(c, sizePeer)) {
+            const double ratio = double(o->bytes) / double(ours->bytes);
+            std::printf("  bytes %5.2f vs %-8s %-6s", ratio, ToolName(sizePeer),
+                        Verdict(ratio >= 1.0));
+            bytesTally.Add(ratio >= 1.0);
+        }
+        const Outcome* magick = Done(c, Tool::ImageMagick);
+        const Outcome* ffmpeg = Done(c, Tool::Ffmpeg);
+        if (magick && ffmpeg) {
+            const double ratio = std::min(magick->seconds, ffmpeg->seconds) / ours->seconds;
+            std::printf("  time %5.2f %s", ratio, Verdict(ratio >= kSpeedGoal));
+            timeTally.Add(ratio >= kSpeedGoal);
+        }
+        std::printf("\n");
+    }
+    std::printf("met on %d of %d inputs (ssim), %d of %d (bytes), %d of %d (time)\n", ssimTally.met,
+                ssimTally.judged, bytesTally.met, bytesTally.judged, timeTally.met,
+                timeTally.judged);
+}
+
+// Over the inputs that both ours and the peer converted.
+void PrintRatios(const std::vector<Case>& cases)
+{
+    double fasterPeerSeconds[2] = {0, 0};
+    double oursForSpeedGoal = 0;
+    for (const Case& c : cases) {
+        const Outcome* ours = Done(c, Tool::Jovtool);
+        const Outcome* magick = Done(c, Tool::ImageMagick);
+        const Outcome* ffmpeg = Done(c, Tool::Ffmpeg);
+        if (ours && magick && ffmpeg) {
+            fasterPeerSeconds[0] += magick->seconds;
+            fasterPeerSeconds[1] += ffmpeg->seconds;
+            oursForSpeedGoal += ours->seconds;
+        }
+    }
+    if (oursForSpeedGoal > 0) {
+        const double ratio =
+            std::min(fasterPeerSeconds[0], fasterPeerSeconds[1]) / oursForSpeedGoal;
+        std::printf("time goal over the set: the faster of imagemagick and ffmpeg / ours = %.2f "
+                    "(>= 3): %s\n",
+                    ratio, Verdict(ratio >= kSpeedGoal));
+    }
+    for (Tool peer : {Tool::ImageMagick, Tool::Gifsicle, Tool::Ffmpeg}) {
+        double ssimOurs = 0, ssimPeer = 0, bytesOurs = 0, bytesPeer = 0;
+        double timeOurs = 0, timePeer = 0;
+        int count = 0;
+        for (const Case& c : cases) {
+            const Outcome* ours = Done(c, Tool::Jovtool);
+            const Outcome* theirs = Done(c, peer);
+            if (!ours || !theirs)
+                continue;
+            ++count;
+            ssimOurs += ours->ssim;
+            ssimPeer += theirs->ssim;
+            bytesOurs += double(ours->bytes);
+            bytesPeer += double(theirs->bytes);
+            timeOurs += ours->seconds;
+            timePeer += theirs->seconds;
+        }
+        if (count == 0 || ssimPeer <= 0 || bytesOurs <= 0 || timeOurs <= 0)
+            continue;
+        std::printf("RATIO import-ssim %s %.3f\n", ToolName(peer), ssimOurs / ssimPeer);
+        std::printf("RATIO import-bytes %s %.2f\n", ToolName(peer), bytesPeer / bytesOurs);
+        std::printf("RATIO import-time %s %.2f\n", ToolName(peer), timePeer / timeOurs);
+    }
+}
+
+} // namespace
+
+void PrintReport(const std::vector<Case>& cases, bool haveImport)
+{
+    PrintTable(cases, haveImport);
+    if (!haveImport) {
+        std::printf("\njovtool import: missing; no goals judged and no RATIO lines\n");
+        return;
+    }
+    PrintGoals(cases);
+    PrintRatios(cases);
+}
+
+} // namespace importbench

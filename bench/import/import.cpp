@@ -1,0 +1,199 @@
+// `jovtool import` in fill mode against what people use today: ImageMagick, gifsicle (GIF inputs)
+// and ffmpeg, each making a GIF of the platform's size from the same pictures. Every command runs
+// whole, as a user runs it, a few times; its best wall time counts. Quality is the mean SSIM over
+// frames against a float Lanczos-3 reference (Quality.h); outputs are decoded with giflib and
+// composited by their disposal. Ends with the table and the lines
+//   RATIO import-ssim <peer> <mean SSIM ours / peer's>
+//   RATIO import-bytes <peer> <peer's total bytes / ours>
+//   RATIO import-time <peer> <peer's total time / ours>
+// over the inputs that both converted. Without an import command in jovtool, the peers alone run.
+#include "Inputs.h"
+#include "Picture.h"
+#include "Quality.h"
+#include "Report.h"
+#include "Tools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include <benchmark/benchmark.h>
+
+namespace importbench {
+namespace {
+
+// Each command's best of this many runs counts; the machine is shared, and the best run is the
+// least disturbed.
+constexpr int kRuns = 5;
+
+std::string OutputPath(const std::string& outDir, const Case& c, Tool tool)
+{
+    return outDir + "/" + c.input.name + "." + ToolName(tool) + ".gif";
+}
+
+size_t FileSize(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? size_t(info.st_size) : 0;
+}
+
+std::string FirstLine(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    char line[200] = {};
+    if (file) {
+        if (!std::fgets(line, sizeof line, file))
+            line[0] = 0;
+        std::fclose(file);
+    }
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// The target is the platform jovtool picks for the picture (read from the size of its output);
+// without jovtool, the closer shape by the same rule.
+TargetSize TargetOf(const Case& c, const std::string& ourOutput)
+{
+    const TargetSize chosen = ChooseTarget(c.picture.width, c.picture.height);
+    if (ourOutput.empty())
+        return chosen;
+    try {
+        const Picture ours = ReadPicture(ourOutput);
+        if ((ours.width == 218 && ours.height == 172) || (ours.width == 176 && ours.height == 180))
+            return TargetSize{ours.width, ours.height};
+    } catch (const std::exception&) {
+    }
+    return chosen;
+}
+
+void RunCase(benchmark::State& state, Case* c, Tool tool, std::string error)
+{
+    Outcome& outcome = c->outcomes[tool];
+    for (auto _ : state) {
+        double best = 1e30;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            std::remove(c->outputs[tool].c_str());
+            const int status = RunCommand(c->commands[tool], error);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            if (status != 0) {
+                outcome.error = "exit " + std::to_string(status) + ": " + FirstLine(error);
+                state.SkipWithError(outcome.error.c_str());
+                return;
+            }
+            best = std::min(best, took.count());
+        }
+        outcome.ok = true;
+        outcome.seconds = best;
+        state.SetIterationTime(best);
+    }
+}
+
+void Measure(Case& c, Tool tool, const std::string& output,
+             const std::vector<LumaImage>& references, const std::vector<int>& delays)
+{
+    const auto found = c.outcomes.find(tool);
+    if (found == c.outcomes.end() || !found->second.ok)
+        return;
+    Outcome& outcome = found->second;
+    outcome.bytes = FileSize(output);
+    try {
+        const Picture out = ReadPicture(output);
+        outcome.frames = out.frames.size();
+        if (out.width != c.target.width || out.height != c.target.height) {
+            outcome.error = "made " + std::to_string(out.width) + "x" + std::to_string(out.height);
+            return;
+        }
+        std::vector<int> outDelays;
+        for (const Frame& f : out.frames)
+            outDelays.push_back(f.delayCs);
+        const std::vector<size_t> match = MatchFrames(delays, outDelays);
+        double sum = 0;
+        for (size_t i = 0; i < references.size(); ++i)
+            sum += Ssim(references[i], OverGrey(out.frames[match[i]]));
+        outcome.ssim = sum / double(references.size());
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+        outcome.ok = false;
+    }
+}
+
+void MeasureAll(std::vector<Case>& cases)
+{
+    for (Case& c : cases) {
+        std::vector<LumaImage> references;
+        std::vector<int> delays;
+        for (const Frame& frame : c.picture.frames) {
+            references.push_back(ReferenceFill(frame, c.target.width, c.target.height));
+            delays.push_back(frame.delayCs);
+        }
+        for (const auto& [tool, output] : c.outputs)
+            Measure(c, tool, output, references, delays);
+    }
+}
+
+// One run of ours first tells which platform it picks; the peers make the same size.
+void RegisterCase(Case& c, const std::string& jovtool, const std::string& outDir, bool haveImport)
+{
+    const std::string error = outDir + "/stderr.txt";
+    std::string ours;
+    if (haveImport) {
+        ours = OutputPath(outDir, c, Tool::Jovtool);
+        std::remove(ours.c_str());
+        RunCommand(CommandFor(Tool::Jovtool, jovtool, c.input.path, 0, 0, {}, ours), error);
+    }
+    c.target = TargetOf(c, ours);
+    for (Tool tool : AllTools()) {
+        if (tool == Tool::Jovtool && !haveImport)
+            continue;
+        std::vector<std::string> command =
+            CommandFor(tool, jovtool, c.input.path, c.picture.width, c.picture.height, c.target,
+                       OutputPath(outDir, c, tool));
+        if (command.empty())
+            continue;
+        c.commands[tool] = command;
+        c.outputs[tool] = OutputPath(outDir, c, tool);
+        const std::string name = "import/" + c.input.name + "/" + ToolName(tool);
+        benchmark::RegisterBenchmark(name.c_str(), RunCase, &c, tool, error)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+} // namespace importbench
+
+int main(int argc, char** argv)
+{
+    using namespace importbench;
+    const char* override = std::getenv("JOV_BENCH_JOVTOOL");
+    const std::string jovtool = override ? override : JOV_JOVTOOL_PATH;
+    const std::string workDir = JOV_BENCH_WORK_DIR;
+    const std::string outDir = workDir + "/out";
+    std::vector<Case> cases;
+    try {
+        for (const BenchInput& input : PrepareInputs(JOV_CORPUS_DIR, workDir))
+            cases.push_back(Case{input, ReadPicture(input.path), {}, {}, {}, {}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "import benchmark: %s\n", e.what());
+        return 1;
+    }
+    mkdir(outDir.c_str(), 0755);
+    const bool haveImport = HasImport(jovtool);
+    if (!haveImport)
+        std::printf("jovtool import: missing (%s has no import command); the peers alone run\n",
+                    jovtool.c_str());
+    for (Case& c : cases)
+        RegisterCase(c, jovtool, outDir, haveImport);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    MeasureAll(cases);
+    PrintReport(cases, haveImport);
+    return 0;
+}
