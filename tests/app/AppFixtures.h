@@ -4,6 +4,7 @@
 
 #include "ScriptedRequests.h"
 #include "app/TemplateDocument.h"
+#include "support/BmpBuilder.h"
 #include "support/GifBuilder.h"
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
@@ -21,53 +22,7 @@ inline Bytes ReadBytes(const std::string& path)
     return ReadFileBytes(path);
 }
 
-// A GIF of frames whole-screen frames, each filled with its own index (a two-bit palette).
-inline Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1)
-{
-    gif::GifBuilder builder(width, height, 2);
-    for (int i = 0; i < frames; ++i) {
-        if (frames > 1)
-            builder.GraphicControl(1, 10);
-        gif::ImageSpec image;
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(i % 4));
-        builder.Image(image);
-    }
-    return builder.Trailer().Build();
-}
-
-inline void PutU32(Bytes* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-inline void PutU16(Bytes* out, uint16_t v)
-{
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-// A 24-bit bottom-up BMP of one colour.
-inline Bytes MakeBmp(int32_t width, int32_t height)
-{
-    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t pixels = stride * static_cast<uint32_t>(height);
-    Bytes out = {'B', 'M'};
-    PutU32(&out, 54 + pixels);
-    PutU32(&out, 0);
-    PutU32(&out, 54);
-    PutU32(&out, 40);
-    PutU32(&out, static_cast<uint32_t>(width));
-    PutU32(&out, static_cast<uint32_t>(height));
-    PutU16(&out, 1);
-    PutU16(&out, 24);
-    for (int i = 0; i < 6; ++i)
-        PutU32(&out, 0);
-    out.resize(out.size() + pixels, 0x80);
-    return out;
-}
+using gif::MakeGif;
 
 // A document after the window's start-up, on a scripted window, with a temporary folder.
 class DocumentTest : public ::testing::Test

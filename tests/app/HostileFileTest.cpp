@@ -104,9 +104,12 @@ TEST(HostileFileSparse, TemplateOfAlmost4GiBIsRefusedWithinTheMemoryLimit)
     TempDir dir;
     const std::string path = dir.Path("huge.jov");
     const uint64_t size = 0xFFFFFFF0ull;
-    Bytes head = TemplateBuilder().Header().Platform(2).Window(79, 46, 139, 126).Data();
-    PutU32(&head, 2);
-    PutU32(&head, static_cast<uint32_t>(size - head.size() - 4));
+    TemplateBuilder builder;
+    builder.Header().Platform(2).Window(79, 46, 139, 126);
+    // The image record's type and length: it runs to the end of the file.
+    const size_t recordAt = builder.Data().size();
+    builder.U32(2).U32(static_cast<uint32_t>(size - recordAt - 8));
+    Bytes head = builder.Data();
     const Bytes gif = MakeGif(218, 172);
     head.insert(head.end(), gif.begin(), gif.end());
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

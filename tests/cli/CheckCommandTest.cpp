@@ -16,18 +16,7 @@
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1)
-{
-    gif::GifBuilder builder(width, height, 2);
-    for (int i = 0; i < frames; ++i) {
-        gif::ImageSpec image;
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(i % 4));
-        builder.Image(image);
-    }
-    return builder.Trailer().Build();
-}
+using gif::MakeGif;
 
 // A Pocket PC GIF whose second frame is cut off inside its image descriptor.
 Bytes CutGif()

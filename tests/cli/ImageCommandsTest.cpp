@@ -1,12 +1,14 @@
 // jovtool info and frames, run as the user runs them: exit status, output files, one-line errors.
 #include "RunTool.h"
+#include "support/GifBuilder.h"
 #include "support/JpegBuilder.h"
+#include "support/ReferencePng.h"
 
 #include <filesystem>
 #include <fstream>
-#include <png.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,40 +50,6 @@ protected:
     fs::path dir;
 };
 
-// LZW data at minimum code size 2 that never lets the code table grow past 3-bit codes: a clear
-// code before every two pixels. Plain, but every decoder reads it the same way.
-Bytes TinyLzw(const std::string& indices)
-{
-    constexpr unsigned kClear = 4;
-    constexpr unsigned kEnd = 5;
-    std::vector<unsigned> codes;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0)
-            codes.push_back(kClear);
-        codes.push_back(static_cast<unsigned>(indices[i] - '0'));
-    }
-    codes.push_back(kEnd);
-    Bytes packed;
-    unsigned bits = 0;
-    unsigned count = 0;
-    for (const unsigned code : codes) {
-        bits |= code << count;
-        count += 3;
-        while (count >= 8) {
-            packed.push_back(static_cast<uint8_t>(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
-        }
-    }
-    if (count > 0)
-        packed.push_back(static_cast<uint8_t>(bits));
-    Bytes data = {2, static_cast<uint8_t>(packed.size())};
-    for (const uint8_t b : packed)
-        data.push_back(b);
-    data.push_back(0);
-    return data;
-}
-
 void Append(Bytes* out, const Bytes& more)
 {
     for (const uint8_t b : more)
@@ -93,18 +61,18 @@ void Append(Bytes* out, const Bytes& more)
 // control extension. Colours: 0 red, 1 green, 2 blue, 3 white (also the background).
 Bytes ThreeFrameGif()
 {
-    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0x81, 3, 0};
-    Append(&gif, {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
-    Append(&gif, {0x21, 0xF9, 4, 1 << 2, 10, 0, 0, 0});
-    Append(&gif, {0x2C, 0, 0, 0, 0, 4, 0, 3, 0, 0});
-    Append(&gif, TinyLzw("012312302301"));
-    Append(&gif, {0x21, 0xF9, 4, (2 << 2) | 1, 20, 0, 3, 0});
-    Append(&gif, {0x2C, 1, 0, 1, 0, 2, 0, 2, 0, 0x40});
-    Append(&gif, TinyLzw("3012"));
-    Append(&gif, {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
-    Append(&gif, TinyLzw("2"));
-    gif.push_back(0x3B);
-    return gif;
+    const Bytes palette = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    gif::GifBuilder builder(4, 3, 2, palette, 3);
+    builder.GraphicControl(1, 10).Image(0, 0, "0123|1230|2301");
+    gif::ImageSpec interlaced;
+    interlaced.left = 1;
+    interlaced.top = 1;
+    interlaced.width = 2;
+    interlaced.height = 2;
+    interlaced.interlaced = true;
+    interlaced.pixels = gif::Indices("30|12");
+    builder.GraphicControl(2, 20, 3).Image(interlaced);
+    return builder.Image(0, 0, "2").Trailer().Build();
 }
 
 // An RGBA PNG read back through libpng's simple interface; empty when it cannot be read.
@@ -117,20 +85,11 @@ struct Rgba
 
 Rgba ReadPng(const fs::path& path)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Rgba result;
-    if (!png_image_begin_read_from_file(&image, path.string().c_str()))
-        return result;
-    image.format = PNG_FORMAT_RGBA;
-    result.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
+    RgbaPicture picture;
+    if (!LoadReferencePng(path.string(), &picture))
         return Rgba();
-    }
-    result.width = image.width;
-    result.height = image.height;
-    return result;
+    return {static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+            std::move(picture.rgba)};
 }
 
 int CountLines(const std::string& text)

@@ -6,14 +6,15 @@
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
+#include "support/ReferencePng.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <png.h>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -67,15 +68,13 @@ struct Rgba
 
 bool ReadPng(const fs::path& path, Rgba* out)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    RgbaPicture picture;
+    if (!LoadReferencePng(path.string(), &picture))
         return false;
-    image.format = PNG_FORMAT_RGBA;
-    out->width = static_cast<int32_t>(image.width);
-    out->height = static_cast<int32_t>(image.height);
-    out->pixels.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr) != 0;
+    out->width = picture.width;
+    out->height = picture.height;
+    out->pixels = std::move(picture.rgba);
+    return true;
 }
 
 // A frame pixel's colour; indices past the frame's table come out black.

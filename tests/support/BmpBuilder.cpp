@@ -83,7 +83,7 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& recipe)
         PutU16(header, recipe.planes);
         PutU16(header, recipe.bitsPerPixel);
         PutU32(header, recipe.compression);
-        PutU32(header, static_cast<uint32_t>(recipe.pixels.size()));
+        PutU32(header, recipe.imageSize.value_or(static_cast<uint32_t>(recipe.pixels.size())));
         PutU32(header, static_cast<uint32_t>(recipe.pixelsPerMetreX));
         PutU32(header, static_cast<uint32_t>(recipe.pixelsPerMetreY));
         PutU32(header, recipe.colorsUsed);
@@ -110,6 +110,18 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& recipe)
         file.push_back(0);
     file.insert(file.end(), recipe.pixels.begin(), recipe.pixels.end());
     return file;
+}
+
+std::vector<uint8_t> MakeBmp(int32_t width, int32_t height)
+{
+    BmpSpec recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitsPerPixel = 24;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    recipe.pixels.assign(stride * static_cast<size_t>(height), 0x80);
+    recipe.imageSize = 0;
+    return BuildBmp(recipe);
 }
 
 std::vector<uint8_t> PackIndexRows(const std::vector<std::string>& rows, int bitsPerPixel,

@@ -27,9 +27,12 @@ struct BmpSpec
     std::vector<uint32_t> masks;         // written right after the header
     std::vector<uint8_t> pixels;         // the pixel data exactly as stored
     std::optional<uint32_t> pixelOffset; // default: right after the palette
+    std::optional<uint32_t> imageSize;   // the header's image size; default: the pixels' size
 };
 
 std::vector<uint8_t> BuildBmp(const BmpSpec& recipe);
+// A 24-bit bottom-up bitmap of one grey (0x80), with the information header.
+std::vector<uint8_t> MakeBmp(int32_t width, int32_t height);
 
 // Stored rows of palette indices. rows are given top row first, one hex digit per pixel; they
 // are packed at 1, 2, 4 or 8 bits per pixel, padded to 4 bytes and stored bottom-up (or

@@ -404,6 +404,21 @@ Bytes SolidGif(uint16_t width, uint16_t height)
     return GifBuilder(width, height, 2).Image(image).Trailer().Build();
 }
 
+Bytes MakeGif(uint16_t width, uint16_t height, int frames)
+{
+    GifBuilder builder(width, height, 2);
+    for (int i = 0; i < frames; ++i) {
+        if (frames > 1)
+            builder.GraphicControl(1, 10);
+        ImageSpec image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(i % 4));
+        builder.Image(image);
+    }
+    return builder.Trailer().Build();
+}
+
 Bytes MakePalette(int entries, Random& random)
 {
     Bytes out(static_cast<size_t>(entries) * 3);

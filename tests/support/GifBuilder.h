@@ -121,6 +121,9 @@ private:
 
 // The plainest GIF of a size: one whole-screen image of index 1 under a two-bit grey table.
 Bytes SolidGif(uint16_t width, uint16_t height);
+// frames whole-screen frames under a two-bit grey table, frame i filled with index i % 4; with
+// more than one frame each has a graphic control (disposal 1, delay 10), as an animation has.
+Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1);
 
 // A deterministic pseudo-random generator for generated pictures (xorshift).
 class Random

@@ -1,24 +1,13 @@
 // Files that declare enormous pictures.
 #include "support/HostileFiles.h"
 
+#include "support/BmpBuilder.h"
 #include "support/GifBuilder.h"
 #include "support/JpegBuilder.h"
 #include "support/TemplateBuilder.h"
 
 namespace hostile {
 namespace {
-void PutU16(Bytes* out, uint32_t v)
-{
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(Bytes* out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
 gif::ImageSpec HugeFrame(bool interlaced, bool endCode)
 {
     gif::ImageSpec recipe;
@@ -55,26 +44,15 @@ Bytes ManyFramesGif(int count)
 
 Bytes HugeBmp()
 {
-    constexpr uint32_t kWidth = 65536;
-    constexpr uint32_t kHeight = 32768;
-    constexpr uint32_t kPixelOffset = 14 + 40;
-    Bytes out{'B', 'M'};
-    PutU32(&out, kPixelOffset + 64); // the file size the header claims is the real one
-    PutU32(&out, 0);
-    PutU32(&out, kPixelOffset);
-    PutU32(&out, 40);
-    PutU32(&out, kWidth);
-    PutU32(&out, kHeight);
-    PutU16(&out, 1);  // planes
-    PutU16(&out, 24); // bits per pixel
-    PutU32(&out, 0);  // no compression
-    PutU32(&out, 0);  // image size: may be 0 without compression
-    PutU32(&out, 2835);
-    PutU32(&out, 2835);
-    PutU32(&out, 0);
-    PutU32(&out, 0);
-    out.resize(out.size() + 64, 0x7F);
-    return out;
+    BmpSpec recipe;
+    recipe.width = 65536;
+    recipe.height = 32768;
+    recipe.bitsPerPixel = 24;
+    recipe.imageSize = 0; // may be 0 without compression
+    recipe.pixelsPerMetreX = 2835;
+    recipe.pixelsPerMetreY = 2835;
+    recipe.pixels.assign(64, 0x7F); // the file size the header claims is the real one
+    return BuildBmp(recipe);
 }
 
 Bytes HugeJpeg(bool progressive)
