@@ -26,20 +26,83 @@ bool IsGifSignature(const uint8_t* p)
            (p[4] == '7' || p[4] == '9') && p[5] == 'a';
 }
 
+// Reads a colour table of 2^bits entries, stored red, green, blue, into entries.
+void ReadColorTable(CByteSource* source, uint32_t bits, PaletteEntry* entries)
+{
+    const uint32_t count = 1u << bits;
+    const uint8_t* rgb = source->Read(3 * count);
+    for (uint32_t k = 0; k < count; ++k)
+        entries[k] = PaletteEntry{rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], 0};
+}
+
+// The blocks after the screen descriptor, walked in place. pos counts from data; base is data's
+// position in the source, so that recorded offsets are absolute.
+struct BlockWalk
+{
+    const uint8_t* data;
+    uint64_t length;
+    uint32_t base;
+    uint64_t pos = 0;
+    // The graphic control waiting for the next graphic rendering block, 0 for none.
+    uint32_t pendingControl = 0;
+
+    uint32_t Offset(uint64_t at) const { return static_cast<uint32_t>(base + at); }
+};
+
 // Steps over a chain of sub-blocks starting with the size byte at `at`, up to and including the
 // zero-length terminator. False when the data ends first.
-bool SkipSubBlocks(const uint8_t* data, uint64_t length, uint64_t* at)
+bool SkipSubBlocks(const BlockWalk& walk, uint64_t* at)
 {
     uint64_t pos = *at;
     for (;;) {
-        if (pos >= length)
+        if (pos >= walk.length)
             return false;
-        const uint8_t size = data[pos];
+        const uint8_t size = walk.data[pos];
         pos += uint64_t{size} + 1;
         if (size == 0)
             break;
     }
     *at = pos;
+    return true;
+}
+
+// An extension at walk->pos. False when the data ends inside it.
+bool SkipExtension(BlockWalk* walk)
+{
+    const uint64_t labelAt = walk->pos + 1;
+    if (labelAt >= walk->length)
+        return false;
+    // A graphic control extension governs the next graphic rendering block. Comment and
+    // application extensions are not rendering blocks: encoders commonly put the loop extension
+    // between the first frame's control and its image, and viewers still apply it to that image.
+    // A plain-text block is a rendering block and uses the pending control up.
+    const uint8_t label = walk->data[labelAt];
+    if (label == gif::kGraphicControlLabel)
+        walk->pendingControl = walk->Offset(labelAt + 1);
+    else if (label == gif::kPlainTextLabel)
+        walk->pendingControl = 0;
+    uint64_t at = labelAt + 1;
+    if (!SkipSubBlocks(*walk, &at))
+        return false;
+    walk->pos = at;
+    return true;
+}
+
+// The descriptor, local colour table and data of the image whose separator is at walk->pos.
+// False when the data ends inside it.
+bool SkipImage(BlockWalk* walk)
+{
+    const uint64_t packedAt = walk->pos + 1 + gif::kDescriptorPlacementSize;
+    if (packedAt >= walk->length)
+        return false;
+    const uint8_t packed = walk->data[packedAt];
+    uint64_t at = packedAt + 1;
+    if (packed & gif::kColorTableFlag)
+        at += uint64_t{3} << gif::ColorTableBits(packed);
+    at += 1; // the LZW minimum code size
+    if (!SkipSubBlocks(*walk, &at))
+        return false;
+    walk->pos = at;
     return true;
 }
 } // namespace
@@ -77,84 +140,66 @@ void CGifReader::Open(CByteSource* source, ImageInfo* info)
 
 void CGifReader::ScanBlocks(CByteSource* source)
 {
-    source->Rewind();
-    if (!IsGifSignature(source->Read(kSignatureSize)))
-        RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextScan, kLineBadSignature);
-
-    m_screenWidth = source->ReadU16LE();
-    m_screenHeight = source->ReadU16LE();
-    const uint8_t packed = source->ReadU8();
-    m_backgroundIndex = source->ReadU8();
-    source->Skip(1); // pixel aspect ratio
-    m_globalBits = (packed & 7) + 1;
-    if (packed & gif::kColorTableFlag) {
-        const uint32_t count = 1u << m_globalBits;
-        const uint8_t* rgb = source->Read(3 * count);
-        for (uint32_t k = 0; k < count; ++k)
-            m_globalTable[k] = PaletteEntry{rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], 0};
-        m_globalCount = static_cast<int32_t>(count);
-    }
-
+    ReadScreen(source);
     // The rest is walked in place: the source's position does not move.
     const uint32_t base = source->GetPosition();
     uint32_t available = source->GetLength() - base;
     const uint8_t* data = source->Peek(&available);
-    const uint64_t length = available;
-    uint64_t pos = 0;
-    uint32_t pendingControl = 0;
     try {
-        while (pos < length) {
-            const uint8_t introducer = data[pos];
-            if (introducer == gif::kTrailer)
-                break;
-            if (introducer == gif::kExtensionIntroducer) {
-                if (pos + 1 >= length)
-                    break;
-                // A graphic control extension governs the next graphic rendering block. Comment
-                // and application extensions are not rendering blocks: encoders commonly put the
-                // loop extension between the first frame's control and its image, and viewers
-                // still apply it to that image. A plain-text block is a rendering block and uses
-                // the pending control up.
-                const uint8_t label = data[pos + 1];
-                if (label == gif::kGraphicControlLabel)
-                    pendingControl = static_cast<uint32_t>(base + pos + 2);
-                else if (label == gif::kPlainTextLabel)
-                    pendingControl = 0;
-                uint64_t at = pos + 2;
-                if (!SkipSubBlocks(data, length, &at))
-                    break;
-                pos = at;
-                continue;
-            }
-            if (introducer == gif::kImageSeparator) {
-                m_controlOffsets.push_back(pendingControl);
-                m_imageOffsets.push_back(static_cast<uint32_t>(base + pos + 1));
-                pendingControl = 0;
-                ++m_frameCount;
-                const uint64_t packedAt = pos + 9;
-                if (packedAt >= length)
-                    break;
-                const uint8_t imagePacked = data[packedAt];
-                uint64_t at = pos + 10;
-                if (imagePacked & gif::kColorTableFlag)
-                    at += uint64_t{3} << ((imagePacked & 7) + 1);
-                at += 1; // the LZW minimum code size
-                if (!SkipSubBlocks(data, length, &at))
-                    break;
-                pos = at;
-                continue;
-            }
-            // Anything else after a frame is trailing junk that many writers leave; keep the
-            // frames found so far.
-            if (m_frameCount > 0)
-                break;
-            RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextScan, kLineBadIntroducer);
-        }
+        ScanFrames(data, available, base);
     } catch (const std::bad_alloc&) {
         RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleGif, kContextScan, kLineOffsetsMemory);
     }
     if (m_frameCount == 0)
         RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextScan, kLineNoImages);
+}
+
+void CGifReader::ReadScreen(CByteSource* source)
+{
+    source->Rewind();
+    if (!IsGifSignature(source->Read(kSignatureSize)))
+        RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextScan, kLineBadSignature);
+    m_screenWidth = source->ReadU16LE();
+    m_screenHeight = source->ReadU16LE();
+    const uint8_t packed = source->ReadU8();
+    m_backgroundIndex = source->ReadU8();
+    source->Skip(1); // pixel aspect ratio
+    // Set with or without a global table: it is also the LZW decoder's fallback code size.
+    m_globalBits = static_cast<int32_t>(gif::ColorTableBits(packed));
+    if (packed & gif::kColorTableFlag) {
+        ReadColorTable(source, static_cast<uint32_t>(m_globalBits), m_globalTable.data());
+        m_globalCount = int32_t{1} << m_globalBits;
+    }
+}
+
+void CGifReader::ScanFrames(const uint8_t* data, uint32_t length, uint32_t base)
+{
+    BlockWalk walk{data, length, base};
+    // A block cut short by the end of the data ends the scan as a trailer would.
+    while (walk.pos < walk.length) {
+        const uint8_t introducer = walk.data[walk.pos];
+        if (introducer == gif::kTrailer)
+            return;
+        if (introducer == gif::kExtensionIntroducer) {
+            if (!SkipExtension(&walk))
+                return;
+            continue;
+        }
+        if (introducer == gif::kImageSeparator) {
+            m_controlOffsets.push_back(walk.pendingControl);
+            m_imageOffsets.push_back(walk.Offset(walk.pos + 1));
+            walk.pendingControl = 0;
+            ++m_frameCount;
+            if (!SkipImage(&walk))
+                return;
+            continue;
+        }
+        // Anything else after a frame is trailing junk that many writers leave; keep the
+        // frames found so far.
+        if (m_frameCount > 0)
+            return;
+        RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextScan, kLineBadIntroducer);
+    }
 }
 
 void CGifReader::FillImageInfo(ImageInfo* info) const
@@ -192,14 +237,14 @@ CGifReader::FrameHeader CGifReader::ReadFrameHeader(CByteSource* source, int ind
 void CGifReader::ReadFramePalette(CByteSource* source, uint8_t packed, PaletteRecord* palette) const
 {
     if (packed & gif::kColorTableFlag) {
-        const uint32_t count = 1u << ((packed & 7) + 1);
-        const uint8_t* rgb = source->Read(3 * count);
-        if (palette == nullptr)
+        const uint32_t bits = gif::ColorTableBits(packed);
+        if (palette == nullptr) {
+            source->Skip(3u << bits);
             return;
+        }
+        ReadColorTable(source, bits, palette->entries);
         palette->version = kPaletteVersion;
-        palette->count = static_cast<uint16_t>(count);
-        for (uint32_t k = 0; k < count; ++k)
-            palette->entries[k] = PaletteEntry{rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], 0};
+        palette->count = static_cast<uint16_t>(1u << bits);
         return;
     }
     if (palette == nullptr)
@@ -210,41 +255,43 @@ void CGifReader::ReadFramePalette(CByteSource* source, uint8_t packed, PaletteRe
                 sizeof(PaletteEntry) * static_cast<size_t>(m_globalCount));
 }
 
-int CGifReader::TransparentIndex(CByteSource* source, int index) const
+CGifReader::GraphicControl CGifReader::ReadGraphicControl(CByteSource* source, int index) const
 {
     const uint32_t control = m_controlOffsets[static_cast<size_t>(index)];
     if (control == 0)
-        return -1;
+        return GraphicControl{0, 0, kDefaultDelay, -1};
     source->SeekTo(control);
+    // Block size (not examined), packed fields, delay, transparent index.
     const uint8_t* p = source->Read(gif::kGraphicControlSize);
-    return (p[1] & 1) ? p[4] : -1;
+    const uint8_t packed = p[gif::kControlPackedAt];
+    GraphicControl c;
+    c.disposal = (packed >> gif::kDisposalShift) & gif::kDisposalMask;
+    c.userInput = (packed & gif::kUserInputFlag) != 0 ? 1 : 0;
+    c.delay = LoadU16LE(p + gif::kControlDelayAt);
+    c.transparent = (packed & gif::kTransparentFlag) != 0 ? p[gif::kControlTransparentAt] : -1;
+    return c;
+}
+
+int CGifReader::TransparentIndex(CByteSource* source, int index) const
+{
+    return ReadGraphicControl(source, index).transparent;
 }
 
 void CGifReader::GetFrameInfo(CByteSource* source, FrameInfo* frame, int index)
 {
     if (!IsValidIndex(index) || frame == nullptr)
         return;
-    const uint32_t control = m_controlOffsets[static_cast<size_t>(index)];
-    if (control != 0) {
-        source->SeekTo(control);
-        // Block size (not examined), packed fields, delay, transparent index.
-        const uint8_t* p = source->Read(gif::kGraphicControlSize);
-        frame->disposal = (p[1] >> 2) & 7;
-        frame->userInput = (p[1] >> 1) & 1;
-        frame->delay = LoadU16LE(p + 2);
-        frame->transparent = (p[1] & 1) ? p[4] : -1;
-    } else {
-        frame->disposal = 0;
-        frame->userInput = 0;
-        frame->transparent = -1;
-        frame->delay = kDefaultDelay;
-    }
+    const GraphicControl control = ReadGraphicControl(source, index);
+    frame->disposal = control.disposal;
+    frame->userInput = control.userInput;
+    frame->delay = control.delay;
+    frame->transparent = control.transparent;
     const FrameHeader header = ReadFrameHeader(source, index);
     frame->rect.left = header.left;
     frame->rect.top = header.top;
     frame->rect.right = header.left + header.width;
     frame->rect.bottom = header.top + header.height;
-    frame->interlaced = (header.packed >> 6) & 1;
+    frame->interlaced = (header.packed & gif::kInterlaceFlag) != 0 ? 1 : 0;
     frame->bytesPerPixel = 1;
     frame->wantMask = 0;
     if (frame->palette != nullptr)

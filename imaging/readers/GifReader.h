@@ -51,9 +51,22 @@ private:
         uint16_t height;
         uint8_t packed;
     };
+    struct GraphicControl
+    {
+        int32_t disposal;
+        int32_t userInput;
+        int32_t delay;       // hundredths of a second
+        int32_t transparent; // -1 for none
+    };
     struct DecodeTarget; // the clipped, scaled placement of one frame (GifDecode.cpp)
 
+    // The scan: the screen descriptor and global table, then the extensions and images.
     void ScanBlocks(CByteSource* source);
+    void ReadScreen(CByteSource* source);
+    // Records the frames of the blocks at data, which lie at position base in the source.
+    void ScanFrames(const uint8_t* data, uint32_t length, uint32_t base);
+    // The graphic control that governs frame index, or the defaults when it has none.
+    GraphicControl ReadGraphicControl(CByteSource* source, int index) const;
     void FillImageInfo(ImageInfo* info) const;
     // Reads the descriptor at the frame's recorded position; the source then stands on the
     // local colour table, if any.
