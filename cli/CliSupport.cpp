@@ -1,10 +1,9 @@
 // Shared jovtool helpers.
 #include "cli/CliSupport.h"
 
-#include "imaging/ZepException.h"
 #include "imaging/render/DibSurface.h"
-#include "platform/Exception.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -89,7 +88,7 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
     }
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        *error = "cannot create " + path;
+        *error = std::string("cannot be created: ") + std::strerror(errno);
         return false;
     }
     std::vector<png_bytep> rows(static_cast<size_t>(height));
@@ -97,33 +96,14 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = const_cast<png_bytep>(pixels + y * stride);
     if (!WritePngRows(file.get(), width, height, channels, rows.data())) {
-        *error = "cannot write " + path;
+        *error = "cannot be written";
         return false;
     }
     if (std::fclose(file.release()) != 0) {
-        *error = "cannot write " + path;
+        *error = std::string("cannot be written: ") + std::strerror(errno);
         return false;
     }
     return true;
-}
-
-std::string DescribeException(CException* e)
-{
-    // Callers print the file name themselves; a file exception's own text would repeat it.
-    if (const auto* file = dynamic_cast<const CFileException*>(e))
-        return std::strerror(file->GetOsError());
-    char text[CZEPException::kMessageSize];
-    e->GetErrorMessage(text, sizeof text);
-    std::string out = text;
-    const size_t newline = out.find('\n');
-    if (newline != std::string::npos) {
-        std::string numbers = out.substr(newline + 1);
-        out.erase(newline);
-        if (out.empty())
-            out = "error";
-        out += " [" + numbers + "]";
-    }
-    return out;
 }
 
 std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface)

@@ -1,4 +1,4 @@
-// Helpers shared by the jovtool commands: JSON text, PNG output, library error texts.
+// Helpers shared by the jovtool commands: JSON text, PNG output, surfaces as RGBA.
 #pragma once
 
 #include <cstddef>
@@ -7,21 +7,15 @@
 #include <vector>
 
 class CDibSurface;
-class CException;
 
 // A JSON string literal for text (quotes included), escaping what JSON requires.
 std::string JsonString(const std::string& text);
 
 // Writes an 8-bit RGBA (channels 4) or RGB (channels 3) PNG of width x height from rows packed
-// without padding. Returns false with a reason in *error.
+// without padding. Returns false with a reason in *error (which does not repeat the path).
 bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
               std::string* error);
 
 // RGBA rows of a surface, packed: palette colours for 1-byte surfaces (alpha 0 exactly at the
 // transparent index, else 255), opaque colour for 3-byte ones.
 std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface);
-
-// The one-line reason for a caught library or file exception: its text without the diagnostic
-// line, then the numbers in brackets; for a file exception the OS error alone (callers name the
-// file).
-std::string DescribeException(CException* e);

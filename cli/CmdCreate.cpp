@@ -1,17 +1,20 @@
 // jovtool create: template files from GIFs, by the same rules as the window's Load GIF and Save.
-// With one GIF, -o names the template file and failures print the window's own messages. With
-// several, -o names a folder that receives NAME.jov for each NAME.gif; a failure names the file
-// and the reason and the batch goes on, and a summary ends the run.
+// With one GIF, -o names the template file, or an existing folder. With a folder (and always with
+// several GIFs) the folder receives NAME.jov for each NAME.gif; a failure names the file and the
+// reason and the batch goes on, and a summary ends the run.
 #include "app/PictureLoading.h"
-#include "app/TemplateDocument.h"
-#include "app/WindowRequests.h"
 #include "cli/CliCommon.h"
 #include "cli/Command.h"
+#include "cli/Report.h"
 #include "platform/File.h"
+#include "platform/SafeFile.h"
 #include "platform/StringTable.h"
+#include "template/Platforms.h"
 #include "template/TemplateRecords.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -39,28 +42,49 @@ std::string ChooseWindow(const CreateOptions& options, const PlatformSpec& platf
     return refusal.empty() ? refusal : "the window " + options.windowText + " " + refusal;
 }
 
+// Why the template at out could not be written: the system's words when the file cannot even be
+// created there, else the container's.
+std::string SaveProblem(const std::string& out, uint32_t code)
+{
+    CSafeFile probe;
+    const int error = probe.Create(out.c_str());
+    probe.Discard();
+    return "cannot be written: " +
+           (error != 0 ? std::string(std::strerror(error)) : LoadString(code));
+}
+
+// One GIF into one template file. Fills *failure (the file, the reason, the status) when it
+// fails.
+bool CreateOne(const CreateOptions& options, const std::string& gif, const std::string& out,
+               Failure* failure)
+{
+    const GifLoad read = ReadGifFile(gif);
+    if (!read) {
+        *failure = GifFailure(gif, read.error);
+        return false;
+    }
+    const LoadedPicture& picture = *read.value;
+    TransparentWindow window;
+    if (std::string reason = ChooseWindow(options, *picture.platform, &window); !reason.empty()) {
+        *failure = Failure{gif, "window_does_not_fit", reason, "", kExitUsage};
+        return false;
+    }
+    const RECT rect{window.x, window.y, window.x + window.w, window.y + window.h};
+    if (const uint32_t code =
+            WriteTemplateFile(out.c_str(), picture.platform->code, rect, picture.bytes.data(),
+                              static_cast<uint32_t>(picture.bytes.size()));
+        code != 0) {
+        *failure = WriteFailure(out, SaveProblem(out, code));
+        return false;
+    }
+    return true;
+}
+
 int RunSingle(const CreateOptions& options)
 {
-    CHeadlessRequests requests;
-    requests.openPath = options.inputs.front();
-    CTemplateDocument doc(requests);
-    doc.OnLoadGif();
-    if (!doc.HasGifBytes()) {
-        std::fputs(requests.errors.c_str(), stderr);
-        return kExitFailure;
-    }
-    TransparentWindow window;
-    std::string reason = ChooseWindow(options, doc.Platform(), &window);
-    if (reason.empty())
-        reason = doc.TrySetWindow(window.x, window.y, window.w, window.h);
-    if (!reason.empty()) {
-        std::fprintf(stderr, "jovtool: %s\n", reason.c_str());
-        return kExitFailure;
-    }
-    if (!doc.SaveTemplate(options.output)) {
-        std::fputs(requests.errors.c_str(), stderr);
-        return kExitFailure;
-    }
+    Failure failure;
+    if (!CreateOne(options, options.inputs.front(), options.output, &failure))
+        return Fail(failure);
     return kExitOk;
 }
 
@@ -73,14 +97,6 @@ std::string TemplateName(const std::string& gif)
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name + ".jov";
-}
-
-std::string OneLine(std::string text)
-{
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
 }
 
 // "[3/10] name.gif" on one line of a terminal, rewritten for each file; nothing elsewhere.
@@ -114,25 +130,6 @@ private:
     bool m_shown = false;
 };
 
-// One GIF of a batch. Returns the reason it failed, or "" when the template was written.
-std::string CreateOne(const CreateOptions& options, const std::string& gif, const std::string& out)
-{
-    const GifLoad read = ReadGifFile(gif);
-    if (!read)
-        return read.error.detail;
-    const LoadedPicture& picture = *read.value;
-    TransparentWindow window;
-    if (std::string reason = ChooseWindow(options, *picture.platform, &window); !reason.empty())
-        return reason;
-    const RECT rect{window.x, window.y, window.x + window.w, window.y + window.h};
-    if (const uint32_t code =
-            WriteTemplateFile(out.c_str(), picture.platform->code, rect, picture.bytes.data(),
-                              static_cast<uint32_t>(picture.bytes.size()));
-        code != 0)
-        return "cannot save " + out + ": " + LoadString(code);
-    return std::string();
-}
-
 int RunBatch(const CreateOptions& options)
 {
     const std::string folder = options.output;
@@ -140,68 +137,75 @@ int RunBatch(const CreateOptions& options)
     CProgressLine progress;
     std::map<std::string, std::string> written; // template path -> the GIF it came from
     std::vector<std::string> failed;
-    size_t created = 0;
+    size_t createdCount = 0;
+    int status = kExitOk;
     const size_t count = options.inputs.size();
     for (size_t i = 0; i < count; ++i) {
         const std::string& gif = options.inputs[i];
         progress.Show(i + 1, count, gif);
         const std::string out = prefix + TemplateName(gif);
-        std::string reason;
+        Failure failure;
+        bool created = false;
         // Two GIFs of the same name from different folders must not silently replace each other.
         if (const auto earlier = written.find(out); earlier != written.end())
-            reason = out + " was already written from " + earlier->second + " in this run";
+            failure = Failure{gif, "already_written",
+                              out + " was already written from " + earlier->second + " in this run",
+                              "", kExitFailure};
         else
-            reason = CreateOne(options, gif, out);
+            created = CreateOne(options, gif, out, &failure);
         progress.Clear();
-        if (reason.empty()) {
+        if (created) {
             written.emplace(out, gif);
-            ++created;
+            ++createdCount;
             std::printf("%s\n", OneLine(gif + " -> " + out).c_str());
             std::fflush(stdout);
         } else {
             failed.push_back(gif);
-            FileError(gif, reason);
+            // The worst failure decides: a window that does not fit is a bad option value.
+            status = std::max(status, PrintFailureLine(failure));
         }
     }
     progress.Clear();
-    std::printf("%zu of %zu created in %s, %zu failed\n", created, count, folder.c_str(),
+    std::printf("%zu of %zu created in %s, %zu failed\n", createdCount, count, folder.c_str(),
                 failed.size());
     for (const std::string& gif : failed)
         std::printf("failed: %s\n", OneLine(gif).c_str());
     std::fflush(stdout);
-    return failed.empty() ? kExitOk : kExitFailure;
+    return status;
 }
 
-int RunCreate(const std::vector<std::string>& args)
+int RunCreate(const CCommandLine& line)
 {
     CreateOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--window") {
-            if (i + 1 >= args.size())
-                return UsageError("option " + a + " needs a value");
-            (a == "-o" ? options.output : options.windowText) = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option '" + a + "'");
-        } else {
-            options.inputs.push_back(a);
-        }
-    }
-    if (options.inputs.empty())
-        return UsageError("no GIF given");
-    if (options.output.empty())
-        return UsageError(options.inputs.size() == 1 ? "no output file given (-o OUT.jov)"
-                                                     : "no output folder given (-o DIR)");
-    if (!options.windowText.empty() && !ParseWindowOption(options.windowText, options.window))
-        return UsageError("--window takes X,Y,W,H (four whole numbers)");
-    if (options.inputs.size() == 1)
+    options.inputs = line.Operands();
+    options.output = line.Value("-o");
+    options.windowText = line.Value("--window");
+    if (line.Has("--window") && !ParseWindowOption(options.windowText, options.window))
+        return Fail(UsageFailure("--window takes X,Y,W,H (four whole numbers)"));
+    const bool folder = GetPathKind(options.output.c_str()) == PathKind::Directory;
+    if (options.inputs.size() == 1 && !folder)
         return RunSingle(options);
-    if (GetPathKind(options.output.c_str()) != PathKind::Directory)
-        return UsageError("with several GIFs, -o names an existing folder: " + options.output);
+    if (!folder)
+        return Fail(
+            UsageFailure("with several GIFs, -o names an existing folder: " + options.output));
     return RunBatch(options);
 }
 
-const CCommandRegistration kCreate({"create",
-                                    "create GIF -o OUT.jov | GIF... -o DIR [--window X,Y,W,H]",
-                                    "make template files from 218x172 or 176x180 GIFs", RunCreate});
+const CCommandRegistration kCreate(
+    {"create",
+     {"create GIF -o OUT.jov [--window X,Y,W,H]", "create GIF... -o DIR [--window X,Y,W,H]"},
+     "make template files from 218x172 or 176x180 GIFs",
+     "Makes a template from each GIF of 218x172 (Pocket PC) or 176x180 (SmartPhone) by the "
+     "window's Load GIF and Save rules, with the 60 x 80 window centred unless --window gives one "
+     "inside the image. When -o names an existing folder, it receives NAME.jov for each NAME.gif: "
+     "each template written is one line on stdout ('GIF -> DIR/NAME.jov'), each failure one line "
+     "on stderr, and the run ends with a summary ('N of M created in DIR, K failed' and a "
+     "'failed: GIF' line for each); the exit status is 1 when any failed, 2 when that was "
+     "because --window did not fit one of them. Several GIFs need a folder.",
+     {"GIF", 1, OperandSpec::kAny},
+     {{"-o", "OUT.jov|DIR", "the template file to write, or an existing folder for NAME.jov files",
+       true},
+      {"--window", "X,Y,W,H",
+       "the transparent window: left, top, width, height; it must lie inside the image"}},
+     RunCreate});
 } // namespace

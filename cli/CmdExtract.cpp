@@ -2,6 +2,7 @@
 // template by the same rules as the window's Open.
 #include "app/PictureLoading.h"
 #include "cli/Command.h"
+#include "cli/Report.h"
 #include "platform/SafeFile.h"
 
 #include <cstdio>
@@ -10,35 +11,13 @@
 #include <vector>
 
 namespace {
-int RunExtract(const std::vector<std::string>& args)
+int RunExtract(const CCommandLine& line)
 {
-    std::string input;
-    std::string output;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o") {
-            if (i + 1 >= args.size())
-                return UsageError("option -o needs a value");
-            output = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option '" + a + "'");
-        } else if (input.empty()) {
-            input = a;
-        } else {
-            return UsageError("more than one template file given");
-        }
-    }
-    if (input.empty())
-        return UsageError("no template file given");
-    if (output.empty())
-        return UsageError("no output file given (-o OUT.gif)");
-
+    const std::string& input = line.Operand(0);
+    const std::string output = line.Value("-o");
     const TemplateLoad read = ReadTemplateFile(input);
-    if (!read) {
-        std::fprintf(stderr, "%s\n", LoadErrorMessage(read.error, input).c_str());
-        std::fprintf(stderr, "jovtool: %s\n", read.error.detail.c_str());
-        return kExitFailure;
-    }
+    if (!read)
+        return Fail(TemplateFailure(input, read.error));
     const std::vector<uint8_t>& gif = read.value->picture.bytes;
     // The GIF goes in whole or not at all: an earlier file at the destination survives a failure.
     CSafeFile file;
@@ -48,11 +27,19 @@ int RunExtract(const std::vector<std::string>& args)
     if (error == 0)
         error = file.Commit();
     if (error != 0)
-        return FileError(output, std::string("cannot write: ") + std::strerror(error));
+        return Fail(
+            WriteFailure(output, std::string("cannot be written: ") + std::strerror(error)));
     return kExitOk;
 }
 
-const CCommandRegistration kExtract({"extract", "extract FILE.jov -o OUT.gif",
-                                     "write the GIF of an accepted template file, unchanged",
-                                     RunExtract});
+const CCommandRegistration kExtract(
+    {"extract",
+     {"extract FILE.jov -o OUT.gif"},
+     "write the GIF of an accepted template file, unchanged",
+     "Writes the GIF of a template file byte for byte, once the file is accepted as a template by "
+     "the window's Open rules. An earlier file at OUT.gif is replaced only when the whole GIF "
+     "was written.",
+     {"FILE.jov"},
+     {{"-o", "OUT.gif", "the GIF file to write", true}},
+     RunExtract});
 } // namespace

@@ -1,16 +1,21 @@
 // `jovtool frames IMAGE -o DIR`: every frame decoded as the window decodes it (no size, no clip),
-// written as one RGBA PNG per frame with its description in frames.json.
+// written as one RGBA PNG per frame with its description in frames.json. A template file gives
+// its GIF.
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImageInfo.h"
+#include "cli/PictureInput.h"
+#include "cli/Report.h"
 #include "imaging/Limits.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
+#include "imaging/sources/ByteSource.h"
 #include "platform/Exception.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -68,60 +73,60 @@ int WriteFrames(const std::string& dir, const DecodedImage& image)
         // The RGBA copy is four bytes a pixel; keep it within what one surface may take.
         const uint64_t bytes = uint64_t(uint32_t(surface.Width())) * uint32_t(surface.Height()) * 4;
         if (bytes > GetDecodeLimits().maxSurfaceBytes)
-            return FileError(path, "frame too large to write");
+            return Fail(
+                Failure{path, "out_of_memory", "frame too large to write", "", kExitFailure});
         std::string error;
         const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
         if (!WritePng(path, surface.Width(), surface.Height(), 4, rgba.data(), &error))
-            return FileError(path, error);
+            return Fail(WriteFailure(path, error));
     }
     const std::string jsonPath = (std::filesystem::path(dir) / "frames.json").string();
     if (!WriteText(jsonPath, FramesJson(image)))
-        return FileError(jsonPath, "cannot write");
+        return Fail(WriteFailure(jsonPath, "cannot be written"));
     return kExitOk;
 }
 
-int RunFrames(const std::vector<std::string>& args)
+int RunFrames(const CCommandLine& line)
 {
-    std::string image;
-    std::string dir;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size())
-                return UsageError("frames: -o needs a directory");
-            dir = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError("frames: unknown option '" + args[i] + "'");
-        } else if (image.empty()) {
-            image = args[i];
-        } else {
-            return UsageError("frames: more than one image given");
-        }
-    }
-    if (image.empty() || dir.empty())
-        return UsageError("frames: usage is 'frames IMAGE -o DIR'");
-
+    const std::string& image = line.Operand(0);
+    const std::string dir = line.Value("-o");
+    PictureInput input;
+    Failure failure;
+    if (!OpenPictureInput(image, &input, &failure))
+        return Fail(failure);
     DecodedImage decoded;
     try {
-        DescribeImage(image.c_str(), &decoded.info, &decoded.descriptions);
+        DescribeImage(OpenPictureSource(input).get(), &decoded.info, &decoded.descriptions);
+        const std::unique_ptr<CByteSource> source = OpenPictureSource(input);
         CAutoImageReader reader;
         CFrame** frames = nullptr;
-        reader.LoadFramesFromFile(image.c_str(), &decoded.set, &frames, nullptr, nullptr);
+        reader.LoadFrames(source.get(), &decoded.set, &frames, nullptr, nullptr);
         decoded.frames.Reset(frames, decoded.set.frameCount);
     } catch (CException* e) {
         const ExceptionPtr owner(e);
-        return FileError(image, DescribeException(e));
+        return Fail(ExceptionFailure(image, e));
     }
     if (decoded.descriptions.size() != static_cast<size_t>(decoded.frames.Count()))
-        return FileError(image, "the frame count changed between two reads");
+        return Fail(Failure{image, "changed", "the frame count changed between two reads", "",
+                            kExitFailure});
 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
-        return FileError(dir, "cannot create the directory: " + ec.message());
+        return Fail(WriteFailure(dir, "the folder cannot be created: " + ec.message()));
     return WriteFrames(dir, decoded);
 }
 
-const CCommandRegistration kFrames({"frames", "frames IMAGE -o DIR",
-                                    "decode every frame to DIR/frame-NNN.png and DIR/frames.json",
-                                    &RunFrames});
+const CCommandRegistration kFrames(
+    {"frames",
+     {"frames IMAGE -o DIR"},
+     "decode every frame to DIR/frame-NNN.png and DIR/frames.json",
+     "Decodes every frame of a picture (GIF, BMP, JPEG), or of a template file's GIF, as the "
+     "window decodes it, each frame at its own size, and writes DIR/frame-000.png, "
+     "frame-001.png, ... (8-bit RGBA of the frame's own rectangle; alpha 0 exactly at the frame's "
+     "transparent index; a frame with nothing to show gets no file) and DIR/frames.json, which "
+     "describes the picture and every frame.",
+     {"IMAGE"},
+     {{"-o", "DIR", "the folder to write into; created when missing", true}},
+     &RunFrames});
 } // namespace

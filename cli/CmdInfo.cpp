@@ -1,8 +1,11 @@
 // `jovtool info FILE [--json]`: what a template file holds, record by record, and whether its
 // container checks pass. A file that is not a container at all is described as a picture.
+#include "app/FileKind.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/ImageInfo.h"
+#include "cli/PictureInput.h"
+#include "cli/Report.h"
 #include "cli/TemplateAcceptance.h"
 #include "imaging/readers/ImageReader.h"
 #include "imaging/sources/ByteSource.h"
@@ -15,6 +18,7 @@
 #include "template/TemplateRecords.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,6 +40,11 @@ struct ContainerInfo
     std::vector<RecordInfo> records;
     std::string error; // empty when every container check passes
 };
+
+Failure RecordsFailure(const std::string& path, const ContainerInfo& info)
+{
+    return Failure{path, "damaged_record", info.error, "", kExitFailure};
+}
 
 const char* KindName(uint32_t type)
 {
@@ -121,9 +130,9 @@ void ReadRecords(CRecordContainer& container, ContainerInfo* info)
         const uint8_t* data = nullptr;
         const uint32_t rc = container.NextRecord(&type, &length, &data);
         if (rc != 0) {
-            info->error = CodeText(rc) + ": bad record " +
-                          std::to_string(info->records.size() + 1) +
-                          " (truncated, zero length or longer than the file)";
+            info->error =
+                "bad record " + std::to_string(info->records.size() + 1) +
+                " (truncated, zero length or longer than the file): " + AsReason(CodeText(rc));
             return;
         }
         if (type == 0)
@@ -208,7 +217,7 @@ void PrintJson(const std::string& path, const ContainerInfo& info,
     for (size_t i = 0; i < info.records.size(); ++i)
         out += (i == 0 ? "" : ",") + RecordJson(info.records[i]);
     out += "],\"checks\":";
-    out += info.error.empty() ? "true" : "false,\"error\":" + JsonString(info.error);
+    out += info.error.empty() ? "true" : "false,\"error\":" + ErrorJson(RecordsFailure(path, info));
     if (acceptance != nullptr) {
         out += ",\"accepted\":";
         out += !acceptance->checked ? "null" : acceptance->accepted ? "true" : "false";
@@ -217,36 +226,26 @@ void PrintJson(const std::string& path, const ContainerInfo& info,
     std::printf("%s}\n", out.c_str());
 }
 
-int RunInfo(const std::vector<std::string>& args)
+int RunInfo(const CCommandLine& line)
 {
-    std::string path;
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (!a.empty() && a[0] == '-')
-            return UsageError("info: unknown option '" + a + "'");
-        else if (!path.empty())
-            return UsageError("info: one file only");
-        else
-            path = a;
-    }
-    if (path.empty())
-        return UsageError("info: no file given");
-
+    const std::string& path = line.Operand(0);
+    const bool json = line.Has("--json");
+    Failure failure;
+    if (!CheckInputFile(path, &failure))
+        return Fail(failure);
     std::vector<uint8_t> head;
-    const bool readable = ReadHead(path, &head);
-    if (readable && (head.size() < 4 || U32At(head, 0) != CRecordContainer::kMagic))
+    if (!ReadHead(path, &head))
+        return Fail(OpenFailure(path, errno));
+    if (FileKindOfBytes(head.data(), head.size()) != FileKind::Template)
         return PrintImageInfo(path, json);
 
-    // Whatever could not be read goes to the container, which names the failure.
     CRecordContainer container;
     ContainerInfo info;
     if (const uint32_t rc = container.Open(path.c_str(), &info.version); rc != 0) {
-        std::string reason = CodeText(rc);
-        if (rc == IDS_ERR_BAD_DATA)
-            reason += ": " + HeaderProblem(head);
-        return FileError(path, reason);
+        const std::string reason = rc == IDS_ERR_BAD_DATA
+                                       ? "the template header is refused: " + HeaderProblem(head)
+                                       : AsReason(CodeText(rc));
+        return Fail(Failure{path, "not_valid_template", reason, "", kExitFailure});
     }
     ReadRecords(container, &info);
     container.Close();
@@ -254,15 +253,27 @@ int RunInfo(const std::vector<std::string>& args)
     // A damaged record after the three a template needs does not make it unusable, so the
     // acceptance rules are applied whatever the record checks found.
     const TemplateAcceptance acceptance = CheckTemplateAcceptance(path);
-    const TemplateAcceptance* shown = &acceptance;
     if (json)
-        PrintJson(path, info, shown);
+        PrintJson(path, info, &acceptance);
     else
-        PrintText(path, info, shown);
+        PrintText(path, info, &acceptance);
     std::fflush(stdout);
-    return info.error.empty() ? kExitOk : FileError(path, info.error);
+    return info.error.empty() ? kExitOk : PrintFailureLine(RecordsFailure(path, info));
 }
 
-const CCommandRegistration kInfo({"info", "info FILE [--json]",
-                                  "describe a template file (.jov) or a picture", RunInfo});
+const CCommandRegistration kInfo(
+    {"info",
+     {"info FILE [--json]"},
+     "describe a template file (.jov) or a picture",
+     "Describes a template file: the header's version, each record (type and length; the "
+     "platform code and name; the window as left, top, right, bottom and as X, Y, W, H; the image "
+     "record's length and detected format), whether the container checks pass and whether the "
+     "file is accepted as a template (and if not, why). A file that is not a template container "
+     "is described as a picture: its format, size, frame count, background colour, bits per "
+     "pixel and every frame's rectangle, delay, disposal, transparent index and interlaced flag.",
+     {"FILE"},
+     {{"--json", nullptr,
+       "print the same as one JSON object (snake_case keys, colours as \"#RRGGBB\"); a failure "
+       "prints {\"file\", \"error\": {\"code\", \"message\"}}"}},
+     RunInfo});
 } // namespace

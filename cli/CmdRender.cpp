@@ -1,20 +1,24 @@
 // jovtool render: the preview picture of a template file or a GIF, as the window shows it, as an
 // 8-bit RGB PNG of the template image's size. The file is loaded by the window's own rules and
 // rendered by the window's own renderer; --frame N plays frames 0 to N over one another.
+#include "app/FileKind.h"
+#include "app/PictureLoading.h"
 #include "app/PreviewRenderer.h"
 #include "app/SamplePhoto.h"
 #include "app/TemplateDocument.h"
-#include "app/WindowRequests.h"
 #include "cli/CliCommon.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
+#include "cli/Report.h"
 #include "imaging/render/DibSurface.h"
+#include "platform/StringTable.h"
+#include "template/Platforms.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,76 +60,71 @@ bool ParseFrame(const std::string& text, int64_t* frame)
     return true;
 }
 
-// 0 on success, else the exit status after the message.
-int ParseOptions(const std::vector<std::string>& args, RenderOptions* o)
+// Fills *o from the command line; false with *failure for a bad option value.
+bool ReadOptions(const CCommandLine& line, RenderOptions* o, Failure* failure)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue =
-            a == "-o" || a == "--frame" || a == "--fg" || a == "--bg" || a == "--window";
-        if (takesValue && i + 1 >= args.size())
-            return UsageError("option " + a + " needs a value");
-        if (a == "-o") {
-            o->output = args[++i];
-        } else if (a == "--frame") {
-            if (!ParseFrame(args[++i], &o->frame))
-                return UsageError("--frame takes a frame number (0, 1, ...)");
-        } else if (a == "--fg" || a == "--bg") {
-            if (!ParseColour(args[++i], a == "--fg" ? &o->foreground : &o->background))
-                return UsageError(a + " takes a colour as RRGGBB in hex");
-        } else if (a == "--window") {
-            o->windowText = args[++i];
-            o->haveWindow = true;
-            if (!ParseWindowOption(o->windowText, o->window))
-                return UsageError("--window takes X,Y,W,H (four whole numbers)");
-        } else if (a == "--merge") {
-            o->merge = true;
-        } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option '" + a + "'");
-        } else if (o->input.empty()) {
-            o->input = a;
-        } else {
-            return UsageError("more than one file given");
-        }
-    }
-    if (o->input.empty())
-        return UsageError("no template file or GIF given");
-    if (o->output.empty())
-        return UsageError("no output file given (-o OUT.png)");
-    return 0;
+    o->input = line.Operand(0);
+    o->output = line.Value("-o");
+    o->merge = line.Has("--merge");
+    const char* problem = nullptr;
+    if (line.Has("--frame") && !ParseFrame(line.Value("--frame"), &o->frame))
+        problem = "--frame takes a frame number (0, 1, ...)";
+    else if (line.Has("--fg") && !ParseColour(line.Value("--fg"), &o->foreground))
+        problem = "--fg takes a colour as RRGGBB in hex";
+    else if (line.Has("--bg") && !ParseColour(line.Value("--bg"), &o->background))
+        problem = "--bg takes a colour as RRGGBB in hex";
+    o->haveWindow = line.Has("--window");
+    o->windowText = line.Value("--window");
+    if (problem == nullptr && o->haveWindow && !ParseWindowOption(o->windowText, o->window))
+        problem = "--window takes X,Y,W,H (four whole numbers)";
+    if (problem != nullptr)
+        *failure = UsageFailure(problem);
+    return problem == nullptr;
 }
 
-// GIF streams start with their signature; anything else is taken for a template file. A file
-// that cannot be read goes the GIF way, whose message names the failure to open it.
-bool LooksLikeGif(const std::string& path)
+// The picture and the window the preview shows.
+struct RenderInput
 {
-    std::ifstream in(path, std::ios::binary);
-    char signature[3] = {0, 0, 0};
-    if (!in.read(signature, sizeof signature))
-        return true;
-    return std::memcmp(signature, "GIF", 3) == 0;
-}
+    LoadedPicture picture;
+    TransparentWindow window;
+};
 
-// Loads the file as the window's Load GIF or Open does. A GIF gets the sample photo's size
+// Reads the file as the window's Load GIF or Open does. A GIF gets the sample photo's size
 // centred; a template keeps its own window, fitted to its platform.
-bool LoadDocument(const RenderOptions& o, CHeadlessRequests* requests, CTemplateDocument* doc)
+bool ReadInput(const std::string& path, RenderInput* input, Failure* failure)
 {
-    requests->openPath = o.input;
-    const bool gif = LooksLikeGif(o.input);
-    if (gif)
-        doc->OnLoadGif();
-    else
-        doc->OnOpenTemplate();
-    if (!doc->HasFrames()) {
-        std::fputs(requests->errors.c_str(), stderr);
+    if (OpensAsTemplate(path)) {
+        TemplateLoad read = ReadTemplateFile(path);
+        if (!read) {
+            *failure = TemplateFailure(path, read.error);
+            return false;
+        }
+        input->picture = std::move(read.value->picture);
+        input->window = FitWindow(read.value->window, *input->picture.platform);
+        return true;
+    }
+    GifLoad read = ReadGifFile(path);
+    if (!read) {
+        *failure = GifFailure(path, read.error);
         return false;
     }
-    if (gif) {
-        const TransparentWindow window = DefaultWindow(doc->Platform());
-        const std::string refusal = doc->TrySetWindow(window.x, window.y, window.w, window.h);
-        return refusal.empty();
-    }
+    input->picture = std::move(*read.value);
+    input->window = DefaultWindow(*input->picture.platform);
     return true;
+}
+
+// The window --window gives, when it lies inside the image.
+bool ApplyWindowOption(const RenderOptions& o, RenderInput* input, Failure* failure)
+{
+    if (!o.haveWindow)
+        return true;
+    const std::string refusal = TrySetWindow(&input->window, *input->picture.platform, o.window[0],
+                                             o.window[1], o.window[2], o.window[3]);
+    if (refusal.empty())
+        return true;
+    *failure = Failure{o.input, "window_does_not_fit", "the window " + o.windowText + " " + refusal,
+                       "", kExitUsage};
+    return false;
 }
 
 // The top-left image-sized part of the picture, blue-green-red turned into red-green-blue.
@@ -144,34 +143,39 @@ std::vector<uint8_t> ImagePixels(const CPreviewPicture& picture, SIZE image)
     return rgb;
 }
 
-int RunRender(const std::vector<std::string>& args)
+int RunRender(const CCommandLine& line)
 {
     RenderOptions o;
-    if (const int status = ParseOptions(args, &o))
-        return status;
+    Failure failure;
+    if (!ReadOptions(line, &o, &failure))
+        return Fail(failure);
 
-    CHeadlessRequests requests;
-    CTemplateDocument doc(requests);
-    if (!LoadDocument(o, &requests, &doc))
-        return kExitFailure;
-    if (o.haveWindow) {
-        const std::string refusal =
-            doc.TrySetWindow(o.window[0], o.window[1], o.window[2], o.window[3]);
-        if (!refusal.empty()) {
-            std::fprintf(stderr, "jovtool: the window %s %s\n", o.windowText.c_str(),
-                         refusal.c_str());
-            return kExitFailure;
-        }
+    RenderInput input;
+    if (!ReadInput(o.input, &input, &failure) || !ApplyWindowOption(o, &input, &failure))
+        return Fail(failure);
+    const int32_t count = input.picture.frames.Count();
+    if (o.frame >= count) {
+        return Fail(Failure{o.input, "frame_out_of_range",
+                            FormatString("--frame %lld is past the last frame: the picture has "
+                                         "%d frame%s (0 to %d)",
+                                         static_cast<long long>(o.frame), count,
+                                         count == 1 ? "" : "s", count - 1),
+                            "", kExitUsage});
     }
-    if (o.frame >= doc.FrameCount())
-        return UsageError("--frame " + std::to_string(o.frame) + ": " + o.input + " has " +
-                          std::to_string(doc.FrameCount()) + " frame(s)");
 
     CDibSurface photo;
     if (o.merge && !LoadSamplePhoto(&photo))
-        return FileError(o.input, "cannot decode the built-in sample photo");
+        return Fail(Failure{o.input, "no_sample_photo", "cannot decode the built-in sample photo",
+                            "", kExitFailure});
 
-    PreviewState state = doc.GetPreviewState();
+    PreviewState state;
+    state.frames = input.picture.frames.Get();
+    state.frameCount = count;
+    state.x = input.window.x;
+    state.y = input.window.y;
+    state.w = input.window.w;
+    state.h = input.window.h;
+    state.pocketPC = input.picture.platform->code == kPlatformPocketPC;
     state.merge = o.merge;
     state.foreground = o.foreground;
     state.background = o.background;
@@ -187,13 +191,31 @@ int RunRender(const std::vector<std::string>& args)
     const SIZE image = PreviewImageSize(state.pocketPC);
     std::string error;
     if (!WritePng(o.output, image.cx, image.cy, 3, ImagePixels(picture, image).data(), &error))
-        return FileError(o.output, error);
+        return Fail(WriteFailure(o.output, error));
     return kExitOk;
 }
 
 const CCommandRegistration kRender(
     {"render",
-     "render FILE -o OUT.png [--frame N] [--merge] [--fg RRGGBB] [--bg RRGGBB] [--window X,Y,W,H]",
-     "write the preview picture of a template file or a GIF as the window shows it", RunRender});
+     {"render FILE -o OUT.png [--frame N] [--merge] [--fg RRGGBB] [--bg RRGGBB] "
+      "[--window X,Y,W,H]"},
+     "write the preview picture of a template file or a GIF",
+     "Writes the preview picture of a template file or of a GIF as the window shows it, as an "
+     "8-bit RGB PNG of the template image's size (218 x 172 or 176 x 180): the background colour, "
+     "the frame, and the window outlined 2 pixels wide in the foreground colour or, with --merge, "
+     "filled with the built-in sample photo. The window is the template's own, or for a GIF the "
+     "60 x 80 window centred in the image.",
+     {"FILE"},
+     {{"-o", "OUT.png", "the PNG file to write", true},
+      {"--frame", "N",
+       "the picture after playing frames 0 to N, each drawn over what the ones before left and "
+       "without the outline; N must be a frame of the picture (default 0)"},
+      {"--merge", nullptr, "fill the window with the sample photo instead of outlining it"},
+      {"--fg", "RRGGBB", "the outline colour in hex (default 000000, black)"},
+      {"--bg", "RRGGBB", "the background colour in hex (default FFFFFF, white)"},
+      {"--window", "X,Y,W,H",
+       "the window instead of the file's own: left, top, width, height; it must lie inside the "
+       "image"}},
+     RunRender});
 
 } // namespace

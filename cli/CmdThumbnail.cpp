@@ -1,8 +1,11 @@
 // `jovtool thumbnail IMAGE -o OUT.png [--max WxH] [--json]`: the one-surface preview of a picture,
 // fitted into the maximum size (160 x 120 unless given), written as a PNG. A JPEG file with an
-// EXIF thumbnail is previewed from the thumbnail; --json says whether that happened.
+// EXIF thumbnail is previewed from the thumbnail; --json says whether that happened. A template
+// file gives its GIF.
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
+#include "cli/PictureInput.h"
+#include "cli/Report.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ExifThumbnail.h"
 #include "imaging/render/DibSurface.h"
@@ -73,66 +76,65 @@ std::string ThumbnailJson(const std::string& image, const std::string& output,
     std::string json = "{\"image\": " + JsonString(image) + ", \"output\": " + JsonString(output) +
                        ", \"width\": " + std::to_string(surface.Width()) +
                        ", \"height\": " + std::to_string(surface.Height()) +
-                       ", \"exifThumbnail\": " + (use.used ? "true" : "false");
+                       ", \"exif_thumbnail\": " + (use.used ? "true" : "false");
     if (use.used)
-        json += ", \"thumbnailOffset\": " + std::to_string(use.offset) +
-                ", \"thumbnailLength\": " + std::to_string(use.length);
+        json += ", \"thumbnail_offset\": " + std::to_string(use.offset) +
+                ", \"thumbnail_length\": " + std::to_string(use.length);
     else
-        json += ", \"thumbnailOffset\": null, \"thumbnailLength\": null";
+        json += ", \"thumbnail_offset\": null, \"thumbnail_length\": null";
     return json + "}\n";
 }
 
-int RunThumbnail(const std::vector<std::string>& args)
+int RunThumbnail(const CCommandLine& line)
 {
-    std::string image;
-    std::string output;
+    const std::string& image = line.Operand(0);
+    const std::string output = line.Value("-o");
     int maxWidth = kDefaultMaxWidth;
     int maxHeight = kDefaultMaxHeight;
-    bool json = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size())
-                return UsageError("thumbnail: -o needs a file name");
-            output = args[++i];
-        } else if (args[i] == "--max") {
-            if (i + 1 >= args.size() || !ParseMaximum(args[i + 1], &maxWidth, &maxHeight))
-                return UsageError("thumbnail: --max needs WxH, each from 1 to 65535");
-            ++i;
-        } else if (args[i] == "--json") {
-            json = true;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError("thumbnail: unknown option '" + args[i] + "'");
-        } else if (image.empty()) {
-            image = args[i];
-        } else {
-            return UsageError("thumbnail: more than one image given");
-        }
-    }
-    if (image.empty() || output.empty())
-        return UsageError("thumbnail: usage is 'thumbnail IMAGE -o OUT.png [--max WxH] [--json]'");
+    if (line.Has("--max") && !ParseMaximum(line.Value("--max"), &maxWidth, &maxHeight))
+        return Fail(UsageFailure("--max takes WxH, each from 1 to 65535"));
+    PictureInput input;
+    Failure failure;
+    if (!OpenPictureInput(image, &input, &failure))
+        return Fail(failure);
 
     CDibSurface surface;
     ThumbnailUse use;
     try {
-        use = FindThumbnail(image);
+        // A template holds a GIF, which has no EXIF block.
+        if (!input.fromTemplate)
+            use = FindThumbnail(image);
         CAutoImageReader reader;
-        reader.LoadPreviewFromFile(image.c_str(), &surface, maxWidth, maxHeight);
+        reader.LoadPreview(OpenPictureSource(input).get(), &surface, maxWidth, maxHeight);
     } catch (CException* e) {
         const ExceptionPtr owner(e);
-        return FileError(image, DescribeException(e));
+        return Fail(ExceptionFailure(image, e));
     }
     if (surface.IsEmpty())
-        return FileError(image, "the picture has no pixels to preview");
+        return Fail(
+            Failure{image, "no_pixels", "the picture has no pixels to preview", "", kExitFailure});
     std::string error;
     const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
     if (!WritePng(output, surface.Width(), surface.Height(), 4, rgba.data(), &error))
-        return FileError(output, error);
-    if (json)
+        return Fail(WriteFailure(output, error));
+    if (line.Has("--json"))
         std::fputs(ThumbnailJson(image, output, surface, use).c_str(), stdout);
     return kExitOk;
 }
 
-const CCommandRegistration
-    kThumbnail({"thumbnail", "thumbnail IMAGE -o OUT.png [--max WxH] [--json]",
-                "write a preview fitted into WxH (default 160x120) as PNG", &RunThumbnail});
+const CCommandRegistration kThumbnail(
+    {"thumbnail",
+     {"thumbnail IMAGE -o OUT.png [--max WxH] [--json]"},
+     "write a preview fitted into WxH (default 160x120) as PNG",
+     "Writes a one-surface preview of the first frame of a picture (GIF, BMP, JPEG), or of a "
+     "template file's GIF, fitted into WxH with its proportions kept and never enlarged, as an "
+     "8-bit RGBA PNG. A JPEG file with an EXIF thumbnail is previewed from the thumbnail.",
+     {"IMAGE"},
+     {{"-o", "OUT.png", "the PNG file to write", true},
+      {"--max", "WxH", "the largest size, each side from 1 to 65535 (default 160x120)"},
+      {"--json", nullptr,
+       "print {\"image\", \"output\", \"width\", \"height\", \"exif_thumbnail\": true|false, "
+       "\"thumbnail_offset\", \"thumbnail_length\"} (the EXIF thumbnail's offset and length in "
+       "bytes, or null); a failure prints {\"file\", \"error\": {\"code\", \"message\"}}"}},
+     &RunThumbnail});
 } // namespace

@@ -1,21 +1,33 @@
-// The jovtool command table. Each command lives in its own file and registers itself with a
-// static CCommandRegistration; main() dispatches on the first argument.
+// The jovtool command table. Each command lives in its own file: it declares its operands and
+// options in a CommandSpec and registers it with a static CCommandRegistration. main() parses the
+// command line by that table (CommandLine.h), answers --help from it and runs the command with
+// what was given. A new command is one file:
+//
+//     int RunThing(const CCommandLine& line) { ... line.Operand(0), line.Value("-o") ... }
+//     const CCommandRegistration kThing({"thing", {"thing FILE -o OUT"}, "one line", "paragraph",
+//                                        {"FILE"}, {{"-o", "OUT", "where to write", true}},
+//                                        RunThing});
 #pragma once
+
+#include "cli/CommandLine.h"
 
 #include <string>
 #include <vector>
 
 // Exit statuses shared by every command.
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1; // bad input file, failed operation
-constexpr int kExitUsage = 2;   // bad command line
+constexpr int kExitFailure = 1; // a bad or unreadable input, a failed write
+constexpr int kExitUsage = 2;   // a bad command line, bad option values included
 
 struct CommandSpec
 {
     const char* name;
-    const char* usage;                                // e.g. "info FILE [--json]"
-    const char* summary;                              // one line for --help
-    int (*run)(const std::vector<std::string>& args); // args after the command name
+    std::vector<const char*> synopsis; // each form after "jovtool ": "info FILE [--json]"
+    const char* summary;               // one line for jovtool --help
+    const char* description;           // what the command does, for its --help
+    OperandSpec operands;
+    std::vector<OptionSpec> options; // its own; --verbose and --help are added
+    int (*run)(const CCommandLine& line);
 };
 
 class CCommandRegistration
@@ -24,9 +36,8 @@ public:
     explicit CCommandRegistration(const CommandSpec& entry);
 };
 
-const std::vector<CommandSpec>& RegisteredCommands();
+// Every registered command, by name.
+std::vector<const CommandSpec*> RegisteredCommands();
 
-// Prints "jovtool: message" to stderr and returns kExitUsage.
-int UsageError(const std::string& message);
-// Prints "FILE: reason" to stderr and returns kExitFailure.
-int FileError(const std::string& file, const std::string& reason);
+// The exit statuses as --help and the README say them.
+extern const char kExitStatusHelp[];

@@ -73,7 +73,8 @@ TEST_F(BatchCreate, TheWindowMustFitEachGifsOwnPlatform)
     // 200 + 10 fits 218 but not 176.
     ToolRun r = RunJovtool(
         dir, {"create", "--window", "200,0,10,10", pocket, phone, "-o", dir.Path("out") + "/"});
-    EXPECT_EQ(r.status, 1);
+    // A window that does not fit is a bad option value, whatever else the batch did.
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(PlatformAndWindow(Out("p.jov")), (std::vector<uint32_t>{2, 200, 0, 210, 10}));
     EXPECT_TRUE(ReadFileBytes(Out("s.jov")).empty());
     EXPECT_EQ(r.err.rfind(phone + ": the window 200,0,10,10 does not fit the 176x180 SmartPhone "

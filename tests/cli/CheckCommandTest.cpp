@@ -78,8 +78,11 @@ TEST_F(CheckCommand, SaysOfEachFileWhatItIsOrWhyItIsRefused)
          "NOT VALID: template refused: the image is 218x172, but SmartPhone needs 176x180"},
         {"nowindow.jov", TemplateBuilder().Header().Platform(2).Record(2, pocket).End().Data(),
          "NOT VALID: template refused: no window record"},
-        // A GIF is judged as Open would judge a .jov file: not a container.
-        {"renamed.jov", pocket, ""},
+        // The content decides, as for a file given to the window: a GIF named .jov is a GIF, a
+        // template named .gif a template.
+        {"renamed.jov", pocket, "ok: GIF 218x172 for Pocket PC, 3 frames"},
+        {"template.gif", MakeTemplate(1, {58, 50, 118, 130}, MakeGif(176, 180)),
+         "ok: template for SmartPhone, window X 58, Y 50, W 60, H 80, 1 frame"},
     };
     std::vector<std::string> args = {"check"};
     for (const auto& f : files)
@@ -93,13 +96,8 @@ TEST_F(CheckCommand, SaysOfEachFileWhatItIsOrWhyItIsRefused)
         SCOPED_TRACE(files[i].name);
         const std::string prefix = dir.Path(files[i].name) + ": ";
         ASSERT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i];
-        if (!files[i].line.empty()) {
-            EXPECT_EQ(lines[i].substr(prefix.size()), files[i].line);
-        }
+        EXPECT_EQ(lines[i].substr(prefix.size()), files[i].line);
     }
-    EXPECT_EQ(lines.back().rfind(dir.Path("renamed.jov") + ": NOT VALID: template refused: ", 0),
-              0u)
-        << lines.back();
 }
 
 TEST_F(CheckCommand, DecodesEveryFrameAndNamesUnreadableFiles)
@@ -119,7 +117,7 @@ TEST_F(CheckCommand, DecodesEveryFrameAndNamesUnreadableFiles)
     EXPECT_EQ(lines[1], missing + ": NOT VALID: cannot be opened: No such file or directory");
     EXPECT_EQ(lines[2], dir.Root() + ": NOT VALID: cannot be opened: Is a directory");
     EXPECT_EQ(lines[3], fifo + ": NOT VALID: cannot be opened: not a regular file");
-    EXPECT_EQ(lines[4].rfind(fifoTemplate + ": NOT VALID: template refused: ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[4], fifoTemplate + ": NOT VALID: cannot be opened: not a regular file");
 }
 
 TEST_F(CheckCommand, AllGoodIsExitZeroAndUsageErrorsAreTwo)

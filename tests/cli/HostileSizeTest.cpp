@@ -50,6 +50,8 @@ TEST_P(JovtoolHostile, FailsWithItsErrorWithinTheMemoryLimit)
     std::vector<std::string> argv{JOVTOOL_PATH};
     for (const std::string& a : c.args)
         argv.push_back(a == "FILE" ? file : a == "OUT" ? dir.Path("out") : a);
+    // The library's numbers say which limit refused the file.
+    argv.push_back("--verbose");
     const std::string err = dir.Path("stderr.txt");
     const ChildOutcome outcome = RunProgramInChild(argv, kAddressSpace, "", err);
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
@@ -61,8 +63,8 @@ TEST_P(JovtoolHostile, FailsWithItsErrorWithinTheMemoryLimit)
 }
 
 // The library's out-of-memory text with the numbers of the surface limit and of the decode limit.
-const char kNoMemory[] = "Out of memory. [3003:";
-const char kOverBudget[] = "Out of memory. [30001:144:";
+const char kNoMemory[] = "out of memory [3003:";
+const char kOverBudget[] = "out of memory [30001:144:";
 
 INSTANTIATE_TEST_SUITE_P(Files, JovtoolHostile,
                          ::testing::Values(JovtoolCase{"FramesOfGifFrames65535x65535",
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JovtoolHostile,
                                            JovtoolCase{"ExtractOfTemplateClaiming4GiB",
                                                        hostile::HugeImageRecordTemplate,
                                                        {"extract", "FILE", "-o", "OUT"},
-                                                       "is not a valid JOV file"},
+                                                       "template refused: "},
                                            JovtoolCase{"InfoOfTemplateClaiming4GiB",
                                                        hostile::HugeImageRecordTemplate,
                                                        {"info", "FILE"},

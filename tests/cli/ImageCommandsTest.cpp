@@ -133,7 +133,13 @@ TEST_F(ImageCommandsTest, AFileThatFailsGivesOneLineNamingIt)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.rfind(call[1] + ": ", 0), 0u) << result.err;
         EXPECT_EQ(CountLines(result.err), 1) << result.err;
-        EXPECT_TRUE(result.out.empty());
+        // With --json the failure is also one object on stdout.
+        const bool json = call.back() == "--json";
+        EXPECT_EQ(result.out.empty(), !json) << result.out;
+        if (json)
+            EXPECT_EQ(result.out.rfind("{\"file\": \"" + call[1] + "\", \"error\": {\"code\": ", 0),
+                      0u)
+                << result.out;
     }
     EXPECT_NE(Run({"info", text.string()}).err.find("not supported"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "out"));
@@ -147,7 +153,7 @@ TEST_F(ImageCommandsTest, InfoDescribesEveryFrame)
     EXPECT_EQ(json.out,
               "{\"file\": \"" + gif.string() +
                   "\", \"format\": \"GIF\", \"width\": 4, \"height\": 3, "
-                  "\"frameCount\": 3, \"background\": 16777215, \"bitsPerPixel\": 8, "
+                  "\"frame_count\": 3, \"background\": \"#FFFFFF\", \"bits_per_pixel\": 8, "
                   "\"frames\": ["
                   "{\"index\": 0, \"rect\": [0, 0, 4, 3], \"delay\": 10, \"disposal\": 1, "
                   "\"transparent\": -1, \"interlaced\": 0}, "

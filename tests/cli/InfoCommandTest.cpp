@@ -118,16 +118,21 @@ TEST_F(InfoCommand, BadFilesGiveOneLineNamingTheFileAndExitOne)
             EXPECT_EQ(0u, r.err.rfind(path + ": ", 0)) << r.err;
             EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
             EXPECT_NE(std::string::npos, r.err.find(row.reason)) << r.err;
-            EXPECT_EQ(row.listsRecords, !r.out.empty()) << r.out;
-            if (row.listsRecords && json) {
+            // With --json there is always one object: the records read, or the failure.
+            EXPECT_EQ(row.listsRecords || json, !r.out.empty()) << r.out;
+            if (json) {
                 EXPECT_TRUE(IsOneJsonObject(r.out)) << r.out;
-                EXPECT_NE(std::string::npos, r.out.find("\"checks\":false"));
+                EXPECT_NE(std::string::npos,
+                          r.out.find(row.listsRecords ? "\"checks\":false,\"error\":{\"code\": "
+                                                      : "\"error\": {\"code\": "))
+                    << r.out;
             }
         }
     }
     const RunResult missing = Run({"info", m_dir.Path("absent.jov")});
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ(m_dir.Path("absent.jov") + ": The file was not found.\n", missing.err);
+    EXPECT_EQ(m_dir.Path("absent.jov") + ": cannot be opened: No such file or directory\n",
+              missing.err);
 }
 
 TEST_F(InfoCommand, UsageErrorsExitTwoAndHelpAndVersionAnswer)
@@ -144,7 +149,7 @@ TEST_F(InfoCommand, UsageErrorsExitTwoAndHelpAndVersionAnswer)
     }
     const RunResult help = Run({"--help"});
     EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.out.find("info FILE [--json]"));
+    EXPECT_NE(std::string::npos, help.out.find("\n  info "));
     const RunResult infoHelp = Run({"info", "--help"});
     EXPECT_EQ(0, infoHelp.status);
     EXPECT_NE(std::string::npos, infoHelp.out.find("info FILE [--json]"));

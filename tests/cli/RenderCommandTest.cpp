@@ -7,6 +7,7 @@
 #include "support/ReferencePng.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,13 +162,22 @@ TEST_F(RenderCommand, RefusesWhatTheWindowWouldNotShow)
         int status;
         std::string message;
     } cases[] = {
-        {"window past the image", {gif, "--window", "200,0,60,80"}, 1, "does not fit"},
-        {"window of width 0", {gif, "--window", "0,0,0,80"}, 1, "does not fit"},
-        {"frame past the last", {gif, "--frame", "2"}, 2, "has 2 frame(s)"},
+        {"window past the image",
+         {gif, "--window", "200,0,60,80"},
+         2,
+         gif + ": the window 200,0,60,80 does not fit the 218x172 Pocket PC image"},
+        {"window of width 0", {gif, "--window", "0,0,0,80"}, 2, "does not fit"},
+        {"frame past the last",
+         {gif, "--frame", "2"},
+         2,
+         gif + ": --frame 2 is past the last frame: the picture has 2 frames (0 to 1)\n"},
         {"bad colour", {gif, "--fg", "12345"}, 2, "RRGGBB"},
         {"bad window text", {gif, "--window", "1,2,3"}, 2, "X,Y,W,H"},
-        {"GIF of neither size", {wrongSize}, 1, "the image size must be 218x172"},
-        {"not a template", {text}, 1, "is not a valid JOV file"},
+        {"GIF of neither size",
+         {wrongSize},
+         1,
+         wrongSize + ": the image is 200x200; a template needs 218x172 (Pocket PC)"},
+        {"not a template", {text}, 1, text + ": template refused: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +188,7 @@ TEST_F(RenderCommand, RefusesWhatTheWindowWouldNotShow)
         const RunResult r = Run(args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(Run({"render", gif}).status, 2);
 }

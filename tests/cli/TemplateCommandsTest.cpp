@@ -48,7 +48,7 @@ TEST_F(TemplateCommands, CreateWritesTheTemplateWithTheCentredDefaultWindow)
     EXPECT_EQ(ReadFileBytes(gif), ReadFileBytes(smart));
 }
 
-TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
+TEST_F(TemplateCommands, CreateFailuresAreOneLineNamingTheFileAndTheReason)
 {
     const std::string square = dir.Write("square.gif", gif::SolidGif(200, 200));
     const std::string bmp = dir.Write("pic.gif", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0});
@@ -60,12 +60,13 @@ TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
         std::string gif;
         std::string message;
     } cases[] = {
-        {square, "For Pocket PC the image size must be 218x172.\n"
-                 "For SmartPhone the image size must be 176x180.\n"},
-        {bmp, "File '" + bmp + "' is not a valid image file.\n"},
-        {empty, "File '" + empty + "' is not a valid image file.\n"},
-        {missing, "Unable to open file '" + missing + "'.\n"},
-        {dir.Root(), "Unable to open file '" + dir.Root() + "'.\n"},
+        {square, square + ": the image is 200x200; a template needs 218x172 (Pocket PC) or "
+                          "176x180 (SmartPhone)\n"},
+        {bmp, bmp + ": a BMP file, not a GIF\n"},
+        {empty, empty + ": the file is empty\n"},
+        {missing, missing + ": cannot be opened: No such file or directory\n"},
+        {dir.Path("pic.gif/x.gif"),
+         dir.Path("pic.gif/x.gif") + ": cannot be opened: Not a directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gif);
@@ -79,10 +80,22 @@ TEST_F(TemplateCommands, CreateFailuresPrintTheWindowsMessages)
 TEST_F(TemplateCommands, CreateReportsAFailedSave)
 {
     const std::string pocket = dir.Write("p.gif", gif::SolidGif(218, 172));
-    const RunResult r = Run({"create", pocket, "-o", dir.Root()});
+    const std::string out = dir.Path("none/out.jov");
+    const RunResult r = Run({"create", pocket, "-o", out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("Failed to save JVO file.\n", 0), 0u) << r.err;
-    EXPECT_GT(r.err.size(), std::string("Failed to save JVO file.\n\n").size());
+    EXPECT_EQ(r.err, out + ": cannot be written: No such file or directory\n");
+}
+
+// One GIF and an existing folder: the folder receives NAME.jov, as in the batch form.
+TEST_F(TemplateCommands, CreateIntoAnExistingFolderNamesTheTemplateAfterTheGif)
+{
+    const std::string pocket = dir.Write("caller.gif", gif::SolidGif(218, 172));
+    const RunResult r = Run({"create", pocket, "-o", dir.Root()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(PlatformAndWindow(dir.Path("caller.jov")),
+              (std::vector<uint32_t>{2, 79, 46, 139, 126}));
+    EXPECT_EQ(r.out, pocket + " -> " + dir.Path("caller.jov") + "\n1 of 1 created in " +
+                         dir.Root() + ", 0 failed\n");
 }
 
 TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
@@ -93,8 +106,11 @@ TEST_F(TemplateCommands, CreateRefusesAWindowOutsideTheImage)
                                "0,0,219,1", "0,0,1,173"}) {
         SCOPED_TRACE(window);
         const RunResult r = Run({"create", pocket, "-o", out, "--window", window});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("does not fit the 218x172 Pocket PC image"), std::string::npos)
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(pocket + ": the window " + window +
+                                  " does not fit the 218x172 Pocket PC image",
+                              0),
+                  0u)
             << r.err;
         EXPECT_TRUE(ReadFileBytes(out).empty());
     }
@@ -130,8 +146,8 @@ TEST_F(TemplateCommands, ExtractOnlyFromAcceptedTemplates)
         SCOPED_TRACE(bad);
         r = Run({"extract", bad, "-o", dir.Path("bad.gif")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("File '" + bad + "' is not a valid JOV file.\njovtool: ", 0), 0u)
-            << r.err;
+        EXPECT_EQ(r.err.rfind(bad + ": template refused: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_TRUE(ReadFileBytes(dir.Path("bad.gif")).empty());
     }
 }

@@ -49,9 +49,9 @@ TEST(ThumbnailCommand, PreviewsFromTheExifThumbnailAndSaysSo)
 
     const RunResult r = RunJovtool(dir, {"thumbnail", image, "-o", png, "--json"});
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("\"exifThumbnail\": true"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"thumbnailOffset\": " + std::to_string(thumbAt)), std::string::npos);
-    EXPECT_NE(r.out.find("\"thumbnailLength\": " + std::to_string(exif.thumbnail.size())),
+    EXPECT_NE(r.out.find("\"exif_thumbnail\": true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"thumbnail_offset\": " + std::to_string(thumbAt)), std::string::npos);
+    EXPECT_NE(r.out.find("\"thumbnail_length\": " + std::to_string(exif.thumbnail.size())),
               std::string::npos);
     const RgbaPicture written = ReadPng(png);
     EXPECT_EQ(written.width, 48);
@@ -83,7 +83,7 @@ TEST(ThumbnailCommand, FitsThePictureIntoTheMaximum)
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const RunResult r = RunJovtool(dir, args);
         ASSERT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("\"exifThumbnail\": false"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"exif_thumbnail\": false"), std::string::npos) << r.out;
         const RgbaPicture written = ReadPng(png);
         EXPECT_EQ(written.width, c.wantWidth);
         EXPECT_EQ(written.height, c.wantHeight);

@@ -1,0 +1,206 @@
+// Failure reports of the jovtool commands.
+#include "cli/Report.h"
+
+#include "app/PictureLoading.h"
+#include "cli/CliSupport.h"
+#include "imaging/ZepException.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr const char kCannotBeOpened[] = "cannot be opened: ";
+
+struct ReportOptions
+{
+    std::string command;
+    bool json = false;
+    bool verbose = false;
+};
+
+ReportOptions& Options()
+{
+    static ReportOptions options;
+    return options;
+}
+
+const char* ProblemName(LoadProblem problem)
+{
+    switch (problem) {
+    case LoadProblem::CannotOpen:
+        return "cannot_open";
+    case LoadProblem::ReadFailed:
+        return "read_failed";
+    case LoadProblem::OutOfMemory:
+        return "out_of_memory";
+    case LoadProblem::NotValidImage:
+        return "not_valid_image";
+    case LoadProblem::WrongSize:
+        return "wrong_size";
+    case LoadProblem::NotValidTemplate:
+        break;
+    }
+    return "not_valid_template";
+}
+
+// The library's codes by the names a script can test for.
+const char* CodeName(uint32_t code)
+{
+    switch (code) {
+    case IDS_ERR_BAD_ARGUMENT:
+        return "bad_argument";
+    case IDS_ERR_NOT_OPEN:
+        return "not_open";
+    case IDS_ERR_NO_FILE_NAME:
+        return "no_file_name";
+    case IDS_ERR_FILE_NOT_FOUND:
+        return "file_not_found";
+    case IDS_ERR_FILE_IO:
+        return "file_io";
+    case IDS_ERR_END_OF_DATA:
+        return "end_of_data";
+    case IDS_ERR_BAD_DATA:
+        return "bad_data";
+    case IDS_ERR_UNSUPPORTED_FORMAT:
+        return "unsupported_format";
+    case IDS_ERR_OUT_OF_MEMORY:
+        return "out_of_memory";
+    case IDS_ERR_NO_FRAMES:
+        return "no_frames";
+    default:
+        return "failed";
+    }
+}
+} // namespace
+
+void SetReportOptions(const std::string& command, bool json, bool verbose)
+{
+    Options() = ReportOptions{command, json, verbose};
+}
+
+bool JsonReports()
+{
+    return Options().json;
+}
+
+Failure UsageFailure(const std::string& message)
+{
+    return Failure{"", "usage", message, "", kExitUsage};
+}
+
+Failure OpenFailure(const std::string& file, int error)
+{
+    // Opening refuses a FIFO or a device with EINVAL, whose text would leave the user guessing.
+    const bool special = GetPathKind(file.c_str()) == PathKind::Other;
+    return Failure{file, "cannot_open",
+                   std::string(kCannotBeOpened) +
+                       (special ? "not a regular file" : std::strerror(error)),
+                   "", kExitFailure};
+}
+
+Failure ExceptionFailure(const std::string& file, CException* e)
+{
+    if (const auto* fileError = dynamic_cast<const CFileException*>(e))
+        return OpenFailure(file, fileError->GetOsError());
+    char text[CZEPException::kMessageSize];
+    e->GetErrorMessage(text, sizeof text);
+    std::string words = text;
+    std::string numbers;
+    const size_t newline = words.find('\n');
+    if (newline != std::string::npos) {
+        numbers = words.substr(newline + 1);
+        words.erase(newline);
+    }
+    words = AsReason(words);
+    if (words.empty())
+        words = "error";
+    const auto* library = dynamic_cast<const CZEPException*>(e);
+    return Failure{file, library != nullptr ? CodeName(library->GetCode()) : "failed", words,
+                   numbers, kExitFailure};
+}
+
+Failure GifFailure(const std::string& file, const LoadError& error)
+{
+    return Failure{file, ProblemName(error.problem), error.detail, error.diagnostic, kExitFailure};
+}
+
+Failure TemplateFailure(const std::string& file, const LoadError& error)
+{
+    // A file that cannot be opened at all is told in the same words whatever it was meant to be.
+    if (error.detail.rfind(kCannotBeOpened, 0) == 0)
+        return Failure{file, "cannot_open", error.detail, error.diagnostic, kExitFailure};
+    return Failure{file, ProblemName(error.problem), "template refused: " + error.detail,
+                   error.diagnostic, kExitFailure};
+}
+
+Failure WriteFailure(const std::string& file, const std::string& message)
+{
+    return Failure{file, "write_failed", message, "", kExitFailure};
+}
+
+std::string ReasonText(const Failure& failure)
+{
+    std::string text = failure.message;
+    if (Options().verbose && !failure.diagnostic.empty())
+        text += " [" + failure.diagnostic + "]";
+    return OneLine(text);
+}
+
+std::string ErrorJson(const Failure& failure)
+{
+    std::string json =
+        "{\"code\": " + JsonString(failure.code) + ", \"message\": " + JsonString(failure.message);
+    if (Options().verbose && !failure.diagnostic.empty())
+        json += ", \"diagnostic\": " + JsonString(failure.diagnostic);
+    return json + "}";
+}
+
+int PrintFailureLine(const Failure& failure)
+{
+    std::string line;
+    if (!failure.file.empty()) {
+        line = failure.file + ": " + ReasonText(failure);
+    } else {
+        const std::string& command = Options().command;
+        const std::string program = command.empty() ? "jovtool" : "jovtool " + command;
+        line = program + ": " + ReasonText(failure);
+        if (failure.status == kExitUsage)
+            line += " (see '" + program + " --help')";
+    }
+    std::fprintf(stderr, "%s\n", OneLine(line).c_str());
+    std::fflush(stderr);
+    return failure.status;
+}
+
+int Fail(const Failure& failure)
+{
+    if (Options().json) {
+        const std::string file = failure.file.empty() ? "null" : JsonString(failure.file);
+        std::printf("{\"file\": %s, \"error\": %s}\n", file.c_str(), ErrorJson(failure).c_str());
+        std::fflush(stdout);
+    }
+    return PrintFailureLine(failure);
+}
+
+std::string AsReason(std::string text)
+{
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    // Only a capital that starts a plain word: "JPEG data ..." keeps its capitals.
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        std::islower(static_cast<unsigned char>(text[1])))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
