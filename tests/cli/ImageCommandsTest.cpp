@@ -136,10 +136,11 @@ TEST_F(ImageCommandsTest, AFileThatFailsGivesOneLineNamingIt)
         // With --json the failure is also one object on stdout.
         const bool json = call.back() == "--json";
         EXPECT_EQ(result.out.empty(), !json) << result.out;
-        if (json)
+        if (json) {
             EXPECT_EQ(result.out.rfind("{\"file\": \"" + call[1] + "\", \"error\": {\"code\": ", 0),
                       0u)
                 << result.out;
+        }
     }
     EXPECT_NE(Run({"info", text.string()}).err.find("not supported"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "out"));
