@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-const char kExitStatusHelp[] =
-    "Exit status: 0 success; 1 a bad or unreadable input, or a failed write; 2 a usage error "
-    "(bad option values included, such as a --window outside the picture or a --frame past the "
-    "last frame).";
+const char kExitStatusHelp[] = "Exit status: 0 success; 1 a bad or unreadable input, or a failed "
+                               "write; 2 a usage error, bad option values included.";
 
 namespace {
 constexpr size_t kHelpWidth = 80;
@@ -52,7 +50,15 @@ void PrintHelp()
     text += ListEntry("--help", "show this help; 'jovtool COMMAND --help' explains a command",
                       kCommandColumn);
     text += ListEntry("--version", "show the version", kCommandColumn);
-    text += "\n" + WrapText(kExitStatusHelp, 0, 0, kHelpWidth) + "\n";
+    text +=
+        ListEntry("--verbose", "before or after the command: " + std::string(kVerboseOption.help),
+                  kCommandColumn);
+    text += "\n" +
+            WrapText(std::string(kExitStatusHelp) +
+                         " Bad values are, for example, a --window outside the picture or "
+                         "a --frame past the last frame.",
+                     0, 0, kHelpWidth) +
+            "\n";
     std::fputs(text.c_str(), stdout);
 }
 
@@ -142,9 +148,16 @@ int main(int argc, char** argv)
 {
     SetStringTable(&DefaultErrorTexts());
     SetDecodeLimits(kToolDecodeLimits);
-    if (argc < 2)
+    // --verbose may also come before the command, where it applies to the command all the same.
+    int first = 1;
+    bool verbose = false;
+    while (first < argc && std::strcmp(argv[first], kVerboseOption.name) == 0) {
+        verbose = true;
+        ++first;
+    }
+    if (first >= argc)
         return Fail(UsageFailure("no command given"));
-    const std::string command = argv[1];
+    const std::string command = argv[first];
     if (command == "--help" || command == "-h" || command == "help") {
         PrintHelp();
         return kExitOk;
@@ -153,7 +166,11 @@ int main(int argc, char** argv)
         std::printf("jovtool %s\n", JOV_VERSION);
         return kExitOk;
     }
-    if (const CommandSpec* c = FindCommand(command))
-        return RunCommand(*c, std::vector<std::string>(argv + 2, argv + argc));
+    if (const CommandSpec* c = FindCommand(command)) {
+        std::vector<std::string> args(argv + first + 1, argv + argc);
+        if (verbose)
+            args.insert(args.begin(), kVerboseOption.name);
+        return RunCommand(*c, args);
+    }
     return Fail(UsageFailure("unknown command '" + command + "'"));
 }

@@ -148,9 +148,13 @@ TEST_F(CommandLine, FailuresAreOneLineInTheSameWordsEverywhere)
             EXPECT_EQ(r.err, f.file + ": " + f.reason + "\n");
         }
     }
-    std::vector<std::string> verbose = {"info", text, "--verbose"};
-    const ToolRun r = Run(verbose);
-    EXPECT_EQ(r.err.rfind(text + ": the image format is not supported [38000:", 0), 0u) << r.err;
+    // --verbose after the command or before it.
+    for (const std::vector<std::string>& verbose : std::vector<std::vector<std::string>>{
+             {"info", text, "--verbose"}, {"--verbose", "info", text}}) {
+        const ToolRun r = Run(verbose);
+        EXPECT_EQ(r.err.rfind(text + ": the image format is not supported [38000:", 0), 0u)
+            << r.err;
+    }
 }
 
 TEST_F(CommandLine, JsonFailuresAreOneObjectOnStdout)
