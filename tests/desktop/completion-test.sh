@@ -101,6 +101,7 @@ expect "jovtool import photo.jpg -o " caller.jov logo.gif pictures
 expect "jovtool import photo.jpg --platform " pocket-pc smartphone auto
 expect "jovtool import photo.jpg --platform s" smartphone
 expect "jovtool import photo.jpg --mode f" fill fit
+expect "jovtool import photo.jpg --mode=s" stretch
 expect "jovtool import photo.jpg --background t" transparent
 expect "jovtool render caller.jov --window " ""
 
