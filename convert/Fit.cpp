@@ -1,0 +1,250 @@
+// Fit geometry and the linear-light Lanczos-3 resampler.
+#include "convert/Fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLanczosLobes = 3.0;
+// Entries of the table that turns linear light back into 8-bit sRGB: fine enough that every
+// 8-bit value survives the way there and back unchanged.
+constexpr int kEncodeSteps = 1 << 15;
+
+double Sinc(double x)
+{
+    if (std::fabs(x) < 1e-9)
+        return 1.0;
+    const double px = kPi * x;
+    return std::sin(px) / px;
+}
+
+double Lanczos3(double x)
+{
+    return std::fabs(x) < kLanczosLobes ? Sinc(x) * Sinc(x / kLanczosLobes) : 0.0;
+}
+
+double SrgbToLinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double LinearToSrgb(double v)
+{
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+struct ColourTables
+{
+    std::array<float, 256> decode{};
+    std::vector<uint8_t> encode;
+    ColourTables()
+        : encode(kEncodeSteps + 1)
+    {
+        for (int i = 0; i < 256; ++i)
+            decode[i] = static_cast<float>(SrgbToLinear(i / 255.0));
+        for (int i = 0; i <= kEncodeSteps; ++i)
+            encode[i] = static_cast<uint8_t>(
+                std::lround(std::clamp(LinearToSrgb(double(i) / kEncodeSteps), 0.0, 1.0) * 255));
+    }
+};
+
+const ColourTables& Tables()
+{
+    static const ColourTables tables;
+    return tables;
+}
+
+uint8_t Encode(float linear)
+{
+    const float clamped = std::clamp(linear, 0.0f, 1.0f);
+    return Tables().encode[static_cast<size_t>(clamped * kEncodeSteps + 0.5f)];
+}
+
+uint8_t EncodeAlpha(float alpha)
+{
+    return static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// One axis of fill or fit: the region's length scaled to whole pixels, at least 1.
+int32_t ScaledLength(int64_t length, double scale)
+{
+    return static_cast<int32_t>(std::max<int64_t>(1, std::llround(double(length) * scale)));
+}
+} // namespace
+
+FitPlan PlanFit(int32_t width, int32_t height, const CropRect& region, int32_t outWidth,
+                int32_t outHeight, FitMode mode)
+{
+    (void)width;
+    (void)height;
+    FitPlan plan;
+    plan.outWidth = outWidth;
+    plan.outHeight = outHeight;
+    plan.srcX = double(region.x);
+    plan.srcY = double(region.y);
+    plan.srcW = double(region.w);
+    plan.srcH = double(region.h);
+    plan.dest = RECT{0, 0, outWidth, outHeight};
+    if (mode == FitMode::Stretch)
+        return plan;
+    const double sx = double(outWidth) / double(region.w);
+    const double sy = double(outHeight) / double(region.h);
+    const double scale = mode == FitMode::Fill ? std::max(sx, sy) : std::min(sx, sy);
+    const int32_t scaledW = mode == FitMode::Fill
+                                ? std::max(outWidth, ScaledLength(region.w, scale))
+                                : std::min(outWidth, ScaledLength(region.w, scale));
+    const int32_t scaledH = mode == FitMode::Fill
+                                ? std::max(outHeight, ScaledLength(region.h, scale))
+                                : std::min(outHeight, ScaledLength(region.h, scale));
+    if (mode == FitMode::Fit) {
+        const int32_t left = (outWidth - scaledW) / 2;
+        const int32_t top = (outHeight - scaledH) / 2;
+        plan.dest = RECT{left, top, left + scaledW, top + scaledH};
+        return plan;
+    }
+    // Fill: the scaled region overflows on one axis; the middle outWidth x outHeight is kept.
+    const double pixelW = double(region.w) / scaledW; // source pixels per scaled pixel
+    const double pixelH = double(region.h) / scaledH;
+    plan.srcX += (scaledW - outWidth) / 2 * pixelW;
+    plan.srcY += (scaledH - outHeight) / 2 * pixelH;
+    plan.srcW = outWidth * pixelW;
+    plan.srcH = outHeight * pixelH;
+    return plan;
+}
+
+CResampler::Axis CResampler::BuildAxis(double start, double length, int32_t outLength,
+                                       int32_t sourceLength)
+{
+    Axis axis;
+    const double step = length / outLength;
+    const double scale = std::max(1.0, step); // widen the kernel when reducing
+    const double support = kLanczosLobes * scale;
+    std::vector<double> raw;
+    for (int32_t i = 0; i < outLength; ++i) {
+        const double centre = start + (i + 0.5) * step;
+        const auto lo = static_cast<int32_t>(std::ceil(centre - support - 0.5));
+        const auto hi = static_cast<int32_t>(std::floor(centre + support - 0.5));
+        const int32_t first = std::clamp(lo, 0, sourceLength - 1);
+        const int32_t last = std::clamp(hi, 0, sourceLength - 1);
+        raw.assign(static_cast<size_t>(last - first + 1), 0.0);
+        double sum = 0;
+        for (int32_t j = lo; j <= hi; ++j) {
+            const double w = Lanczos3((j + 0.5 - centre) / scale);
+            // Beyond the picture's edge the edge pixel repeats.
+            raw[static_cast<size_t>(std::clamp(j, first, last) - first)] += w;
+            sum += w;
+        }
+        axis.first.push_back(first);
+        axis.count.push_back(last - first + 1);
+        axis.offset.push_back(axis.weights.size());
+        for (const double w : raw)
+            axis.weights.push_back(static_cast<float>(sum != 0 ? w / sum : 0));
+    }
+    return axis;
+}
+
+CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
+                       int32_t canvasWidth, int32_t canvasHeight, const Background& background)
+    : m_plan(plan)
+    , m_canvasWidth(canvasWidth)
+    , m_canvasHeight(canvasHeight)
+    , m_background(background)
+{
+    const double kx = double(canvasWidth) / pictureWidth;
+    const double ky = double(canvasHeight) / pictureHeight;
+    m_x = BuildAxis(plan.srcX * kx, plan.srcW * kx, RectWidth(plan.dest), canvasWidth);
+    m_y = BuildAxis(plan.srcY * ky, plan.srcH * ky, RectHeight(plan.dest), canvasHeight);
+}
+
+// One source row into linear premultiplied light (only the columns the filter reads), then
+// filtered across into the destination's width.
+void CResampler::FilterRow(const uint8_t* rgba, float* linear, float* out) const
+{
+    const std::array<float, 256>& decode = Tables().decode;
+    const int32_t from = m_x.first.front();
+    const int32_t to = m_x.first.back() + m_x.count.back();
+    for (int32_t x = from; x < to; ++x) {
+        const uint8_t* p = rgba + size_t(x) * 4;
+        const float a = p[3] * (1.0f / 255.0f);
+        float* l = linear + size_t(x - from) * 4;
+        l[0] = decode[p[0]] * a;
+        l[1] = decode[p[1]] * a;
+        l[2] = decode[p[2]] * a;
+        l[3] = a;
+    }
+    const size_t n = m_x.first.size();
+    for (size_t i = 0; i < n; ++i) {
+        const float* w = m_x.weights.data() + m_x.offset[i];
+        const float* l = linear + size_t(m_x.first[i] - from) * 4;
+        float r = 0, g = 0, b = 0, a = 0;
+        for (int32_t k = 0; k < m_x.count[i]; ++k, l += 4) {
+            r += w[k] * l[0];
+            g += w[k] * l[1];
+            b += w[k] * l[2];
+            a += w[k] * l[3];
+        }
+        out[4 * i] = r;
+        out[4 * i + 1] = g;
+        out[4 * i + 2] = b;
+        out[4 * i + 3] = a;
+    }
+}
+
+RgbaImage CResampler::Resample(const RgbaImage& canvas) const
+{
+    RgbaImage out;
+    out.width = m_plan.outWidth;
+    out.height = m_plan.outHeight;
+    out.pixels.assign(out.RowBytes() * size_t(out.height), 0);
+    const std::array<float, 256>& decode = Tables().decode;
+    const float bg[3] = {decode[m_background.red], decode[m_background.green],
+                         decode[m_background.blue]};
+    if (!m_background.transparent)
+        for (size_t i = 0; i < out.pixels.size(); i += 4) {
+            out.pixels[i] = m_background.red;
+            out.pixels[i + 1] = m_background.green;
+            out.pixels[i + 2] = m_background.blue;
+            out.pixels[i + 3] = 255;
+        }
+    if (canvas.width != m_canvasWidth || canvas.height != m_canvasHeight || m_x.first.empty() ||
+        m_y.first.empty())
+        return out;
+    // The horizontally filtered rows the vertical pass reads.
+    const int32_t rowFrom = m_y.first.front();
+    const int32_t rowTo = m_y.first.back() + m_y.count.back();
+    const size_t destW = m_x.first.size();
+    std::vector<float> across(size_t(rowTo - rowFrom) * destW * 4);
+    std::vector<float> linear(size_t(m_canvasWidth) * 4);
+    for (int32_t y = rowFrom; y < rowTo; ++y)
+        FilterRow(canvas.Row(y), linear.data(), across.data() + size_t(y - rowFrom) * destW * 4);
+    std::vector<float> sum(destW * 4);
+    for (size_t j = 0; j < m_y.first.size(); ++j) {
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        const float* w = m_y.weights.data() + m_y.offset[j];
+        for (int32_t k = 0; k < m_y.count[j]; ++k) {
+            const float* row = across.data() + size_t(m_y.first[j] + k - rowFrom) * destW * 4;
+            for (size_t i = 0; i < destW * 4; ++i)
+                sum[i] += w[k] * row[i];
+        }
+        uint8_t* o = out.Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4;
+        for (size_t i = 0; i < destW; ++i, o += 4) {
+            const float* s = sum.data() + 4 * i;
+            const float a = std::clamp(s[3], 0.0f, 1.0f);
+            if (!m_background.transparent) {
+                // Over the background colour, in linear light: premultiplied colour plus the
+                // background's share.
+                for (int c = 0; c < 3; ++c)
+                    o[c] = Encode(s[c] + bg[c] * (1.0f - a));
+                o[3] = 255;
+            } else if (const uint8_t alpha = EncodeAlpha(a); alpha > 0) {
+                // A pixel that ends fully transparent keeps no colour (all zero).
+                for (int c = 0; c < 3; ++c)
+                    o[c] = Encode(s[c] / a);
+                o[3] = alpha;
+            }
+        }
+    }
+    return out;
+}

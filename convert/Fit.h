@@ -1,0 +1,90 @@
+// Fitting a picture to the platform's size: where the picture lands (fill, fit or stretch, after
+// an optional crop of the source) and the resampling that puts it there.
+//
+// Resampling works in linear light on premultiplied alpha, so that a reduction neither darkens
+// fine detail nor bleeds the colour of transparent pixels into their neighbours, with a
+// separable Lanczos-3 filter whose support widens by the reduction factor (each output pixel
+// then averages the whole area it covers). The filter is our own: Debian's candidates either
+// resample in the stored gamma (pixman, stb_image_resize 1.x by default), want the whole
+// picture converted to float first, or bring a general imaging stack for one function; ours
+// converts a source row to linear light once and keeps only the rows a frame needs.
+#pragma once
+
+#include "convert/Canvas.h"
+#include "platform/Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+enum class FitMode
+{
+    Fill,    // scale to cover the platform's size, crop the overflow evenly on both sides
+    Fit,     // scale to lie inside it, the rest background
+    Stretch, // scale each axis on its own
+};
+
+struct CropRect
+{
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t w = 0;
+    int64_t h = 0;
+};
+
+// Where the source goes: the source rectangle (in the picture's pixels, fractional) maps onto
+// dest (in output pixels); the output outside dest is background.
+struct FitPlan
+{
+    int32_t outWidth = 0;
+    int32_t outHeight = 0;
+    double srcX = 0;
+    double srcY = 0;
+    double srcW = 0;
+    double srcH = 0;
+    RECT dest{0, 0, 0, 0};
+};
+
+// The plan for a width x height picture, its region (the crop, or the whole picture; it must lie
+// inside the picture) and an output size. Fill and fit scale the region to whole pixels first,
+// then centre it, so the crop of fill falls on whole output pixels as the common tools do it.
+FitPlan PlanFit(int32_t width, int32_t height, const CropRect& region, int32_t outWidth,
+                int32_t outHeight, FitMode mode);
+
+// The output colour outside the picture and beneath its transparent parts.
+struct Background
+{
+    bool transparent = true;
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+};
+
+// Resamples canvases of one size by one plan. The source rectangle is given in the picture's
+// pixels; a canvas of another size (a JPEG decoded at a reduced size) is scaled to it.
+class CResampler
+{
+public:
+    CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
+               int32_t canvasWidth, int32_t canvasHeight, const Background& background);
+
+    RgbaImage Resample(const RgbaImage& canvas) const;
+
+private:
+    // For each output pixel of one axis: the first source pixel and its weights.
+    struct Axis
+    {
+        std::vector<int32_t> first;
+        std::vector<int32_t> count;
+        std::vector<float> weights; // count[i] weights from offset[i]
+        std::vector<size_t> offset;
+    };
+    static Axis BuildAxis(double start, double length, int32_t outLength, int32_t sourceLength);
+    void FilterRow(const uint8_t* rgba, float* linear, float* out) const;
+
+    FitPlan m_plan;
+    int32_t m_canvasWidth;
+    int32_t m_canvasHeight;
+    Background m_background;
+    Axis m_x;
+    Axis m_y;
+};

@@ -1,0 +1,301 @@
+// The GIF encoder: the frame plan (which rectangle each frame redraws, how it is disposed) and
+// the stream written by giflib.
+//
+// Invariant of the plan: after frame k is drawn, the screen shows exactly frame k. Before a frame
+// is drawn the screen shows the frame before it, with that frame's rectangle cleared to
+// transparent when it is disposed to the background.
+#include "convert/GifEncode.h"
+
+#include "convert/ConvertError.h"
+#include "convert/PictureDecoder.h"
+#include "platform/Rect.h"
+#include "platform/StringTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gif_lib.h>
+
+namespace {
+constexpr int kDisposeNone = 1;
+constexpr int kDisposeToBackground = 2;
+constexpr uint16_t kMaxDelay = 0xFFFF;
+constexpr uint8_t kLoopSubBlockId = 1;
+
+using Indices = std::vector<uint8_t>;
+
+struct PlannedFrame
+{
+    size_t source = 0; // the frame of IndexedFrames it shows
+    RECT rect{0, 0, 0, 0};
+    int disposal = kDisposeNone;
+    int32_t delay = 0;
+    Indices before; // the screen before it is drawn
+};
+
+bool IsEmpty(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+void Include(RECT* r, int32_t x, int32_t y)
+{
+    if (IsEmpty(*r)) {
+        *r = RECT{x, y, x + 1, y + 1};
+        return;
+    }
+    r->left = std::min(r->left, x);
+    r->top = std::min(r->top, y);
+    r->right = std::max(r->right, x + 1);
+    r->bottom = std::max(r->bottom, y + 1);
+}
+
+RECT Union(const RECT& a, const RECT& b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// The pixels that must become transparent: transparent in target, not on the screen.
+RECT ClearingNeeded(const Indices& target, const Indices& screen, int32_t width, int transparent)
+{
+    RECT r{0, 0, 0, 0};
+    for (size_t i = 0; i < target.size(); ++i)
+        if (target[i] == transparent && screen[i] != transparent)
+            Include(&r, int32_t(i % size_t(width)), int32_t(i / size_t(width)));
+    return r;
+}
+
+RECT Changed(const Indices& target, const Indices& screen, int32_t width)
+{
+    RECT r{0, 0, 0, 0};
+    for (size_t i = 0; i < target.size(); ++i)
+        if (target[i] != screen[i])
+            Include(&r, int32_t(i % size_t(width)), int32_t(i / size_t(width)));
+    return r;
+}
+
+void ClearRect(Indices* screen, const RECT& r, int32_t width, int transparent)
+{
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::fill_n(screen->begin() + y * width + r.left, RectWidth(r),
+                    static_cast<uint8_t>(transparent));
+}
+
+// The screen after a planned frame is shown and disposed, which the next frame is drawn over.
+Indices ScreenAfter(const PlannedFrame& frame, const Indices& shown, int32_t width, int transparent)
+{
+    Indices screen = shown;
+    if (frame.disposal == kDisposeToBackground)
+        ClearRect(&screen, frame.rect, width, transparent);
+    return screen;
+}
+
+std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
+{
+    const int32_t w = in.width;
+    const int t = in.transparent;
+    std::vector<PlannedFrame> plan;
+    for (size_t k = 0; k < in.frames.size(); ++k) {
+        const Indices& target = in.frames[k];
+        if (plan.empty()) {
+            PlannedFrame first;
+            first.source = k;
+            first.rect = RECT{0, 0, w, in.height};
+            first.delay = in.delays[k];
+            first.before.assign(target.size(), static_cast<uint8_t>(t < 0 ? 0 : t));
+            plan.push_back(std::move(first));
+            continue;
+        }
+        PlannedFrame& last = plan.back();
+        const Indices& shown = in.frames[last.source];
+        if (target == shown && last.disposal == kDisposeNone &&
+            int64_t(last.delay) + in.delays[k] <= kMaxDelay) {
+            last.delay += in.delays[k]; // nothing changes: the frame before simply stays longer
+            continue;
+        }
+        if (t >= 0) {
+            const RECT clear = ClearingNeeded(target, ScreenAfter(last, shown, w, t), w, t);
+            if (!IsEmpty(clear)) {
+                last.rect = Union(last.rect, clear);
+                last.disposal = kDisposeToBackground;
+            }
+        }
+        PlannedFrame next;
+        next.source = k;
+        next.delay = in.delays[k];
+        next.before = ScreenAfter(last, shown, w, t);
+        next.rect = Changed(target, next.before, w);
+        if (IsEmpty(next.rect))
+            next.rect = RECT{0, 0, 1, 1}; // a frame needs a pixel; it redraws one unchanged
+        plan.push_back(std::move(next));
+    }
+    // The animation starts over on what its last frame leaves: clear what the first frame
+    // shows as transparent.
+    if (plan.size() > 1 && t >= 0) {
+        PlannedFrame& last = plan.back();
+        const RECT clear =
+            ClearingNeeded(in.frames[0], ScreenAfter(last, in.frames[last.source], w, t), w, t);
+        if (!IsEmpty(clear)) {
+            last.rect = Union(last.rect, clear);
+            last.disposal = kDisposeToBackground;
+        }
+    }
+    return plan;
+}
+
+// The pixels of a planned frame's rectangle, optionally with the unchanged ones transparent.
+Indices FramePixels(const PlannedFrame& frame, const Indices& target, int32_t width,
+                    int transparent, bool markUnchanged)
+{
+    Indices out;
+    out.reserve(size_t(RectWidth(frame.rect)) * size_t(RectHeight(frame.rect)));
+    for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y)
+        for (int32_t x = frame.rect.left; x < frame.rect.right; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            out.push_back(markUnchanged && target[i] == frame.before[i]
+                              ? static_cast<uint8_t>(transparent)
+                              : target[i]);
+        }
+    return out;
+}
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    if (out != nullptr)
+        out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// A giflib encoder writing into a vector (or, with a null vector, only counting), closed on
+// every way out.
+class CGifWriter
+{
+public:
+    CGifWriter(std::vector<uint8_t>* out, const IndexedFrames& in)
+    {
+        int error = 0;
+        m_gif = EGifOpen(out, WriteToVector, &error);
+        if (m_gif == nullptr)
+            Fail("open", error);
+        int bits = 1;
+        while ((1 << bits) < static_cast<int>(in.palette.size()))
+            ++bits;
+        std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
+        for (size_t i = 0; i < in.palette.size(); ++i)
+            colours[i] = GifColorType{in.palette[i][0], in.palette[i][1], in.palette[i][2]};
+        m_map = GifMakeMapObject(1 << bits, colours.data());
+        if (m_map == nullptr)
+            Fail("palette", D_GIF_ERR_NOT_ENOUGH_MEM);
+        EGifSetGifVersion(m_gif, true);
+        const int background = in.transparent >= 0 ? in.transparent : 0;
+        Check(EGifPutScreenDesc(m_gif, in.width, in.height, 8, background, m_map), "screen");
+    }
+    ~CGifWriter()
+    {
+        if (m_gif != nullptr)
+            EGifCloseFile(m_gif, nullptr);
+        GifFreeMapObject(m_map);
+    }
+    CGifWriter(const CGifWriter&) = delete;
+    CGifWriter& operator=(const CGifWriter&) = delete;
+
+    void Loop(int32_t count)
+    {
+        const uint8_t loop[3] = {kLoopSubBlockId, uint8_t(count & 0xFF), uint8_t(count >> 8)};
+        Check(EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE), "loop");
+        Check(EGifPutExtensionBlock(m_gif, 11, "NETSCAPE2.0"), "loop");
+        Check(EGifPutExtensionBlock(m_gif, 3, loop), "loop");
+        Check(EGifPutExtensionTrailer(m_gif), "loop");
+    }
+    void Control(int disposal, int32_t delay, int transparent)
+    {
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = disposal;
+        gcb.UserInputFlag = false;
+        gcb.DelayTime = delay;
+        gcb.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
+        GifByteType bytes[4];
+        EGifGCBToExtension(&gcb, bytes);
+        Check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes), "frame timing");
+    }
+    void Image(const RECT& rect, Indices pixels)
+    {
+        const int width = RectWidth(rect);
+        Check(EGifPutImageDesc(m_gif, rect.left, rect.top, width, RectHeight(rect), false, nullptr),
+              "frame");
+        for (int32_t y = 0; y < RectHeight(rect); ++y)
+            Check(EGifPutLine(m_gif, pixels.data() + size_t(y) * size_t(width), width), "frame");
+    }
+    void Close()
+    {
+        int error = 0;
+        GifFileType* gif = m_gif;
+        m_gif = nullptr;
+        if (EGifCloseFile(gif, &error) != GIF_OK)
+            Fail("close", error);
+    }
+
+private:
+    void Check(int status, const char* what)
+    {
+        if (status != GIF_OK)
+            Fail(what, m_gif->Error);
+    }
+    [[noreturn]] static void Fail(const char* what, int error)
+    {
+        RaiseConvertError(FormatString("the GIF could not be written (%s: %s)", what,
+                                       GifErrorString(error) != nullptr ? GifErrorString(error)
+                                                                        : "unknown error"));
+    }
+
+    GifFileType* m_gif = nullptr;
+    ColorMapObject* m_map = nullptr;
+};
+
+// The bytes the frame's image takes in a stream, found by writing it through giflib.
+size_t EncodedSize(const IndexedFrames& in, const RECT& rect, const Indices& pixels)
+{
+    std::vector<uint8_t> out;
+    CGifWriter writer(&out, in);
+    const size_t header = out.size();
+    writer.Image(rect, pixels);
+    writer.Close();
+    return out.size() - header;
+}
+} // namespace
+
+EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount)
+{
+    if (in.frames.empty() || in.palette.empty())
+        RaiseConvertError("the picture has no frame");
+    const std::vector<PlannedFrame> plan = PlanFrames(in);
+    const bool animated = plan.size() > 1;
+    EncodedGif result;
+    CGifWriter writer(&result.bytes, in);
+    if (animated && loopCount != kNoLoopCount)
+        writer.Loop(std::clamp<int32_t>(loopCount, 0, kMaxDelay));
+    for (size_t k = 0; k < plan.size(); ++k) {
+        const PlannedFrame& frame = plan[k];
+        const Indices& target = in.frames[frame.source];
+        Indices pixels = FramePixels(frame, target, in.width, in.transparent, false);
+        if (k > 0 && in.transparent >= 0) {
+            Indices marked = FramePixels(frame, target, in.width, in.transparent, true);
+            if (EncodedSize(in, frame.rect, marked) < EncodedSize(in, frame.rect, pixels))
+                pixels = std::move(marked);
+        }
+        if (animated || in.transparent >= 0)
+            writer.Control(frame.disposal,
+                           animated ? std::clamp<int32_t>(frame.delay, kMinimumDelay, kMaxDelay)
+                                    : 0,
+                           in.transparent);
+        writer.Image(frame.rect, std::move(pixels));
+    }
+    writer.Close();
+    result.frames = static_cast<int32_t>(plan.size());
+    return result;
+}

@@ -1,0 +1,25 @@
+// Writing indexed frames as a GIF89a stream through giflib's encoder (EGif*).
+#pragma once
+
+#include "convert/Quantize.h"
+
+#include <cstdint>
+#include <vector>
+
+// The shortest delay written, in hundredths of a second: players show anything shorter at their
+// own pace (most as 10), so a shorter one would not keep the animation's timing anyway.
+constexpr int32_t kMinimumDelay = 2;
+
+struct EncodedGif
+{
+    std::vector<uint8_t> bytes;
+    int32_t frames = 0; // frames written: a frame identical to the one before adds its delay to it
+};
+
+// One global palette, the loop count as a NETSCAPE2.0 extension (animations only; kNoLoopCount
+// writes none), every delay at least kMinimumDelay. The first frame covers the screen; each
+// later frame keeps only the rectangle that changed and, where that makes the frame smaller,
+// marks the pixels it leaves unchanged with the transparent index. A frame that must show
+// transparency where the one before was opaque has the frame before it cleared (disposal 2).
+// Raises CConvertException* when giflib fails.
+EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount);

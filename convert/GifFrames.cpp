@@ -1,0 +1,238 @@
+// GIF input: every frame composited onto the logical screen as GIF89a players show it, through
+// the image library's GIF reader, one frame at a time.
+//
+// Decisions:
+// - The screen starts transparent, and "restore to background" clears the frame's rectangle to
+//   transparent rather than painting the background colour, as browsers do; a picture that
+//   wants its background colour shows it through the template's own background instead.
+// - "Restore to previous" puts back the canvas as it was before the frame was drawn. Disposal
+//   values 4 to 7 are undefined and treated like 0 and 1 (leave the frame in place).
+// - A frame reaching past the logical screen is clipped to it.
+// - The loop count comes from the NETSCAPE2.0 (or ANIMEXTS1.0) application extension; without
+//   one the animation plays once.
+#include "convert/ConvertError.h"
+#include "convert/PictureDecoder.h"
+#include "imaging/readers/GifReader.h"
+#include "imaging/readers/ReaderSupport.h"
+#include "imaging/render/DibSurface.h"
+#include "imaging/sources/ByteSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kImageSeparator = 0x2C;
+constexpr uint8_t kApplicationLabel = 0xFF;
+constexpr uint8_t kLoopSubBlockId = 1;
+constexpr int kDisposeToBackground = 2;
+constexpr int kDisposeToPrevious = 3;
+
+// A bounds-checked walk over the stream's blocks; every read past the end stops the walk.
+class CBlockCursor
+{
+public:
+    CBlockCursor(const uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {}
+    bool Has(size_t n) const { return n <= m_size - m_pos; }
+    uint8_t U8() { return m_data[m_pos++]; }
+    const uint8_t* Here() const { return m_data + m_pos; }
+    void Skip(size_t n) { m_pos += n; }
+    // Skips sub-blocks up to and including the terminator; false when the data ends first.
+    bool SkipSubBlocks()
+    {
+        while (Has(1)) {
+            const uint8_t length = U8();
+            if (length == 0)
+                return true;
+            if (!Has(length))
+                return false;
+            Skip(length);
+        }
+        return false;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+// The loop count of an application extension whose label byte has just been read, or
+// kNoLoopCount when it is not a looping extension. The cursor ends after its sub-blocks.
+int32_t ReadApplicationLoop(CBlockCursor& at, bool* ok)
+{
+    int32_t loop = kNoLoopCount;
+    if (at.Has(12) && at.Here()[0] == 11 &&
+        (std::memcmp(at.Here() + 1, "NETSCAPE2.0", 11) == 0 ||
+         std::memcmp(at.Here() + 1, "ANIMEXTS1.0", 11) == 0)) {
+        at.Skip(12);
+        if (at.Has(4) && at.Here()[0] >= 3 && at.Here()[1] == kLoopSubBlockId)
+            loop = at.Here()[2] | (at.Here()[3] << 8);
+    }
+    *ok = at.SkipSubBlocks();
+    return loop;
+}
+} // namespace
+
+int32_t ReadGifLoopCount(const uint8_t* data, size_t size)
+{
+    CBlockCursor at(data, size);
+    if (!at.Has(13))
+        return kNoLoopCount;
+    at.Skip(10);
+    const uint8_t packed = at.U8();
+    at.Skip(2);
+    if ((packed & 0x80) != 0)
+        at.Skip(std::min<size_t>(size - 13, 3u << ((packed & 7) + 1)));
+    bool ok = true;
+    while (ok && at.Has(1)) {
+        const uint8_t introducer = at.U8();
+        if (introducer == kExtensionIntroducer && at.Has(1)) {
+            if (at.U8() == kApplicationLabel) {
+                const int32_t loop = ReadApplicationLoop(at, &ok);
+                if (loop != kNoLoopCount)
+                    return loop;
+            } else {
+                ok = at.SkipSubBlocks();
+            }
+        } else if (introducer == kImageSeparator && at.Has(10)) {
+            at.Skip(8);
+            const uint8_t imagePacked = at.U8();
+            const size_t table = (imagePacked & 0x80) != 0 ? 3u << ((imagePacked & 7) + 1) : 0;
+            ok = at.Has(table + 1);
+            if (ok) {
+                at.Skip(table + 1);
+                ok = at.SkipSubBlocks();
+            }
+        } else {
+            ok = false; // the trailer, or bytes no player reads further
+        }
+    }
+    return kNoLoopCount;
+}
+
+namespace {
+// Copies the rectangle r of one canvas into (or out of) a packed buffer.
+void CopyRect(const RgbaImage& from, const RECT& r, std::vector<uint8_t>* to)
+{
+    const size_t rowBytes = static_cast<size_t>(RectWidth(r)) * 4;
+    to->resize(rowBytes * static_cast<size_t>(RectHeight(r)));
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memcpy(to->data() + rowBytes * static_cast<size_t>(y - r.top),
+                    from.Row(y) + static_cast<size_t>(r.left) * 4, rowBytes);
+}
+
+void PasteRect(const std::vector<uint8_t>& from, const RECT& r, RgbaImage* to)
+{
+    const size_t rowBytes = static_cast<size_t>(RectWidth(r)) * 4;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memcpy(to->Row(y) + static_cast<size_t>(r.left) * 4,
+                    from.data() + rowBytes * static_cast<size_t>(y - r.top), rowBytes);
+}
+
+void ClearRect(const RECT& r, RgbaImage* canvas)
+{
+    const size_t rowBytes = static_cast<size_t>(RectWidth(r)) * 4;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memset(canvas->Row(y) + static_cast<size_t>(r.left) * 4, 0, rowBytes);
+}
+
+// Draws the decoded frame (its surface covers region) onto the canvas: every pixel but the
+// transparent index replaces what lies beneath.
+void DrawFrame(const CDibSurface& surface, const RECT& region, int32_t transparent,
+               RgbaImage* canvas)
+{
+    const PaletteRecord* palette = surface.Palette();
+    for (int32_t y = 0; y < surface.Height(); ++y) {
+        const uint8_t* in = surface.Row(y);
+        uint8_t* out = canvas->Row(region.top + y) + static_cast<size_t>(region.left) * 4;
+        for (int32_t x = 0; x < surface.Width(); ++x, out += 4) {
+            const uint8_t index = in[x];
+            if (index == transparent)
+                continue;
+            // Indices past the colour table's count show the entry's stored value: the surface
+            // palette always has 256 entries, those not filled by the reader being black.
+            const PaletteEntry& e = palette->entries[index];
+            out[0] = e.red;
+            out[1] = e.green;
+            out[2] = e.blue;
+            out[3] = 255;
+        }
+    }
+}
+
+class CGifCompositor
+{
+public:
+    CGifCompositor(const uint8_t* data, size_t size)
+    {
+        m_source.Open(data, static_cast<uint32_t>(size));
+    }
+    ~CGifCompositor() { m_reader.Close(); }
+
+    void Run(const ImportLimits& limits, CFrameSink& sink, int32_t loopCount)
+    {
+        ImageInfo info{};
+        InitImageInfo(&info);
+        m_reader.Open(&m_source, &info);
+        CheckCanvasLimits(info.width, info.height, info.frameCount, limits);
+        PictureHeader header;
+        header.format = PictureFormat::Gif;
+        header.width = info.width;
+        header.height = info.height;
+        header.frameCount = info.frameCount;
+        header.loopCount = loopCount;
+        sink.Begin(header);
+        m_canvas.width = info.width;
+        m_canvas.height = info.height;
+        m_canvas.pixels.assign(m_canvas.RowBytes() * static_cast<size_t>(info.height), 0);
+        for (int32_t i = 0; i < info.frameCount; ++i)
+            OneFrame(i, sink);
+    }
+
+private:
+    void OneFrame(int32_t index, CFrameSink& sink)
+    {
+        FrameInfo record;
+        InitFrameInfo(&record);
+        m_reader.GetFrameInfo(&m_source, &record, index);
+        const RECT screen{0, 0, m_canvas.width, m_canvas.height};
+        RECT region{0, 0, 0, 0};
+        IntersectRect(&region, &record.rect, &screen);
+        const bool visible = RectWidth(region) > 0 && RectHeight(region) > 0;
+        if (visible && record.disposal == kDisposeToPrevious)
+            CopyRect(m_canvas, region, &m_saved);
+        if (visible) {
+            CreateFrameSurface(
+                &m_surface, SIZE{int32_t(RectWidth(region)), int32_t(RectHeight(region))}, record);
+            DecodeIntoSurface(m_reader, &m_source, &record, &m_surface, region, index, 0);
+            DrawFrame(m_surface, region, record.transparent, &m_canvas);
+        }
+        sink.Frame(m_canvas, record.delay);
+        if (!visible)
+            return;
+        if (record.disposal == kDisposeToBackground)
+            ClearRect(region, &m_canvas);
+        else if (record.disposal == kDisposeToPrevious)
+            PasteRect(m_saved, region, &m_canvas);
+    }
+
+    CMemorySource m_source;
+    CGifReader m_reader;
+    CDibSurface m_surface;
+    RgbaImage m_canvas;
+    std::vector<uint8_t> m_saved;
+};
+} // namespace
+
+void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                      CFrameSink& sink)
+{
+    if (size > 0xFFFFFFFFu)
+        RaiseConvertError("the file is larger than 4 GiB");
+    CGifCompositor compositor(data, size);
+    compositor.Run(limits, sink, ReadGifLoopCount(data, size));
+}

@@ -1,0 +1,293 @@
+// The import pipeline end to end: decode frame by frame, fit each frame as it arrives (so only
+// one full-size canvas is alive), reduce all fitted frames to one palette, encode.
+#include "convert/Import.h"
+
+#include "convert/ConvertError.h"
+#include "convert/GifEncode.h"
+#include "convert/Quantize.h"
+#include "imaging/ZepException.h"
+#include "platform/File.h"
+#include "platform/StringTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+constexpr int32_t kPocketPCWidth = 218;
+constexpr int32_t kPocketPCHeight = 172;
+constexpr int32_t kSmartPhoneWidth = 176;
+constexpr int32_t kSmartPhoneHeight = 180;
+// The largest input file read: the byte sources address 32 bits.
+constexpr uint64_t kMaxInputBytes = 0xFFFFFFFFull;
+constexpr int kMaxReduction = 8;
+
+std::string CropText(const CropRect& c)
+{
+    return FormatString("%lld,%lld,%lld,%lld", static_cast<long long>(c.x),
+                        static_cast<long long>(c.y), static_cast<long long>(c.w),
+                        static_cast<long long>(c.h));
+}
+
+// The region of the picture that is fitted: the crop, checked to lie inside, or all of it.
+CropRect ChooseRegion(const ImportOptions& options, int32_t width, int32_t height)
+{
+    if (!options.crop)
+        return CropRect{0, 0, width, height};
+    const CropRect& c = *options.crop;
+    if (c.w < 1 || c.h < 1)
+        RaiseConvertError("the crop " + CropText(c) + " is empty: W and H must be at least 1");
+    if (c.x < 0 || c.y < 0 || c.x > width - c.w || c.y > height - c.h)
+        RaiseConvertError(FormatString("the crop %s lies outside the %dx%d picture",
+                                       CropText(c).c_str(), width, height));
+    return c;
+}
+
+// Decoding a reduced JPEG is allowed while the reduced region keeps at least twice the pixels
+// of the output on both axes, so the resampler still has a real reduction to make.
+int AllowedReduction(const FitPlan& plan)
+{
+    int d = 1;
+    while (d < kMaxReduction && plan.srcW / (2 * d) >= 2.0 * RectWidth(plan.dest) &&
+           plan.srcH / (2 * d) >= 2.0 * RectHeight(plan.dest))
+        d *= 2;
+    return d;
+}
+
+// Fits each frame as the decoder delivers it.
+class CFitSink final : public CFrameSink
+{
+public:
+    CFitSink(const ImportOptions& options, ImportResult* info, std::vector<RgbaFrame>* frames)
+        : m_options(options)
+        , m_info(info)
+        , m_frames(frames)
+    {}
+
+    bool Cancelled() const { return m_cancelled; }
+
+    int Begin(const PictureHeader& header) override
+    {
+        m_header = header;
+        m_info->inputFormat = header.format;
+        m_info->inputWidth = header.width;
+        m_info->inputHeight = header.height;
+        m_info->framesIn = header.frameCount;
+        m_info->loopCount = header.loopCount;
+        const CropRect region = ChooseRegion(m_options, header.width, header.height);
+        m_info->platform = m_options.platform == ImportPlatform::Auto
+                               ? ChooseImportPlatform(region.w, region.h)
+                               : m_options.platform;
+        m_info->width = ImportWidth(m_info->platform);
+        m_info->height = ImportHeight(m_info->platform);
+        const uint64_t fitted = uint64_t(m_info->width) * uint64_t(m_info->height) * 4;
+        if (uint64_t(header.frameCount) > m_options.limits.maxFittedBytes / fitted)
+            RaiseConvertError(FormatString(
+                "the animation has too many frames to import (%d; "
+                "the limit is %llu)",
+                header.frameCount,
+                static_cast<unsigned long long>(m_options.limits.maxFittedBytes / fitted)));
+        m_plan = PlanFit(header.width, header.height, region, m_info->width, m_info->height,
+                         m_options.mode);
+        m_frames->reserve(static_cast<size_t>(header.frameCount));
+        Report(ImportStage::Reading, 0, header.frameCount);
+        return AllowedReduction(m_plan);
+    }
+
+    void Frame(const RgbaImage& canvas, int32_t delay) override
+    {
+        if (!m_resampler || canvas.width != m_canvasWidth || canvas.height != m_canvasHeight) {
+            m_canvasWidth = canvas.width;
+            m_canvasHeight = canvas.height;
+            m_resampler =
+                std::make_unique<CResampler>(m_plan, m_header.width, m_header.height, canvas.width,
+                                             canvas.height, m_options.background);
+        }
+        m_frames->push_back(RgbaFrame{m_resampler->Resample(canvas), delay});
+        Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_header.frameCount);
+    }
+
+    void Report(ImportStage stage, int32_t done, int32_t total)
+    {
+        if (m_options.progress && !m_options.progress(stage, done, total)) {
+            m_cancelled = true;
+            RaiseConvertError("cancelled");
+        }
+    }
+
+private:
+    const ImportOptions& m_options;
+    ImportResult* m_info;
+    std::vector<RgbaFrame>* m_frames;
+    PictureHeader m_header;
+    FitPlan m_plan;
+    std::unique_ptr<CResampler> m_resampler;
+    int32_t m_canvasWidth = 0;
+    int32_t m_canvasHeight = 0;
+    bool m_cancelled = false;
+};
+
+// Runs work, turning every failure into the result's reason.
+template <class Work>
+void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, Work&& work)
+{
+    try {
+        work();
+        result->ok = true;
+        return;
+    } catch (CException* e) {
+        const ExceptionPtr owner(e);
+        result->reason = DescribeFailure(e);
+        if (dynamic_cast<CZEPException*>(e) != nullptr)
+            result->reason = std::string("the ") + PictureFormatName(format) +
+                             " does not decode: " + result->reason;
+    } catch (const std::bad_alloc&) {
+        result->reason = "out of memory";
+    } catch (const std::length_error&) {
+        result->reason = "out of memory";
+    }
+    result->cancelled = sink.Cancelled();
+    result->gif.clear();
+}
+
+void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResult* result,
+                     const ImportOptions& options)
+{
+    sink.Report(ImportStage::Reducing, 0, 1);
+    QuantizeOptions quantize;
+    quantize.colors = options.colors;
+    quantize.dither = options.dither;
+    quantize.reserveTransparent = frames.size() > 1;
+    const IndexedFrames indexed = QuantizeFrames(frames, quantize);
+    frames.clear();
+    frames.shrink_to_fit();
+    sink.Report(ImportStage::Writing, 0, 1);
+    EncodedGif encoded = EncodeGif(indexed, result->loopCount);
+    result->gif = std::move(encoded.bytes);
+    result->framesOut = encoded.frames;
+    result->colors = static_cast<int32_t>(indexed.palette.size());
+    result->transparent = indexed.transparent >= 0;
+}
+} // namespace
+
+int32_t ImportWidth(ImportPlatform platform) noexcept
+{
+    switch (platform) {
+    case ImportPlatform::PocketPC:
+        return kPocketPCWidth;
+    case ImportPlatform::SmartPhone:
+        return kSmartPhoneWidth;
+    case ImportPlatform::Auto:
+        break;
+    }
+    return 0;
+}
+
+int32_t ImportHeight(ImportPlatform platform) noexcept
+{
+    switch (platform) {
+    case ImportPlatform::PocketPC:
+        return kPocketPCHeight;
+    case ImportPlatform::SmartPhone:
+        return kSmartPhoneHeight;
+    case ImportPlatform::Auto:
+        break;
+    }
+    return 0;
+}
+
+ImportPlatform ChooseImportPlatform(int64_t width, int64_t height) noexcept
+{
+    if (width <= 0 || height <= 0)
+        return ImportPlatform::PocketPC;
+    // Shapes compare as ratios: log distance treats "twice as wide" and "twice as tall" alike.
+    const double shape = std::log(double(width) / double(height));
+    const double pocket = std::fabs(shape - std::log(double(kPocketPCWidth) / kPocketPCHeight));
+    const double smart = std::fabs(shape - std::log(double(kSmartPhoneWidth) / kSmartPhoneHeight));
+    return smart < pocket ? ImportPlatform::SmartPhone : ImportPlatform::PocketPC;
+}
+
+FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& options)
+{
+    FittedPicture fitted;
+    CFitSink sink(options, &fitted.info, &fitted.frames);
+    const PictureFormat format = DetectPictureFormat(data, size);
+    Guarded(&fitted.info, format, sink, [&] { DecodePicture(data, size, options.limits, sink); });
+    if (!fitted.info.ok)
+        fitted.frames.clear();
+    return fitted;
+}
+
+ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions& options)
+{
+    ImportResult result;
+    std::vector<RgbaFrame> frames;
+    CFitSink sink(options, &result, &frames);
+    const PictureFormat format = DetectPictureFormat(data, size);
+    Guarded(&result, format, sink, [&] {
+        if (options.colors < 2 || options.colors > 256)
+            RaiseConvertError(FormatString("colours must be 2 to 256, not %d", options.colors));
+        DecodePicture(data, size, options.limits, sink);
+        ReduceAndEncode(frames, sink, &result, options);
+    });
+    return result;
+}
+
+ImportResult ImportPictureFile(const std::string& path, const ImportOptions& options)
+{
+    std::vector<uint8_t> bytes;
+    if (const int error = ReadWholeFile(path.c_str(), &bytes, kMaxInputBytes); error != 0) {
+        ImportResult result;
+        result.reason = std::string("cannot be read: ") + std::strerror(error);
+        return result;
+    }
+    return ImportPicture(bytes.data(), bytes.size(), options);
+}
+
+const char* ImportPlatformName(ImportPlatform platform) noexcept
+{
+    switch (platform) {
+    case ImportPlatform::PocketPC:
+        return "pocket-pc";
+    case ImportPlatform::SmartPhone:
+        return "smartphone";
+    case ImportPlatform::Auto:
+        break;
+    }
+    return "auto";
+}
+
+bool ParseImportPlatform(const std::string& text, ImportPlatform* out)
+{
+    for (const ImportPlatform p :
+         {ImportPlatform::Auto, ImportPlatform::PocketPC, ImportPlatform::SmartPhone})
+        if (text == ImportPlatformName(p)) {
+            *out = p;
+            return true;
+        }
+    return false;
+}
+
+const char* FitModeName(FitMode mode) noexcept
+{
+    switch (mode) {
+    case FitMode::Fit:
+        return "fit";
+    case FitMode::Stretch:
+        return "stretch";
+    case FitMode::Fill:
+        break;
+    }
+    return "fill";
+}
+
+bool ParseFitMode(const std::string& text, FitMode* out)
+{
+    for (const FitMode m : {FitMode::Fill, FitMode::Fit, FitMode::Stretch})
+        if (text == FitModeName(m)) {
+            *out = m;
+            return true;
+        }
+    return false;
+}

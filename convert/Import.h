@@ -1,0 +1,94 @@
+// Importing a picture: any GIF, PNG, JPEG, BMP or WebP, still or animated, of any size, made
+// into the GIF a template stores (218 x 172 for Pocket PC, 176 x 180 for SmartPhone): read and
+// composited, fitted in linear light, reduced to one palette, encoded with only what changes
+// from frame to frame. The window's Load GIF and jovtool check accept every GIF made here.
+//
+// Both entry points return a result rather than raising: ok, or the one-line reason the picture
+// could not be imported (for the caller to show beside the file's name). Nothing is printed and
+// nothing is written anywhere.
+#pragma once
+
+#include "convert/Canvas.h"
+#include "convert/Fit.h"
+#include "convert/ImportLimits.h"
+#include "convert/PictureDecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class ImportPlatform
+{
+    Auto, // the platform whose shape is closer to the picture's (or the crop's)
+    PocketPC,
+    SmartPhone,
+};
+
+// The template image's size of a platform (Auto has none: 0 x 0).
+int32_t ImportWidth(ImportPlatform platform) noexcept;
+int32_t ImportHeight(ImportPlatform platform) noexcept;
+// The platform Auto picks for a picture (or crop) of width x height.
+ImportPlatform ChooseImportPlatform(int64_t width, int64_t height) noexcept;
+
+// Where an import stands, for a progress display.
+enum class ImportStage
+{
+    Reading, // done frames read and fitted of total
+    Reducing,
+    Writing,
+};
+
+struct ImportOptions
+{
+    ImportPlatform platform = ImportPlatform::Auto;
+    FitMode mode = FitMode::Fill;
+    Background background;        // transparent unless a colour is given
+    std::optional<CropRect> crop; // in the picture's pixels as shown (after EXIF orientation)
+    int colors = 256;             // 2 to 256
+    bool dither = true;
+    ImportLimits limits = kImportLimits;
+    // Called as the import goes on; returning false cancels it (the result says "cancelled").
+    std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
+};
+
+struct ImportResult
+{
+    bool ok = false;
+    bool cancelled = false;
+    std::string reason; // why not, when not ok
+
+    std::vector<uint8_t> gif;
+    ImportPlatform platform = ImportPlatform::Auto; // the one chosen, never Auto once ok
+    int32_t width = 0;
+    int32_t height = 0;
+    PictureFormat inputFormat = PictureFormat::Unknown;
+    int32_t inputWidth = 0; // as shown
+    int32_t inputHeight = 0;
+    int32_t framesIn = 0;
+    int32_t framesOut = 0;
+    int32_t colors = 0; // palette entries written, the transparent one included
+    bool transparent = false;
+    int32_t loopCount = kNoLoopCount;
+};
+
+ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions& options);
+ImportResult ImportPictureFile(const std::string& path, const ImportOptions& options);
+
+// The picture fitted but not yet reduced, for a live preview: the frames as RGBA at the
+// platform's size with their delays. ok and reason as for an import; gif stays empty.
+struct FittedPicture
+{
+    ImportResult info;
+    std::vector<RgbaFrame> frames;
+};
+FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& options);
+
+// "pocket-pc" / "smartphone" / "auto", and back; false for any other text.
+const char* ImportPlatformName(ImportPlatform platform) noexcept;
+bool ParseImportPlatform(const std::string& text, ImportPlatform* out);
+// "fill" / "fit" / "stretch", and back.
+const char* FitModeName(FitMode mode) noexcept;
+bool ParseFitMode(const std::string& text, FitMode* out);

@@ -1,0 +1,20 @@
+// How much an import may take. Frames are decoded, composited and fitted one at a time, so the
+// full-size picture is held only as one canvas (two while a GIF frame asks to restore the one
+// before it); what accumulates is the fitted frames at the platform's size. Each bound is checked
+// against what the picture's headers declare before anything of that size is allocated.
+#pragma once
+
+#include <cstdint>
+
+struct ImportLimits
+{
+    // One full-size RGBA canvas (width x height x 4).
+    uint64_t maxCanvasBytes = 256ull * 1024 * 1024;
+    // Every frame's canvas added up (frames x width x height x 4): the work an import does. A
+    // few hundred bytes of GIF can declare thousands of large frames; this bounds the time.
+    uint64_t maxStreamBytes = 4ull * 1024 * 1024 * 1024;
+    // The fitted frames kept for colour reduction and encoding (frames x 218 x 172 x 4 at most).
+    uint64_t maxFittedBytes = 256ull * 1024 * 1024;
+};
+
+constexpr ImportLimits kImportLimits{};

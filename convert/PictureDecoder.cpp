@@ -1,0 +1,98 @@
+// Format detection by content and the dispatch to each format's decoder.
+#include "convert/PictureDecoder.h"
+
+#include "convert/ConvertError.h"
+#include "platform/StringTable.h"
+
+#include <cstring>
+
+namespace {
+bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t length)
+{
+    return size >= length && std::memcmp(data, magic, length) == 0;
+}
+} // namespace
+
+const char* PictureFormatName(PictureFormat format) noexcept
+{
+    switch (format) {
+    case PictureFormat::Gif:
+        return "GIF";
+    case PictureFormat::Png:
+        return "PNG";
+    case PictureFormat::Jpeg:
+        return "JPEG";
+    case PictureFormat::Bmp:
+        return "BMP";
+    case PictureFormat::WebP:
+        return "WebP";
+    case PictureFormat::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept
+{
+    if (data == nullptr)
+        return PictureFormat::Unknown;
+    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
+        return PictureFormat::Gif;
+    if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
+        return PictureFormat::Png;
+    if (StartsWith(data, size, "\xFF\xD8\xFF", 3))
+        return PictureFormat::Jpeg;
+    if (StartsWith(data, size, "BM", 2))
+        return PictureFormat::Bmp;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
+        return PictureFormat::WebP;
+    return PictureFormat::Unknown;
+}
+
+void CheckCanvasLimits(int64_t width, int64_t height, int64_t frameCount,
+                       const ImportLimits& limits)
+{
+    if (width <= 0 || height <= 0)
+        RaiseConvertError(FormatString("the picture has no pixels (%lldx%lld)",
+                                       static_cast<long long>(width),
+                                       static_cast<long long>(height)));
+    if (frameCount <= 0)
+        RaiseConvertError("the picture has no frame");
+    // Both factors are below 2^32, so the canvas size fits in 64 bits.
+    const uint64_t canvas = uint64_t(width) * uint64_t(height) * 4;
+    if (canvas > limits.maxCanvasBytes)
+        RaiseConvertError(
+            FormatString("the picture is too large to import: %lldx%lld needs %llu "
+                         "MiB a frame, the limit is %llu MiB",
+                         static_cast<long long>(width), static_cast<long long>(height),
+                         static_cast<unsigned long long>(canvas >> 20),
+                         static_cast<unsigned long long>(limits.maxCanvasBytes >> 20)));
+    if (uint64_t(frameCount) > limits.maxStreamBytes / canvas)
+        RaiseConvertError(
+            FormatString("the animation is too large to import: %lld frames of "
+                         "%lldx%lld exceed the limit of %llu MiB of frames",
+                         static_cast<long long>(frameCount), static_cast<long long>(width),
+                         static_cast<long long>(height),
+                         static_cast<unsigned long long>(limits.maxStreamBytes >> 20)));
+}
+
+void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink)
+{
+    if (data == nullptr || size == 0)
+        RaiseConvertError("the file is empty");
+    const PictureFormat format = DetectPictureFormat(data, size);
+    switch (format) {
+    case PictureFormat::Gif:
+        return DecodeGifPicture(data, size, limits, sink);
+    case PictureFormat::Png:
+        return DecodePngPicture(data, size, limits, sink);
+    case PictureFormat::WebP:
+        return DecodeWebpPicture(data, size, limits, sink);
+    case PictureFormat::Jpeg:
+    case PictureFormat::Bmp:
+        return DecodeStillPicture(data, size, format, limits, sink);
+    case PictureFormat::Unknown:
+        break;
+    }
+    RaiseConvertError("not a picture this tool can import (GIF, PNG, JPEG, BMP or WebP)");
+}

@@ -1,0 +1,71 @@
+// Reading any picture the tool imports into full RGBA canvases, frame by frame, with timing.
+// The format is found by content: GIF, PNG, JPEG, BMP, WebP (still or animated). A decoder first
+// describes the picture to the sink (size as shown, frame count, loop count), then hands it each
+// frame as the whole picture at that moment, composited and oriented; the canvas passed is
+// reused for the next frame. Failures raise CConvertException* (or the image library's
+// CZEPException*) before the sink sees a frame that is not whole.
+#pragma once
+
+#include "convert/Canvas.h"
+#include "convert/ImportLimits.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PictureFormat
+{
+    Unknown,
+    Gif,
+    Png,
+    Jpeg,
+    Bmp,
+    WebP,
+};
+
+// "GIF", "PNG", "JPEG", "BMP", "WebP", or "unknown".
+const char* PictureFormatName(PictureFormat format) noexcept;
+// By the first bytes alone.
+PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept;
+
+constexpr int32_t kNoLoopCount = -1; // the picture plays once and says nothing about looping
+
+struct PictureHeader
+{
+    PictureFormat format = PictureFormat::Unknown;
+    int32_t width = 0; // as shown: after the EXIF orientation of a JPEG
+    int32_t height = 0;
+    int32_t frameCount = 0;
+    int32_t loopCount = kNoLoopCount; // 0: forever
+};
+
+class CFrameSink
+{
+public:
+    virtual ~CFrameSink() = default;
+    // The picture as declared, before any large allocation. Returns the largest reduction the
+    // sink accepts (1, 2, 4 or 8): a JPEG may then be decoded at 1/reduction of its size, and
+    // its canvases are smaller than the header says. May raise to refuse the picture.
+    virtual int Begin(const PictureHeader& header) = 0;
+    // One frame: the whole canvas and its display time in hundredths of a second.
+    virtual void Frame(const RgbaImage& canvas, int32_t delay) = 0;
+};
+
+void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink);
+
+// The per-format decoders behind DecodePicture.
+void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                      CFrameSink& sink);
+void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                      CFrameSink& sink);
+void DecodeWebpPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                       CFrameSink& sink);
+// JPEG (with its EXIF orientation applied) and BMP, through the image library's readers.
+void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
+                        const ImportLimits& limits, CFrameSink& sink);
+
+// The loop count of a GIF's NETSCAPE2.0 extension, or kNoLoopCount.
+int32_t ReadGifLoopCount(const uint8_t* data, size_t size);
+
+// Raises when frameCount canvases of width x height break the limits.
+void CheckCanvasLimits(int64_t width, int64_t height, int64_t frameCount,
+                       const ImportLimits& limits);

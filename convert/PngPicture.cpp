@@ -1,0 +1,132 @@
+// PNG input through libpng: every colour type and depth (palette, gray, gray with alpha, RGB,
+// RGBA, 1 to 16 bits, tRNS) expanded to 8-bit RGBA. Sixteen-bit samples are scaled to 8 bits
+// with rounding. An animated PNG shows its default image, as a viewer without APNG support does.
+//
+// libpng reports errors by longjmp: the functions between setjmp and the last libpng call hold
+// nothing with a destructor, and the rows are allocated before the jump point is set.
+#include "convert/ConvertError.h"
+#include "convert/PictureDecoder.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <png.h>
+#include <vector>
+
+namespace {
+struct PngInput
+{
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+// Why libpng stopped: its own message, kept until the jump lands.
+struct PngFailure
+{
+    char message[128] = "";
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
+{
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > input->size - input->position)
+        png_error(png, "the data ends early");
+    std::memcpy(out, input->data + input->position, count);
+    input->position += count;
+}
+
+void OnError(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::strncpy(failure->message, message, sizeof failure->message - 1);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp)
+{}
+
+class CPngReadStruct
+{
+public:
+    explicit CPngReadStruct(PngFailure* failure)
+        : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, failure, OnError, OnWarning))
+        , m_info(m_png != nullptr ? png_create_info_struct(m_png) : nullptr)
+    {
+        if (m_png == nullptr || m_info == nullptr) {
+            png_destroy_read_struct(&m_png, &m_info, nullptr);
+            RaiseConvertError("out of memory while reading the PNG");
+        }
+    }
+    ~CPngReadStruct() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+    CPngReadStruct(const CPngReadStruct&) = delete;
+    CPngReadStruct& operator=(const CPngReadStruct&) = delete;
+    png_structp Png() const { return m_png; }
+    png_infop Info() const { return m_info; }
+
+private:
+    png_structp m_png;
+    png_infop m_info;
+};
+
+// Reads the header and asks libpng for 8-bit RGBA. False when libpng failed.
+bool ReadHeader(const CPngReadStruct& s, PngInput* input, png_uint_32* width, png_uint_32* height)
+{
+    png_structp png = s.Png();
+    png_infop info = s.Info();
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, input, ReadFromMemory);
+    // The canvas limit is checked by the caller; libpng's own bound stops absurd rows early.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png); // palette to RGB, gray below 8 bits to 8, tRNS to alpha
+    png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == size_t(*width) * 4;
+}
+
+bool ReadRows(const CPngReadStruct& s, png_bytep* rows)
+{
+    if (setjmp(png_jmpbuf(s.Png())))
+        return false;
+    png_read_image(s.Png(), rows);
+    return true;
+}
+} // namespace
+
+void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                      CFrameSink& sink)
+{
+    PngFailure failure;
+    CPngReadStruct s(&failure);
+    PngInput input{data, size, 0};
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    if (!ReadHeader(s, &input, &width, &height))
+        RaiseConvertError(std::string("the PNG does not decode: ") +
+                          (failure.message[0] != '\0' ? failure.message : "bad header"));
+    CheckCanvasLimits(width, height, 1, limits);
+    PictureHeader header;
+    header.format = PictureFormat::Png;
+    header.width = static_cast<int32_t>(width);
+    header.height = static_cast<int32_t>(height);
+    header.frameCount = 1;
+    sink.Begin(header);
+    RgbaImage canvas;
+    canvas.width = header.width;
+    canvas.height = header.height;
+    canvas.pixels.assign(canvas.RowBytes() * height, 0);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = canvas.Row(static_cast<int32_t>(y));
+    if (!ReadRows(s, rows.data()))
+        RaiseConvertError(std::string("the PNG does not decode: ") + failure.message);
+    sink.Frame(canvas, 0);
+}

@@ -1,0 +1,42 @@
+// Colour reduction of all the frames of a picture to one palette, through libimagequant, so an
+// animation does not flicker between palettes.
+#pragma once
+
+#include "convert/Canvas.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Alpha below this makes a pixel transparent; from it up the pixel is opaque.
+constexpr uint8_t kAlphaThreshold = 128;
+
+struct QuantizeOptions
+{
+    int colors = 256; // 2 to 256, the transparent entry included
+    bool dither = true;
+    // Keep one palette entry free for a transparent index even when no pixel is transparent, so
+    // the encoder can mark unchanged pixels of later frames.
+    bool reserveTransparent = false;
+};
+
+// The frames as palette indices.
+struct IndexedFrames
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<std::array<uint8_t, 3>> palette; // 1 to 256 entries
+    int32_t transparent = -1;                    // the transparent index, -1 for none
+    std::vector<std::vector<uint8_t>> frames;    // width * height indices each
+    std::vector<int32_t> delays;
+};
+
+// Every pixel's alpha becomes 0 (below kAlphaThreshold, colour cleared too) or 255, in place.
+void ThresholdAlpha(RgbaImage* image);
+
+// Reduces frames (all of one size; their alpha thresholded in place first) to at most
+// options.colors entries. A pixel that is transparent gets the transparent index; one that is
+// not never does. Where a later frame repeats the frame before it pixel for pixel, it repeats
+// its index too, so dithering does not make still parts of an animation shimmer. Raises
+// CConvertException* when libimagequant fails.
+IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptions& options);

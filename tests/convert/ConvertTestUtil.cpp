@@ -1,0 +1,230 @@
+// Helpers of the import pipeline's tests.
+#include "ConvertTestUtil.h"
+
+#include "support/GiflibMemory.h"
+
+#include <cstring>
+#include <png.h>
+
+namespace convert_test {
+
+const std::vector<uint8_t> kPalette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+
+namespace {
+const char kLetters[] = "rgbw";
+
+char Letter(const uint8_t* p)
+{
+    if (p[3] == 0)
+        return '.';
+    for (int i = 0; i < 4; ++i)
+        if (std::memcmp(p, &kPalette[size_t(i) * 3], 3) == 0 && p[3] == 255)
+            return kLetters[i];
+    return '?';
+}
+} // namespace
+
+std::string CanvasText(const RgbaImage& image)
+{
+    std::string out;
+    for (int32_t y = 0; y < image.height; ++y) {
+        if (y > 0)
+            out += '|';
+        for (int32_t x = 0; x < image.width; ++x)
+            out += Letter(image.Row(y) + size_t(x) * 4);
+    }
+    return out;
+}
+
+RgbaImage CanvasFromText(const std::string& rows)
+{
+    RgbaImage image;
+    image.width =
+        static_cast<int32_t>(rows.find('|') == std::string::npos ? rows.size() : rows.find('|'));
+    for (const char c : rows) {
+        if (c == '|')
+            continue;
+        const char* at = std::strchr(kLetters, c);
+        if (c != '.' && at != nullptr) {
+            const uint8_t* rgb = &kPalette[size_t(at - kLetters) * 3];
+            image.pixels.insert(image.pixels.end(), {rgb[0], rgb[1], rgb[2], 255});
+        } else {
+            image.pixels.insert(image.pixels.end(), {0, 0, 0, 0});
+        }
+    }
+    image.height = static_cast<int32_t>(image.pixels.size() / 4 / size_t(image.width));
+    return image;
+}
+
+CRecordingSink DecodeAll(const std::vector<uint8_t>& bytes)
+{
+    CRecordingSink sink;
+    DecodePicture(bytes.data(), bytes.size(), kImportLimits, sink);
+    return sink;
+}
+
+namespace {
+void WriteToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp)
+{}
+
+// The samples of one pixel at the kind's layout.
+void PutSamples(const uint8_t* p, const std::string& kind, std::vector<uint8_t>* row)
+{
+    const uint8_t gray = p[1];
+    auto put16 = [&](uint8_t v) { row->insert(row->end(), {v, v}); };
+    if (kind == "rgba8")
+        row->insert(row->end(), p, p + 4);
+    else if (kind == "rgb8")
+        row->insert(row->end(), p, p + 3);
+    else if (kind == "gray8")
+        row->push_back(gray);
+    else if (kind == "graya8")
+        row->insert(row->end(), {gray, p[3]});
+    else if (kind == "rgba16")
+        for (int c = 0; c < 4; ++c)
+            put16(p[c]);
+    else if (kind == "gray16")
+        put16(gray);
+}
+} // namespace
+
+std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, WriteToVector, FlushNothing);
+    int type = PNG_COLOR_TYPE_RGBA;
+    int depth = 8;
+    if (kind == "rgb8")
+        type = PNG_COLOR_TYPE_RGB;
+    else if (kind == "gray8" || kind == "gray16" || kind == "gray1")
+        type = PNG_COLOR_TYPE_GRAY;
+    else if (kind == "graya8")
+        type = PNG_COLOR_TYPE_GRAY_ALPHA;
+    else if (kind == "palette")
+        type = PNG_COLOR_TYPE_PALETTE;
+    if (kind == "rgba16" || kind == "gray16")
+        depth = 16;
+    if (kind == "gray1")
+        depth = 1;
+    png_set_IHDR(png, info, image.width, image.height, depth, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The palette kind: every distinct RGBA value of the picture gets an entry.
+    std::vector<uint32_t> entries;
+    std::vector<std::vector<uint8_t>> rows(size_t(image.height));
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.Row(y) + size_t(x) * 4;
+            if (kind == "palette") {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                size_t i = 0;
+                while (i < entries.size() && entries[i] != v)
+                    ++i;
+                if (i == entries.size())
+                    entries.push_back(v);
+                rows[size_t(y)].push_back(static_cast<uint8_t>(i));
+            } else if (kind == "gray1") {
+                if (x % 8 == 0)
+                    rows[size_t(y)].push_back(0);
+                if (p[1] >= 128)
+                    rows[size_t(y)].back() |= uint8_t(0x80 >> (x % 8));
+            } else {
+                PutSamples(p, kind, &rows[size_t(y)]);
+            }
+        }
+    if (kind == "palette") {
+        std::vector<png_color> colours;
+        std::vector<png_byte> alpha;
+        for (const uint32_t v : entries) {
+            uint8_t p[4];
+            std::memcpy(p, &v, 4);
+            colours.push_back(png_color{p[0], p[1], p[2]});
+            alpha.push_back(p[3]);
+        }
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+    }
+    png_write_info(png, info);
+    for (std::vector<uint8_t>& row : rows)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+namespace {
+int32_t LoopOf(const SavedImage& image)
+{
+    for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
+        const ExtensionBlock& app = image.ExtensionBlocks[e];
+        const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
+        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount >= 3)
+            return data.Bytes[1] | (data.Bytes[2] << 8);
+    }
+    return kNoLoopCount;
+}
+} // namespace
+
+GiflibFrames DecodeWithGiflib(const std::vector<uint8_t>& bytes)
+{
+    GiflibFrames out;
+    gif::GiflibMemoryInput input{bytes.data(), bytes.size(), 0};
+    GifFileType* gif = gif::OpenWithGiflib(&input, &out.error);
+    if (gif == nullptr)
+        return out;
+    if (DGifSlurp(gif) != GIF_OK) {
+        out.error = gif->Error;
+        DGifCloseFile(gif, nullptr);
+        return out;
+    }
+    RgbaImage canvas;
+    canvas.width = gif->SWidth;
+    canvas.height = gif->SHeight;
+    canvas.pixels.assign(canvas.RowBytes() * size_t(canvas.height), 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        if (i == 0)
+            out.loopCount = LoopOf(image);
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        const GifImageDesc& d = image.ImageDesc;
+        const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+        const RgbaImage saved = canvas;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == gcb.TransparentColor)
+                    continue;
+                uint8_t* p = canvas.Row(d.Top + y) + size_t(d.Left + x) * 4;
+                const GifColorType& c = map->Colors[index];
+                p[0] = c.Red;
+                p[1] = c.Green;
+                p[2] = c.Blue;
+                p[3] = 255;
+            }
+        out.frames.push_back(RgbaFrame{canvas, gcb.DelayTime});
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND)
+            for (int y = 0; y < d.Height; ++y)
+                std::memset(canvas.Row(d.Top + y) + size_t(d.Left) * 4, 0, size_t(d.Width) * 4);
+        else if (gcb.DisposalMode == DISPOSE_PREVIOUS)
+            canvas = saved;
+    }
+    DGifCloseFile(gif, nullptr);
+    return out;
+}
+
+} // namespace convert_test

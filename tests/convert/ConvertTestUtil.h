@@ -1,0 +1,64 @@
+// Helpers of the import pipeline's tests: a sink that keeps every decoded canvas, pictures
+// written as short strings of colour letters, PNG files made in memory, and giflib's own
+// compositing of a GIF's frames to compare ours with.
+#pragma once
+
+#include "convert/Canvas.h"
+#include "convert/PictureDecoder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace convert_test {
+
+// The four colours of the hand-made GIFs' palette and their letters; '.' is transparent.
+// r red, g green, b blue, w white.
+extern const std::vector<uint8_t> kPalette; // RGB triples in index order 0..3
+
+// A canvas as rows of letters separated by '|' ('?' for a colour outside the legend).
+std::string CanvasText(const RgbaImage& image);
+// The reverse: an RGBA picture from letters.
+RgbaImage CanvasFromText(const std::string& rows);
+
+class CRecordingSink final : public CFrameSink
+{
+public:
+    explicit CRecordingSink(int reduction = 1)
+        : m_reduction(reduction)
+    {}
+    int Begin(const PictureHeader& h) override
+    {
+        header = h;
+        return m_reduction;
+    }
+    void Frame(const RgbaImage& canvas, int32_t delay) override
+    {
+        frames.push_back(RgbaFrame{canvas, delay});
+    }
+
+    PictureHeader header;
+    std::vector<RgbaFrame> frames;
+
+private:
+    int m_reduction;
+};
+
+// Decodes bytes through DecodePicture with the default limits; the canvases and header.
+CRecordingSink DecodeAll(const std::vector<uint8_t>& bytes);
+
+// A PNG of an RGBA picture at one of libpng's colour types and depths: "rgba8", "rgb8",
+// "gray8", "graya8", "rgba16", "gray16", "palette" (with a tRNS chunk for the alpha), "gray1".
+std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind);
+
+// Every frame of a GIF as giflib reads it, composited by the GIF89a rules (transparent screen,
+// disposal 2 clears to transparent, 3 restores), with delays and the NETSCAPE loop count.
+struct GiflibFrames
+{
+    std::vector<RgbaFrame> frames;
+    int32_t loopCount = kNoLoopCount;
+    int error = 0;
+};
+GiflibFrames DecodeWithGiflib(const std::vector<uint8_t>& gif);
+
+} // namespace convert_test

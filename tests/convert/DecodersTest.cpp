@@ -1,0 +1,262 @@
+// The per-format readers of the import: PNG at every colour type and depth, WebP still and
+// animated, JPEG with its EXIF orientation and reduced decoding, BMP.
+#include "ConvertTestUtil.h"
+#include "convert/ExifOrientation.h"
+#include "platform/Exception.h"
+#include "support/BmpBuilder.h"
+#include "support/JpegBuilder.h"
+
+#include <cstring>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+using convert_test::CanvasFromText;
+using convert_test::CanvasText;
+using convert_test::DecodeAll;
+
+// Four colours of the legend and a transparent pixel.
+const char kPicture[] = "rgbw|w.rg";
+
+TEST(PngDecode, EveryColourTypeAndDepth)
+{
+    const RgbaImage picture = CanvasFromText(kPicture);
+    struct Row
+    {
+        const char* kind;
+        const char* expected;
+    };
+    // Gray kinds keep the green channel (the legend's colours become gray levels the legend does
+    // not know, so only white, black and transparent survive as letters).
+    for (const Row& r : {Row{"rgba8", kPicture}, Row{"palette", kPicture}, Row{"rgba16", kPicture},
+                         Row{"rgb8", "rgbw|wrrg"}}) {
+        SCOPED_TRACE(r.kind);
+        const auto sink = DecodeAll(convert_test::EncodePng(picture, r.kind));
+        EXPECT_EQ(sink.header.format, PictureFormat::Png);
+        ASSERT_EQ(sink.frames.size(), 1u);
+        // An RGB file has no alpha: the transparent pixel's stored black shows.
+        std::string expected = r.expected;
+        std::string actual = CanvasText(sink.frames[0].image);
+        if (std::string(r.kind) == "rgb8") {
+            EXPECT_EQ(actual.substr(0, 6), "rgbw|w");
+            const uint8_t* p = sink.frames[0].image.Row(1) + 4;
+            EXPECT_EQ(p[0] + p[1] + p[2], 0);
+            EXPECT_EQ(p[3], 255);
+        } else {
+            EXPECT_EQ(actual, expected);
+        }
+    }
+    for (const char* kind : {"gray8", "graya8", "gray16", "gray1"}) {
+        SCOPED_TRACE(kind);
+        const auto sink = DecodeAll(convert_test::EncodePng(picture, kind));
+        ASSERT_EQ(sink.frames.size(), 1u);
+        const RgbaImage& image = sink.frames[0].image;
+        ASSERT_EQ(image.width, 4);
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint8_t* in = picture.Row(0) + 4 * x;
+            const uint8_t* out = image.Row(0) + 4 * x;
+            const uint8_t gray = std::string(kind) == "gray1" ? (in[1] >= 128 ? 255 : 0) : in[1];
+            EXPECT_EQ(out[0], gray);
+            EXPECT_EQ(out[1], gray);
+            EXPECT_EQ(out[2], gray);
+        }
+        EXPECT_EQ(image.Row(1)[4 + 3], std::string(kind) == "graya8" ? 0 : 255);
+    }
+}
+
+TEST(PngDecode, DamagedFilesFailWithAReason)
+{
+    const std::vector<uint8_t> png = convert_test::EncodePng(CanvasFromText(kPicture), "rgba8");
+    for (size_t n = 1; n < png.size(); n += 7) {
+        std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<long>(n));
+        convert_test::CRecordingSink sink;
+        bool failed = false;
+        try {
+            DecodePicture(cut.data(), cut.size(), kImportLimits, sink);
+        } catch (CException* e) {
+            ExceptionPtr owner(e);
+            failed = true;
+        }
+        EXPECT_TRUE(failed || sink.frames.size() == 1) << n;
+    }
+}
+
+std::vector<uint8_t> ToVector(const WebPData& data)
+{
+    return std::vector<uint8_t>(data.bytes, data.bytes + data.size);
+}
+
+TEST(WebpDecode, StillWithAlphaIsExact)
+{
+    const RgbaImage picture = CanvasFromText(kPicture);
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(picture.pixels.data(), picture.width, picture.height,
+                                               picture.width * 4, &out);
+    ASSERT_GT(size, 0u);
+    const std::vector<uint8_t> webp(out, out + size);
+    WebPFree(out);
+    const auto sink = DecodeAll(webp);
+    EXPECT_EQ(sink.header.format, PictureFormat::WebP);
+    EXPECT_EQ(sink.header.loopCount, kNoLoopCount);
+    ASSERT_EQ(sink.frames.size(), 1u);
+    EXPECT_EQ(CanvasText(sink.frames[0].image), kPicture);
+}
+
+TEST(WebpDecode, AnimationKeepsFramesDelaysAndLoopCount)
+{
+    const std::vector<std::string> frames = {"rrrr|rrrr", "rgbw|w.rg", "...b|bbbb"};
+    const int timestamps[] = {0, 100, 350, 420}; // milliseconds: 10, 25 and 7 hundredths
+    WebPAnimEncoderOptions options;
+    ASSERT_TRUE(WebPAnimEncoderOptionsInit(&options));
+    options.anim_params.loop_count = 2;
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(4, 2, &options);
+    ASSERT_NE(encoder, nullptr);
+    WebPConfig config;
+    ASSERT_TRUE(WebPConfigInit(&config));
+    config.lossless = 1;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const RgbaImage image = CanvasFromText(frames[i]);
+        WebPPicture picture;
+        ASSERT_TRUE(WebPPictureInit(&picture));
+        picture.use_argb = 1;
+        picture.width = 4;
+        picture.height = 2;
+        ASSERT_TRUE(WebPPictureImportRGBA(&picture, image.pixels.data(), 16));
+        EXPECT_TRUE(WebPAnimEncoderAdd(encoder, &picture, timestamps[i], &config));
+        WebPPictureFree(&picture);
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamps[3], nullptr);
+    WebPData data;
+    WebPDataInit(&data);
+    ASSERT_TRUE(WebPAnimEncoderAssemble(encoder, &data));
+    const std::vector<uint8_t> webp = ToVector(data);
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(encoder);
+
+    const auto sink = DecodeAll(webp);
+    EXPECT_EQ(sink.header.frameCount, 3);
+    EXPECT_EQ(sink.header.loopCount, 2);
+    ASSERT_EQ(sink.frames.size(), 3u);
+    const int32_t delays[] = {10, 25, 7};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(CanvasText(sink.frames[i].image), frames[i]) << i;
+        EXPECT_EQ(sink.frames[i].delay, delays[i]) << i;
+    }
+}
+
+TEST(ExifOrientation, EachOrientationTurnsThePictureUpright)
+{
+    const RgbaImage stored = CanvasFromText("rgb|w..");
+    const char* expected[] = {"rgb|w..",  "bgr|..w",  "..w|bgr",  "w..|rgb",
+                              "rw|g.|b.", "wr|.g|.b", ".b|.g|wr", "b.|g.|rw"};
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        EXPECT_EQ(CanvasText(ApplyOrientation(stored, orientation)), expected[orientation - 1])
+            << orientation;
+}
+
+// A JPEG with an APP1 EXIF segment whose first directory holds the orientation tag.
+std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, int value, bool bigEndian)
+{
+    std::vector<uint8_t> tiff;
+    auto u16 = [&](uint16_t v) {
+        if (bigEndian)
+            tiff.insert(tiff.end(), {uint8_t(v >> 8), uint8_t(v)});
+        else
+            tiff.insert(tiff.end(), {uint8_t(v), uint8_t(v >> 8)});
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(static_cast<uint16_t>(bigEndian ? v >> 16 : v & 0xFFFF));
+        u16(static_cast<uint16_t>(bigEndian ? v & 0xFFFF : v >> 16));
+    };
+    tiff.insert(tiff.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M', 0, 42}
+                                      : std::initializer_list<uint8_t>{'I', 'I', 42, 0});
+    u32(8);
+    u16(2); // two entries: a resolution unit first, then the orientation
+    u16(0x0128), u16(3), u32(1), u16(2), u16(0);
+    u16(0x0112), u16(3), u32(1), u16(static_cast<uint16_t>(value)), u16(0);
+    u32(0);
+    std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    segment[2] = static_cast<uint8_t>((segment.size() - 2) >> 8);
+    segment[3] = static_cast<uint8_t>(segment.size() - 2);
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(ExifOrientation, ReadFromEitherByteOrder)
+{
+    JpegSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    EXPECT_EQ(ReadExifOrientation(jpeg.data(), jpeg.size()), 1);
+    for (const bool big : {false, true})
+        for (int v = 1; v <= 8; ++v) {
+            const auto tagged = WithOrientation(jpeg, v, big);
+            EXPECT_EQ(ReadExifOrientation(tagged.data(), tagged.size()), v) << v << big;
+        }
+    const auto bad = WithOrientation(jpeg, 9, false);
+    EXPECT_EQ(ReadExifOrientation(bad.data(), bad.size()), 1);
+    const auto tagged = WithOrientation(jpeg, 6, true);
+    for (size_t n = 0; n < 60; ++n)
+        EXPECT_LE(ReadExifOrientation(tagged.data(), n), 8);
+
+    // Decoded upright: 32 x 16 stored, shown 16 x 32 with the stored left edge at the top.
+    spec.pixel = [](int x, int, uint8_t* s) {
+        s[0] = x < 16 ? 255 : 0;
+        s[1] = 0;
+        s[2] = x < 16 ? 0 : 255;
+    };
+    const auto sink = DecodeAll(WithOrientation(EncodeJpeg(spec), 6, false));
+    EXPECT_EQ(sink.header.width, 16);
+    EXPECT_EQ(sink.header.height, 32);
+    ASSERT_EQ(sink.frames.size(), 1u);
+    const RgbaImage& upright = sink.frames[0].image;
+    ASSERT_EQ(upright.width, 16);
+    ASSERT_EQ(upright.height, 32);
+    EXPECT_GT(upright.Row(4)[8 * 4], 200);      // red at the top
+    EXPECT_GT(upright.Row(28)[8 * 4 + 2], 200); // blue at the bottom
+}
+
+TEST(JpegDecode, ReducedWhenTheSinkAllowsIt)
+{
+    JpegSpec spec;
+    spec.width = 2000;
+    spec.height = 1000;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    for (const int reduction : {1, 2, 8}) {
+        convert_test::CRecordingSink sink(reduction);
+        DecodePicture(jpeg.data(), jpeg.size(), kImportLimits, sink);
+        EXPECT_EQ(sink.header.width, 2000);
+        ASSERT_EQ(sink.frames.size(), 1u);
+        EXPECT_EQ(sink.frames[0].image.width, 2000 / reduction);
+        EXPECT_EQ(sink.frames[0].image.height, 1000 / reduction);
+    }
+}
+
+TEST(BmpDecode, PaletteAndColourBitmaps)
+{
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = 1;
+    spec.bitsPerPixel = 8;
+    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+    spec.colorsUsed = 3;
+    spec.pixels = PackIndexRows({"012"}, 8);
+    auto sink = DecodeAll(BuildBmp(spec));
+    EXPECT_EQ(sink.header.format, PictureFormat::Bmp);
+    ASSERT_EQ(sink.frames.size(), 1u);
+    EXPECT_EQ(CanvasText(sink.frames[0].image), "rgb");
+
+    spec.bitsPerPixel = 24;
+    spec.palette.clear();
+    spec.pixels = PackByteRows({{255, 255, 255, 0, 0, 255, 0, 255, 0}});
+    sink = DecodeAll(BuildBmp(spec));
+    ASSERT_EQ(sink.frames.size(), 1u);
+    EXPECT_EQ(CanvasText(sink.frames[0].image), "wrg");
+}
+} // namespace

@@ -1,0 +1,260 @@
+// Fitting: where each mode puts the picture (sizes and crop rectangles), which platform a shape
+// picks, and the resampler's light and alpha handling.
+#include "convert/Fit.h"
+
+#include "convert/Import.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct PlanCase
+{
+    const char* name;
+    int32_t width, height;
+    CropRect region;
+    int32_t outW, outH;
+    FitMode mode;
+    double srcX, srcY, srcW, srcH;
+    RECT dest;
+};
+
+const PlanCase kPlans[] = {
+    {"FillSameShapeUsesAll",
+     436,
+     344,
+     {0, 0, 436, 344},
+     218,
+     172,
+     FitMode::Fill,
+     0,
+     0,
+     436,
+     344,
+     {0, 0, 218, 172}},
+    {"FillWideCropsTheSidesEvenly",
+     1000,
+     172,
+     {0, 0, 1000, 172},
+     218,
+     172,
+     FitMode::Fill,
+     391,
+     0,
+     218,
+     172,
+     {0, 0, 218, 172}},
+    {"FillTallCropsTopAndBottom",
+     218,
+     1000,
+     {0, 0, 218, 1000},
+     218,
+     172,
+     FitMode::Fill,
+     0,
+     414,
+     218,
+     172,
+     {0, 0, 218, 172}},
+    // 400 x 100 scaled by 1.72 is 688 x 172: (688 - 218) / 2 = 235 scaled pixels cut on the left.
+    {"FillScaledRegionCroppedOnWholePixels",
+     400,
+     100,
+     {0, 0, 400, 100},
+     218,
+     172,
+     FitMode::Fill,
+     235 * 400.0 / 688,
+     0,
+     218 * 400.0 / 688,
+     100,
+     {0, 0, 218, 172}},
+    {"FillWithinACrop",
+     1000,
+     1000,
+     {100, 200, 436, 344},
+     218,
+     172,
+     FitMode::Fill,
+     100,
+     200,
+     436,
+     344,
+     {0, 0, 218, 172}},
+    {"FitWideLeavesBandsAboveAndBelow",
+     436,
+     100,
+     {0, 0, 436, 100},
+     218,
+     172,
+     FitMode::Fit,
+     0,
+     0,
+     436,
+     100,
+     {0, 61, 218, 111}},
+    {"FitTallLeavesBandsAtTheSides",
+     100,
+     360,
+     {0, 0, 100, 360},
+     176,
+     180,
+     FitMode::Fit,
+     0,
+     0,
+     100,
+     360,
+     {63, 0, 113, 180}},
+    {"FitEnlargesASmallPicture",
+     10,
+     10,
+     {0, 0, 10, 10},
+     218,
+     172,
+     FitMode::Fit,
+     0,
+     0,
+     10,
+     10,
+     {23, 0, 195, 172}},
+    {"StretchUsesTheWholeRegion",
+     50,
+     400,
+     {5, 6, 40, 300},
+     176,
+     180,
+     FitMode::Stretch,
+     5,
+     6,
+     40,
+     300,
+     {0, 0, 176, 180}},
+};
+
+class FitPlanning : public ::testing::TestWithParam<PlanCase>
+{
+};
+
+TEST_P(FitPlanning, SourceRectangleAndDestination)
+{
+    const PlanCase& c = GetParam();
+    const FitPlan plan = PlanFit(c.width, c.height, c.region, c.outW, c.outH, c.mode);
+    EXPECT_EQ(plan.outWidth, c.outW);
+    EXPECT_EQ(plan.outHeight, c.outH);
+    EXPECT_NEAR(plan.srcX, c.srcX, 1e-9);
+    EXPECT_NEAR(plan.srcY, c.srcY, 1e-9);
+    EXPECT_NEAR(plan.srcW, c.srcW, 1e-9);
+    EXPECT_NEAR(plan.srcH, c.srcH, 1e-9);
+    EXPECT_EQ(plan.dest.left, c.dest.left);
+    EXPECT_EQ(plan.dest.top, c.dest.top);
+    EXPECT_EQ(plan.dest.right, c.dest.right);
+    EXPECT_EQ(plan.dest.bottom, c.dest.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FitPlanning, ::testing::ValuesIn(kPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportPlatformChoice, TheCloserShapeWins)
+{
+    struct Row
+    {
+        int64_t w, h;
+        ImportPlatform expected;
+    };
+    for (const Row& r :
+         {Row{218, 172, ImportPlatform::PocketPC}, Row{176, 180, ImportPlatform::SmartPhone},
+          Row{4000, 3000, ImportPlatform::PocketPC}, Row{3000, 4000, ImportPlatform::SmartPhone},
+          Row{1000, 1000, ImportPlatform::SmartPhone}, Row{1000, 900, ImportPlatform::SmartPhone},
+          Row{1000, 870, ImportPlatform::PocketPC}}) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+        EXPECT_EQ(ChooseImportPlatform(r.w, r.h), r.expected);
+    }
+}
+
+RgbaImage Pattern(int32_t w, int32_t h, uint8_t (*pixel)(int32_t x, int32_t y, int c))
+{
+    RgbaImage image;
+    image.width = w;
+    image.height = h;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                image.pixels.push_back(pixel(x, y, c));
+    return image;
+}
+
+// The pixels at least three from every edge, where the filter reads no repeated edge pixel.
+template <class Check> void ForInterior(const RgbaImage& image, Check check)
+{
+    for (int32_t y = 3; y < image.height - 3; ++y)
+        for (int32_t x = 3; x < image.width - 3; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            check(image.Row(y) + size_t(x) * 4);
+        }
+}
+
+RgbaImage Halve(const RgbaImage& in, const Background& background = {})
+{
+    const CropRect all{0, 0, in.width, in.height};
+    const FitPlan plan =
+        PlanFit(in.width, in.height, all, in.width / 2, in.height / 2, FitMode::Stretch);
+    return CResampler(plan, in.width, in.height, in.width, in.height, background).Resample(in);
+}
+
+TEST(Resampler, AveragesInLinearLight)
+{
+    // Black and white pixels in a checkerboard halve to the grey of half the light (sRGB 188),
+    // not to the numeric middle (128) that averaging the stored values gives.
+    const RgbaImage board = Pattern(64, 64, [](int32_t x, int32_t y, int c) -> uint8_t {
+        return c == 3 || (x + y) % 2 == 0 ? 255 : 0;
+    });
+    const RgbaImage half = Halve(board);
+    ForInterior(half, [](const uint8_t* p) {
+        ASSERT_NEAR(p[0], 188, 1);
+        ASSERT_EQ(p[3], 255);
+    });
+}
+
+TEST(Resampler, TransparentPixelsLendNoColour)
+{
+    // Opaque white beside transparent black: half coverage, and the colour stays white.
+    const RgbaImage stripes =
+        Pattern(64, 64, [](int32_t x, int32_t, int) -> uint8_t { return x % 2 == 0 ? 255 : 0; });
+    const RgbaImage half = Halve(stripes);
+    ForInterior(half, [](const uint8_t* p) {
+        ASSERT_EQ(p[0], 255);
+        ASSERT_NEAR(p[3], 128, 1);
+    });
+    // Over a background colour the coverage mixes with it in linear light, opaque.
+    Background blue;
+    blue.transparent = false;
+    blue.blue = 255;
+    const RgbaImage over = Halve(stripes, blue);
+    ForInterior(over, [](const uint8_t* p) {
+        ASSERT_NEAR(p[0], 188, 1);
+        ASSERT_EQ(p[2], 255);
+        ASSERT_EQ(p[3], 255);
+    });
+}
+
+TEST(Resampler, SameSizeKeepsEveryPixelAndFlatColourStaysFlat)
+{
+    const RgbaImage noise = Pattern(40, 30, [](int32_t x, int32_t y, int c) -> uint8_t {
+        // Premultiplied alpha keeps no colour under a transparent pixel: those are black here.
+        const bool opaque = (x * 7 + y) % 3 != 0;
+        return static_cast<uint8_t>(c == 3 ? opaque * 255 : opaque * (x * 31 + y * 17 + c * 5));
+    });
+    const CropRect all{0, 0, 40, 30};
+    const FitPlan same = PlanFit(40, 30, all, 40, 30, FitMode::Fill);
+    EXPECT_TRUE(CResampler(same, 40, 30, 40, 30, {}).Resample(noise).pixels == noise.pixels);
+
+    const RgbaImage flat = Pattern(300, 200, [](int32_t, int32_t, int c) -> uint8_t {
+        return static_cast<uint8_t>(c == 3 ? 255 : 40 + 60 * c);
+    });
+    const FitPlan reduce = PlanFit(300, 200, CropRect{0, 0, 300, 200}, 218, 172, FitMode::Fill);
+    const RgbaImage out = CResampler(reduce, 300, 200, 300, 200, {}).Resample(flat);
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        ASSERT_EQ(out.pixels[i], flat.pixels[i % 4]) << i;
+}
+} // namespace

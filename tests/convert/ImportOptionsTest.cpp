@@ -1,0 +1,216 @@
+// The import's switches and refusals: the alpha threshold, the colour count, dithering, the
+// changed rectangle of later frames, and the reasons for input that cannot be imported.
+#include "ConvertTestUtil.h"
+#include "convert/GifEncode.h"
+#include "convert/Import.h"
+#include "convert/Quantize.h"
+#include "support/GifBuilder.h"
+#include "support/GiflibMemory.h"
+
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace {
+using convert_test::DecodeAll;
+
+RgbaImage Picture(int32_t w, int32_t h, uint32_t (*rgba)(int32_t x, int32_t y))
+{
+    RgbaImage image;
+    image.width = w;
+    image.height = h;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = rgba(x, y);
+            image.pixels.insert(image.pixels.end(),
+                                {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        }
+    return image;
+}
+
+ImportResult Import(const std::vector<uint8_t>& bytes, int colors = 256, bool dither = true)
+{
+    ImportOptions options;
+    options.platform = ImportPlatform::PocketPC;
+    options.colors = colors;
+    options.dither = dither;
+    return ImportPicture(bytes.data(), bytes.size(), options);
+}
+
+const RgbaImage& OnlyFrame(const convert_test::CRecordingSink& sink)
+{
+    EXPECT_EQ(sink.frames.size(), 1u);
+    return sink.frames.at(0).image;
+}
+
+TEST(ImportAlpha, BelowHalfIsTransparentFromHalfOpaque)
+{
+    // Six bands of red at alphas 0, 64, 127, 128, 200, 255.
+    static const uint8_t kAlphas[] = {0, 64, 127, 128, 200, 255};
+    const RgbaImage bands = Picture(218, 172, [](int32_t x, int32_t) -> uint32_t {
+        return 0xFF000000u | kAlphas[x * 6 / 218];
+    });
+    const ImportResult result = Import(convert_test::EncodePng(bands, "rgba8"));
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_TRUE(result.transparent);
+    const auto decoded = DecodeAll(result.gif);
+    const RgbaImage& out = OnlyFrame(decoded);
+    for (int band = 0; band < 6; ++band) {
+        const uint8_t* p = out.Row(86) + size_t(band * 218 / 6 + 10) * 4;
+        SCOPED_TRACE(int(kAlphas[band]));
+        EXPECT_EQ(p[3], kAlphas[band] < 128 ? 0 : 255);
+        if (p[3] == 255) {
+            EXPECT_EQ(p[0], 255);
+        }
+    }
+}
+
+std::set<uint32_t> ColoursOf(const RgbaImage& image)
+{
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < image.pixels.size(); i += 4)
+        colours.insert(uint32_t(image.pixels[i]) << 16 | image.pixels[i + 1] << 8 |
+                       image.pixels[i + 2]);
+    return colours;
+}
+
+TEST(ImportColours, AtMostTheCountAsked)
+{
+    const RgbaImage photo = Picture(218, 172, [](int32_t x, int32_t y) -> uint32_t {
+        return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
+    });
+    const std::vector<uint8_t> png = convert_test::EncodePng(photo, "rgba8");
+    for (const int colors : {2, 3, 16, 256}) {
+        SCOPED_TRACE(colors);
+        const ImportResult result = Import(png, colors);
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_LE(result.colors, colors);
+        EXPECT_LE(ColoursOf(OnlyFrame(DecodeAll(result.gif))).size(), size_t(colors));
+    }
+    for (const int colors : {0, 1, 257}) {
+        const ImportResult result = Import(png, colors);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.reason.find("colours must be 2 to 256"), std::string::npos);
+    }
+}
+
+// How often neighbouring pixels of a row differ, over the whole picture.
+size_t ColourChanges(const RgbaImage& image)
+{
+    size_t changes = 0;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 1; x < image.width; ++x)
+            changes += std::memcmp(image.Row(y) + 4 * x, image.Row(y) + 4 * (x - 1), 3) != 0;
+    return changes;
+}
+
+TEST(ImportColours, DitheringMixesNeighboursAndNoDitherGivesBands)
+{
+    const RgbaImage ramp = Picture(218, 172, [](int32_t x, int32_t) -> uint32_t {
+        const uint32_t v = uint32_t(x * 255 / 217);
+        return v << 24 | v << 16 | v << 8 | 255;
+    });
+    const std::vector<uint8_t> png = convert_test::EncodePng(ramp, "rgb8");
+    const ImportResult banded = Import(png, 4, false);
+    const ImportResult dithered = Import(png, 4, true);
+    ASSERT_TRUE(banded.ok && dithered.ok);
+    // Without dithering each row steps through at most four bands: three changes a row.
+    EXPECT_LE(ColourChanges(OnlyFrame(DecodeAll(banded.gif))), size_t(3 * 172));
+    EXPECT_GT(ColourChanges(OnlyFrame(DecodeAll(dithered.gif))), size_t(20 * 172));
+}
+
+TEST(ImportAnimation, LaterFramesKeepOnlyTheChangedRectangle)
+{
+    // A dithered photo-like first frame, then the same with a 20 x 10 square changed.
+    const auto photo = [](int32_t x, int32_t y) -> uint32_t {
+        return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
+    };
+    const RgbaImage first = Picture(218, 172, photo);
+    RgbaImage second = first;
+    for (int32_t y = 100; y < 110; ++y)
+        for (int32_t x = 30; x < 50; ++x)
+            std::memcpy(second.Row(y) + 4 * x, "\xff\xff\xff\xff", 4);
+    // As a GIF input the frames would be quantized already; a WebP-like RGBA sequence is what
+    // the sink gives, so import through the pipeline's pieces: two fitted frames.
+    std::vector<RgbaFrame> frames = {{first, 10}, {second, 10}};
+    QuantizeOptions quantize;
+    quantize.reserveTransparent = true;
+    const IndexedFrames indexed = QuantizeFrames(frames, quantize);
+    const EncodedGif gif = EncodeGif(indexed, 0);
+    gif::GiflibMemoryInput input{gif.bytes.data(), gif.bytes.size(), 0};
+    int error = 0;
+    GifFileType* file = gif::OpenWithGiflib(&input, &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    ASSERT_EQ(file->ImageCount, 2);
+    const GifImageDesc& d = file->SavedImages[1].ImageDesc;
+    EXPECT_GE(d.Left, 28);
+    EXPECT_LE(d.Left + d.Width, 52);
+    EXPECT_GE(d.Top, 98);
+    EXPECT_LE(d.Top + d.Height, 112);
+    DGifCloseFile(file, nullptr);
+}
+
+TEST(ImportRefusal, NamesTheReasonAndWritesNothing)
+{
+    const RgbaImage small = Picture(40, 30, [](int32_t, int32_t) -> uint32_t { return ~0u; });
+    const std::vector<uint8_t> png = convert_test::EncodePng(small, "rgba8");
+    std::vector<uint8_t> cut(png.begin(), png.begin() + 60);
+    // A GIF whose logical screen is 65535 x 65535.
+    const gif::Bytes huge = gif::GifBuilder(65535, 65535, 1).Image(0, 0, "1").Trailer().Build();
+    // Twenty thousand one-pixel frames on a 1000 x 1000 screen: past the work limit.
+    gif::GifBuilder many(1000, 1000, 1);
+    for (int i = 0; i < 20000; ++i)
+        many.Image(0, 0, "1");
+    const gif::Bytes manyFrames = many.Trailer().Build();
+    struct Row
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::optional<CropRect> crop;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"Empty", {}, std::nullopt, "the file is empty"},
+        {"NotAPicture", {'h', 'e', 'l', 'l', 'o'}, std::nullopt, "not a picture"},
+        {"TruncatedPng", cut, std::nullopt, "the PNG does not decode"},
+        {"CropPastTheRight", png, CropRect{10, 0, 31, 30}, "lies outside the 40x30 picture"},
+        {"CropNegative", png, CropRect{-1, 0, 10, 10}, "lies outside"},
+        {"CropEmpty", png, CropRect{0, 0, 0, 10}, "is empty"},
+        {"HugeScreen", huge, std::nullopt, "too large to import"},
+        {"TooManyFrames", manyFrames, std::nullopt, "too large to import"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ImportOptions options;
+        options.crop = r.crop;
+        const ImportResult result = ImportPicture(r.bytes.data(), r.bytes.size(), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.gif.empty());
+        EXPECT_NE(result.reason.find(r.reason), std::string::npos) << result.reason;
+    }
+}
+
+TEST(ImportProgress, ReportsEachFrameAndCancels)
+{
+    gif::GifBuilder b(20, 10, 1);
+    for (int i = 0; i < 5; ++i)
+        b.GraphicControl(1, 10).Image(0, 0, i % 2 == 0 ? "1" : "0");
+    const gif::Bytes gif = b.Trailer().Build();
+    std::vector<int32_t> seen;
+    ImportOptions options;
+    options.progress = [&](ImportStage stage, int32_t done, int32_t total) {
+        if (stage == ImportStage::Reading) {
+            EXPECT_EQ(total, 5);
+            seen.push_back(done);
+        }
+        return done < 3;
+    };
+    const ImportResult result = ImportPicture(gif.data(), gif.size(), options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3}));
+}
+} // namespace

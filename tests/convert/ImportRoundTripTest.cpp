@@ -1,0 +1,183 @@
+// Imported GIFs read back: through our reader and through giflib they give the frames, delays
+// and loop count the input showed; the window's loader takes them as a template picture.
+#include "ConvertTestUtil.h"
+#include "convert/Import.h"
+#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/FrameSet.h"
+#include "imaging/render/Frame.h"
+#include "imaging/sources/ByteSource.h"
+#include "support/GifBuilder.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+using convert_test::DecodeAll;
+using convert_test::DecodeWithGiflib;
+using convert_test::kPalette;
+
+constexpr uint16_t kWidth = 218;
+constexpr uint16_t kHeight = 172;
+
+gif::Bytes LoopBlock(uint16_t count)
+{
+    return {0x21,
+            0xFF,
+            11,
+            'N',
+            'E',
+            'T',
+            'S',
+            'C',
+            'A',
+            'P',
+            'E',
+            '2',
+            '.',
+            '0',
+            3,
+            1,
+            uint8_t(count & 0xFF),
+            uint8_t(count >> 8),
+            0};
+}
+
+// A frame of index f(x, y) over a rectangle.
+template <class F>
+gif::ImageSpec Rect(uint16_t left, uint16_t top, uint16_t width, uint16_t height, F f)
+{
+    gif::ImageSpec image;
+    image.left = left;
+    image.top = top;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.pixels.push_back(static_cast<uint8_t>(f(x, y)));
+    return image;
+}
+
+struct AnimationCase
+{
+    const char* name;
+    gif::Bytes gif;
+    int32_t loop;
+};
+
+std::vector<AnimationCase> Animations()
+{
+    const auto stripes = [](int x, int y) { return (x / 10 + y / 7) % 3; };
+    std::vector<AnimationCase> cases;
+    {
+        gif::GifBuilder b(kWidth, kHeight, 2, kPalette);
+        b.Raw(LoopBlock(0)).GraphicControl(1, 5).Image(Rect(0, 0, kWidth, kHeight, stripes));
+        b.GraphicControl(1, 1).Image(Rect(50, 60, 40, 30, [](int, int) { return 3; }));
+        b.GraphicControl(1, 30, 3).Image(
+            Rect(100, 20, 20, 20, [](int x, int) { return x % 2 == 0 ? 1 : 3; }));
+        cases.push_back({"OpaqueWithOffsetFrames", b.Trailer().Build(), 0});
+    }
+    {
+        // Transparency that comes back: a hole in the first frame, a patch that is cleared
+        // again (disposal 2), then a frame over the cleared screen.
+        gif::GifBuilder b(kWidth, kHeight, 2, kPalette);
+        b.Raw(LoopBlock(3)).GraphicControl(1, 10, 3);
+        b.Image(Rect(0, 0, kWidth, kHeight, [&](int x, int y) {
+            return x > 80 && x < 140 && y > 40 && y < 120 ? 3 : stripes(x, y);
+        }));
+        b.GraphicControl(2, 10).Image(Rect(90, 50, 30, 30, [](int, int) { return 2; }));
+        b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
+        b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
+        cases.push_back({"TransparencyThatComesBack", b.Trailer().Build(), 3});
+    }
+    return cases;
+}
+
+class ImportRoundTrip : public ::testing::TestWithParam<AnimationCase>
+{
+};
+
+TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
+{
+    const AnimationCase& c = GetParam();
+    const auto input = DecodeAll(c.gif);
+    ImportOptions options;
+    options.platform = ImportPlatform::PocketPC;
+    const ImportResult result = ImportPicture(c.gif.data(), c.gif.size(), options);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.inputFormat, PictureFormat::Gif);
+    EXPECT_EQ(result.framesIn, static_cast<int32_t>(input.frames.size()));
+    EXPECT_EQ(result.loopCount, c.loop);
+
+    // Frames that repeat the one before are merged, their delays added up.
+    std::vector<RgbaFrame> expected;
+    for (const RgbaFrame& f : input.frames) {
+        if (!expected.empty() && expected.back().image.pixels == f.image.pixels)
+            expected.back().delay += f.delay;
+        else
+            expected.push_back(f);
+    }
+    EXPECT_EQ(result.framesOut, static_cast<int32_t>(expected.size()));
+
+    const auto ours = DecodeAll(result.gif);
+    const auto theirs = DecodeWithGiflib(result.gif);
+    ASSERT_EQ(theirs.error, 0);
+    EXPECT_EQ(ours.header.loopCount, c.loop);
+    EXPECT_EQ(theirs.loopCount, c.loop);
+    ASSERT_EQ(ours.frames.size(), expected.size());
+    ASSERT_EQ(theirs.frames.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int32_t delay = std::max(expected[i].delay, 2);
+        EXPECT_EQ(ours.frames[i].delay, delay);
+        EXPECT_EQ(theirs.frames[i].delay, delay);
+        EXPECT_TRUE(ours.frames[i].image.pixels == expected[i].image.pixels);
+        EXPECT_TRUE(theirs.frames[i].image.pixels == expected[i].image.pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, ImportRoundTrip, ::testing::ValuesIn(Animations()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the window's Load GIF reads: a GIF of the platform's size with every frame decoding.
+void ExpectLoadable(const std::vector<uint8_t>& gif, int32_t width, int32_t height)
+{
+    CMemorySource source;
+    source.Open(gif.data(), static_cast<uint32_t>(gif.size()));
+    CAutoImageReader reader;
+    CFrameSet set;
+    CFrame** frames = nullptr;
+    reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
+    const CFrameArray owner(frames, set.frameCount);
+    EXPECT_EQ(set.format, FormatGif);
+    EXPECT_EQ(set.width, width);
+    EXPECT_EQ(set.height, height);
+    EXPECT_GE(owner.Count(), 1);
+}
+
+TEST(ImportResultGif, IsAPlatformSizedGifForEveryPlatformAndMode)
+{
+    RgbaImage photo;
+    photo.width = 300;
+    photo.height = 120;
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x)
+            photo.pixels.insert(photo.pixels.end(),
+                                {uint8_t(x * 255 / 299), uint8_t(y * 2), uint8_t(x ^ y), 255});
+    const std::vector<uint8_t> png = convert_test::EncodePng(photo, "rgba8");
+    for (const ImportPlatform platform : {ImportPlatform::PocketPC, ImportPlatform::SmartPhone})
+        for (const FitMode mode : {FitMode::Fill, FitMode::Fit, FitMode::Stretch}) {
+            SCOPED_TRACE(std::string(ImportPlatformName(platform)) + " " + FitModeName(mode));
+            ImportOptions options;
+            options.platform = platform;
+            options.mode = mode;
+            const ImportResult result = ImportPicture(png.data(), png.size(), options);
+            ASSERT_TRUE(result.ok) << result.reason;
+            EXPECT_EQ(result.platform, platform);
+            EXPECT_EQ(result.framesOut, 1);
+            // Fit leaves transparent bands beside a wide picture; the others cover the screen.
+            EXPECT_EQ(result.transparent, mode == FitMode::Fit);
+            ExpectLoadable(result.gif, ImportWidth(platform), ImportHeight(platform));
+        }
+}
+} // namespace
