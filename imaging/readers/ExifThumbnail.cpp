@@ -43,6 +43,12 @@ constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeRational = 5;
 constexpr uint16_t kTypeSignedRational = 10;
 
+// Diagnostic line numbers of the raise sites; every one is absorbed inside Locate.
+constexpr uint32_t kLineDataMemory = 1773;
+constexpr uint32_t kLineReadFailed = 1778;
+constexpr uint32_t kLineNoSecondDirectory = 1792;
+constexpr uint32_t kLineValuesMemory = 1876;
+
 // Bytes per value of a TIFF field type; 0 for types TIFF does not define.
 uint32_t UnitOf(uint16_t type)
 {
@@ -147,7 +153,7 @@ bool ReadPairAt(const CFileHandle& file, uint64_t offset, uint8_t pair[2])
         return false;
     const ssize_t n = ::pread(file.Fd(), pair, 2, static_cast<off_t>(offset));
     if (n < 0)
-        RaiseError(IDS_ERR_FAILED, kModuleExif, 0, 1778);
+        RaiseError(IDS_ERR_FAILED, kModuleExif, 0, kLineReadFailed);
     return n == 2;
 }
 
@@ -222,12 +228,12 @@ int CExifThumbnail::Search(const CFileHandle& file, uint32_t* offset, uint32_t* 
     try {
         m_data.resize(m_tiffSize);
     } catch (const std::bad_alloc&) {
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleExif, 0, 1773);
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleExif, 0, kLineDataMemory);
     }
     // Only the TIFF data is read: the segment may be the last thing in the file.
     const ssize_t n = ::pread(file.Fd(), m_data.data(), m_data.size(), m_tiffOffset);
     if (n != static_cast<ssize_t>(m_data.size()))
-        RaiseError(IDS_ERR_FAILED, kModuleExif, 0, 1778);
+        RaiseError(IDS_ERR_FAILED, kModuleExif, 0, kLineReadFailed);
     if (m_ifd0Offset == 0 || !FindIfd1())
         return 0;
     uint64_t candidateOffset = 0;
@@ -254,10 +260,9 @@ bool CExifThumbnail::FindIfd1()
         return false;
     const uint32_t next = tiff.U32(nextAt);
     if (next == 0)
-        RaiseError(IDS_ERR_FAILED, kModuleExif, 0, 1792);
+        RaiseError(IDS_ERR_FAILED, kModuleExif, 0, kLineNoSecondDirectory);
     if (!tiff.Inside(next, 2))
         return false;
-    m_haveIfd1 = true;
     m_ifd1Offset = next;
     return true;
 }
@@ -303,7 +308,7 @@ bool CExifThumbnail::SearchLongValues(const CFileHandle& file, uint64_t* offset,
             }
         }
     } catch (const std::bad_alloc&) {
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleExif, 0, 1876);
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleExif, 0, kLineValuesMemory);
     }
     if (values.size() < 2)
         return false;

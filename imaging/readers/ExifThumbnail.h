@@ -34,6 +34,5 @@ private:
     uint16_t m_byteOrder = 0;
     int32_t m_tiffOffset = 0;
     uint32_t m_ifd0Offset = 0;
-    bool m_haveIfd1 = false;
-    uint32_t m_ifd1Offset = 0; // from the TIFF header, valid when m_haveIfd1
+    uint32_t m_ifd1Offset = 0; // the second directory, once FindIfd1 found it
 };

@@ -1,6 +1,6 @@
-// The JPEG reader over libjpeg's decompressor: the in-memory source manager, the error bridge
-// from libjpeg's error_exit to CZEPException, and the decoding into a surface (straight, reduced
-// by libjpeg's DCT scaling, or cropped and resampled by nearest neighbour).
+// The JPEG reader over libjpeg's decompressor: describing the image and decoding it into a
+// surface (straight, reduced by libjpeg's DCT scaling, or cropped and resampled by nearest
+// neighbour). The library glue (errors, source manager, the call guard) is in JpegLibrary.cpp.
 //
 // Decisions about malformed streams: anything libjpeg refuses before the image is described fails
 // Open with IDS_ERR_BAD_DATA. Warnings take libjpeg's standard course: they are counted and the
@@ -28,132 +28,18 @@ namespace {
 constexpr uint32_t kContextLibrary = 42;
 constexpr uint32_t kContextState = 176;
 constexpr uint32_t kContextDecode = 202;
+// Diagnostic line numbers of the raise sites.
+constexpr uint32_t kLineLibraryOutOfMemory = 51;
+constexpr uint32_t kLineLibraryBadData = 53;
+constexpr uint32_t kLineInfoNotOpen = 183;
+constexpr uint32_t kLineDecodeNotOpen = 202;
+constexpr uint32_t kLineWrongSurfaceDepth = 211;
+constexpr uint32_t kLinePictureTooLarge = 236;
+constexpr uint32_t kLineScanlineTooLong = 240;
+constexpr uint32_t kLineScanlineMemory = 246;
 
-// Our own message code for a stream stopped by the progress monitor; libjpeg's table ends below it.
-constexpr int kScanLimitCode = JMSG_LASTMSGCODE;
-
-// The source manager: libjpeg's record first, then the source it reads from.
-struct SourceManager
-{
-    jpeg_source_mgr manager;
-    CByteSource* source;
-};
-
-CJpegReader::ErrorManager* ErrorOf(j_common_ptr common)
-{
-    return reinterpret_cast<CJpegReader::ErrorManager*>(common->err);
-}
-
-void OnLibraryError(j_common_ptr common)
-{
-    CJpegReader::ErrorManager* errors = ErrorOf(common);
-    errors->code = errors->manager.msg_code;
-    std::longjmp(errors->jump, 1);
-}
-
-// The library never prints.
-void OnLibraryMessage(j_common_ptr)
-{}
-
-void OnProgress(j_common_ptr common)
-{
-    if (!common->is_decompressor)
-        return;
-    const auto* decompressor = reinterpret_cast<j_decompress_ptr>(common);
-    if (decompressor->input_scan_number > CJpegReader::kMaxScans) {
-        common->err->msg_code = kScanLimitCode;
-        common->err->error_exit(common);
-    }
-}
-
-// The whole rest of the source is handed over at once: libjpeg reads the memory in place.
-void InitSource(j_decompress_ptr decompressor)
-{
-    auto* own = reinterpret_cast<SourceManager*>(decompressor->src);
-    own->manager.next_input_byte = own->source->GetPointer();
-    own->manager.bytes_in_buffer = own->source->Remaining();
-}
-
-// Called only once every byte is used up: the stream ended early. Like libjpeg's own sources we
-// hand over an end-of-image marker and warn; the decoder then finishes the picture from what it
-// has (a marker reached too soon is libjpeg's usual "premature end" warning).
-boolean FillInputBuffer(j_decompress_ptr decompressor)
-{
-    static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
-    WARNMS(decompressor, JWRN_JPEG_EOF);
-    decompressor->src->next_input_byte = kEndOfImage;
-    decompressor->src->bytes_in_buffer = sizeof kEndOfImage;
-    return TRUE;
-}
-
-void SkipInputData(j_decompress_ptr decompressor, long count)
-{
-    if (count <= 0)
-        return;
-    jpeg_source_mgr* manager = decompressor->src;
-    while (static_cast<unsigned long>(count) > manager->bytes_in_buffer) {
-        count -= static_cast<long>(manager->bytes_in_buffer);
-        FillInputBuffer(decompressor);
-    }
-    manager->next_input_byte += count;
-    manager->bytes_in_buffer -= static_cast<size_t>(count);
-}
-
-void TermSource(j_decompress_ptr)
-{}
-
-// The thin wrappers: each sets the point error_exit jumps back to and makes one library call.
-// They return false when the library failed (its message code is then in the error manager).
-// Nothing with a destructor lives in these frames, and no C++ exception passes through libjpeg.
-bool TryCreate(j_decompress_ptr decompressor)
-{
-    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
-        return false;
-    jpeg_create_decompress(decompressor);
-    return true;
-}
-
-bool TryAllocSource(j_decompress_ptr decompressor)
-{
-    auto* common = reinterpret_cast<j_common_ptr>(decompressor);
-    if (setjmp(ErrorOf(common)->jump) != 0)
-        return false;
-    decompressor->src = static_cast<jpeg_source_mgr*>(
-        decompressor->mem->alloc_small(common, JPOOL_PERMANENT, sizeof(SourceManager)));
-    return true;
-}
-
-bool TryReadHeader(j_decompress_ptr decompressor)
-{
-    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
-        return false;
-    jpeg_read_header(decompressor, TRUE);
-    return true;
-}
-
-bool TryCalcOutputDimensions(j_decompress_ptr decompressor)
-{
-    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
-        return false;
-    jpeg_calc_output_dimensions(decompressor);
-    return true;
-}
-
-bool TryStartDecompress(j_decompress_ptr decompressor)
-{
-    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
-        return false;
-    jpeg_start_decompress(decompressor);
-    return true;
-}
-
-bool TryReadScanline(j_decompress_ptr decompressor, JSAMPARRAY rows)
-{
-    if (setjmp(ErrorOf(reinterpret_cast<j_common_ptr>(decompressor))->jump) != 0)
-        return false;
-    jpeg_read_scanlines(decompressor, rows, 1);
-    return true;
-}
+constexpr int kDensityDotsPerInch = 1;
+constexpr int kDensityDotsPerCentimetre = 2;
 
 // How a decoded sample becomes a surface pixel.
 enum class PixelLayout
@@ -218,11 +104,27 @@ void ConvertPixels(PixelLayout layout, int components, const uint8_t* line, uint
 
 } // namespace
 
+// One decode's scratch: a scanline as libjpeg delivers it and, for each surface column, the
+// scanline column it shows.
+struct CJpegReader::Scanlines
+{
+    PixelLayout layout;
+    int components;
+    std::vector<uint8_t> line;
+    std::vector<uint32_t> columns;
+};
+
 CJpegReader::CJpegReader()
 {
     std::memset(&m_decompressor, 0, sizeof m_decompressor);
     std::memset(&m_errorManager, 0, sizeof m_errorManager);
     std::memset(&m_progress, 0, sizeof m_progress);
+}
+
+template <class Work> void CJpegReader::RunLibrary(Work work)
+{
+    if (!CallLibrary(&m_decompressor, work))
+        RaiseLibraryError();
 }
 
 void CJpegReader::RaiseLibraryError() const
@@ -231,42 +133,28 @@ void CJpegReader::RaiseLibraryError() const
     // Running out of the memory budget shows as "no backing store": libjpeg would have
     // swapped the coefficient buffer to disk.
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextLibrary, 51);
-    RaiseError(IDS_ERR_BAD_DATA, kModuleJpeg, kContextLibrary, 53);
-}
-
-void CJpegReader::InstallSource(CByteSource* source)
-{
-    if (m_decompressor.src == nullptr && !TryAllocSource(&m_decompressor))
-        RaiseLibraryError();
-    auto* own = reinterpret_cast<SourceManager*>(m_decompressor.src);
-    own->manager.init_source = InitSource;
-    own->manager.fill_input_buffer = FillInputBuffer;
-    own->manager.skip_input_data = SkipInputData;
-    own->manager.resync_to_restart = jpeg_resync_to_restart;
-    own->manager.term_source = TermSource;
-    own->manager.next_input_byte = nullptr;
-    own->manager.bytes_in_buffer = 0;
-    own->source = source;
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextLibrary, kLineLibraryOutOfMemory);
+    RaiseError(IDS_ERR_BAD_DATA, kModuleJpeg, kContextLibrary, kLineLibraryBadData);
 }
 
 void CJpegReader::Open(CByteSource* source, ImageInfo* info)
 {
     Close();
-    m_decompressor.err = jpeg_std_error(&m_errorManager.manager);
-    m_errorManager.manager.error_exit = OnLibraryError;
-    m_errorManager.manager.output_message = OnLibraryMessage;
+    j_decompress_ptr d = &m_decompressor;
+    InstallJpegErrors(d, &m_errorManager);
     m_created = true;
-    if (!TryCreate(&m_decompressor))
-        RaiseLibraryError();
-    m_progress.progress_monitor = OnProgress;
-    m_decompressor.progress = &m_progress;
-    InstallSource(source);
-    if (!TryReadHeader(&m_decompressor))
-        RaiseLibraryError();
-    if (info == nullptr)
-        return;
+    RunLibrary([d] { jpeg_create_decompress(d); });
+    InstallScanLimit(d, &m_progress);
+    RunLibrary([d, source] {
+        InstallJpegSource(d, source);
+        jpeg_read_header(d, TRUE);
+    });
+    if (info != nullptr)
+        FillImageInfo(info);
+}
 
+void CJpegReader::FillImageInfo(ImageInfo* info) const
+{
     const bool gray = m_decompressor.out_color_space == JCS_GRAYSCALE;
     info->format = FormatJpeg;
     info->width = static_cast<int32_t>(m_decompressor.image_width);
@@ -279,10 +167,10 @@ void CJpegReader::Open(CByteSource* source, ImageInfo* info)
     info->palette.count = 0;
     const int32_t densityX = m_decompressor.X_density;
     const int32_t densityY = m_decompressor.Y_density;
-    if (m_decompressor.density_unit == 1) {
+    if (m_decompressor.density_unit == kDensityDotsPerInch) {
         info->resolutionX = densityX;
         info->resolutionY = densityY;
-    } else if (m_decompressor.density_unit == 2) {
+    } else if (m_decompressor.density_unit == kDensityDotsPerCentimetre) {
         // Dots per centimetre to dots per inch, rounded to the nearest, halves up.
         info->resolutionX = (densityX * 254 + 50) / 100;
         info->resolutionY = (densityY * 254 + 50) / 100;
@@ -292,7 +180,7 @@ void CJpegReader::Open(CByteSource* source, ImageInfo* info)
 void CJpegReader::GetFrameInfo(CByteSource*, FrameInfo* frame, int)
 {
     if (!m_created)
-        RaiseError(IDS_ERR_FAILED, kModuleJpeg, kContextState, 183);
+        RaiseError(IDS_ERR_FAILED, kModuleJpeg, kContextState, kLineInfoNotOpen);
     frame->interlaced = 0;
     frame->userInput = 0;
     frame->delay = 0;
@@ -306,7 +194,7 @@ void CJpegReader::GetFrameInfo(CByteSource*, FrameInfo* frame, int)
 void CJpegReader::DecodeFrame(CByteSource*, FrameInfo* frame, int, int quick)
 {
     if (!m_created)
-        RaiseError(IDS_ERR_FAILED, kModuleJpeg, kContextState, 202);
+        RaiseError(IDS_ERR_FAILED, kModuleJpeg, kContextState, kLineDecodeNotOpen);
     RECT crop;
     if (!IntersectRect(&crop, &frame->rect, &frame->region))
         return;
@@ -327,6 +215,67 @@ void CJpegReader::DecodeFrame(CByteSource*, FrameInfo* frame, int, int quick)
     }
 }
 
+void CJpegReader::DecodeCrop(FrameInfo* frame, Crop crop, int quick)
+{
+    const bool gray = m_decompressor.out_color_space == JCS_GRAYSCALE;
+    const int32_t bytesPerPixel = gray ? 1 : 3;
+    if (frame->bytesPerPixel != bytesPerPixel)
+        RaiseError(IDS_ERR_BAD_ARGUMENT, kModuleJpeg, kContextDecode, kLineWrongSurfaceDepth);
+    if (gray && frame->palette != nullptr) {
+        frame->palette->version = kPaletteVersion;
+        frame->palette->count = 256;
+        for (int i = 0; i < 256; ++i)
+            frame->palette->entries[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                                          static_cast<uint8_t>(i), 0};
+    }
+    int64_t imageWidth = m_decompressor.image_width;
+    int64_t imageHeight = m_decompressor.image_height;
+    StartDecode(*frame, quick, &crop, &imageWidth, &imageHeight);
+
+    Scanlines lines;
+    lines.components = m_decompressor.output_components;
+    lines.layout = LayoutFor(m_decompressor, bytesPerPixel);
+    const uint64_t lineBytes =
+        static_cast<uint64_t>(lines.components) * m_decompressor.output_width;
+    if (lineBytes > GetDecodeLimits().maxSurfaceBytes)
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, kLineScanlineTooLong);
+    const int64_t dstW = frame->surfaceWidth;
+    try {
+        lines.line.resize(static_cast<size_t>(lineBytes));
+        lines.columns.resize(static_cast<size_t>(dstW));
+    } catch (const std::bad_alloc&) {
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, kLineScanlineMemory);
+    }
+    for (int64_t x = 0; x < dstW; ++x)
+        lines.columns[static_cast<size_t>(x)] =
+            static_cast<uint32_t>(crop.x + x * crop.width / dstW);
+    const bool direct = crop.height == frame->surfaceHeight &&
+                        frame->surfaceHeight == imageHeight && crop.width == dstW &&
+                        dstW == imageWidth;
+    PlaceScanlines(frame, crop, direct, &lines);
+}
+
+void CJpegReader::StartDecode(const FrameInfo& frame, int quick, Crop* crop, int64_t* imageWidth,
+                              int64_t* imageHeight)
+{
+    if (quick != 0) {
+        m_decompressor.dct_method = JDCT_ISLOW;
+        m_decompressor.do_fancy_upsampling = FALSE;
+        m_decompressor.do_block_smoothing = FALSE;
+    }
+    if (static_cast<uint64_t>(*imageWidth) * static_cast<uint64_t>(*imageHeight) >
+        GetDecodeLimits().maxImagePixels)
+        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextLibrary, kLinePictureTooLarge);
+    ChooseReduction(frame, crop, imageWidth, imageHeight);
+    // Colour output comes as blue, green, red straight from libjpeg: the same samples as its
+    // red, green, blue, without a second pass over every row.
+    if (m_decompressor.out_color_space == JCS_RGB)
+        m_decompressor.out_color_space = JCS_EXT_BGR;
+    SetMemoryBudget(frame);
+    j_decompress_ptr d = &m_decompressor;
+    RunLibrary([d] { jpeg_start_decompress(d); });
+}
+
 void CJpegReader::ChooseReduction(const FrameInfo& frame, Crop* crop, int64_t* imageWidth,
                                   int64_t* imageHeight)
 {
@@ -342,8 +291,8 @@ void CJpegReader::ChooseReduction(const FrameInfo& frame, Crop* crop, int64_t* i
     m_decompressor.scale_denom = static_cast<unsigned>(d);
     if (d <= 1)
         return;
-    if (!TryCalcOutputDimensions(&m_decompressor))
-        RaiseLibraryError();
+    j_decompress_ptr decompressor = &m_decompressor;
+    RunLibrary([decompressor] { jpeg_calc_output_dimensions(decompressor); });
     // libjpeg picks the smallest scale it supports that is not below 1/d, so the reduced
     // picture is never smaller than the surface.
     *imageWidth = m_decompressor.output_width;
@@ -365,97 +314,55 @@ void CJpegReader::SetMemoryBudget(const FrameInfo& frame)
     m_decompressor.mem->max_memory_to_use = static_cast<long>(remaining);
 }
 
-void CJpegReader::ReadScanline(uint8_t* row)
+// Surface row y shows scanline crop.y + y * crop.height / surfaceHeight. Scanlines above the
+// crop and between the rows wanted are read past; those after the last one wanted are never
+// read.
+void CJpegReader::PlaceScanlines(FrameInfo* frame, const Crop& crop, bool direct, Scanlines* lines)
 {
-    JSAMPROW rows[1] = {row};
-    if (!TryReadScanline(&m_decompressor, rows))
-        RaiseLibraryError();
-}
-
-void CJpegReader::SkipScanlines(JDIMENSION count, uint8_t* row)
-{
-    for (JDIMENSION i = 0; i < count; ++i)
-        ReadScanline(row);
-}
-
-void CJpegReader::DecodeCrop(FrameInfo* frame, Crop crop, int quick)
-{
-    const bool gray = m_decompressor.out_color_space == JCS_GRAYSCALE;
-    const int32_t bytesPerPixel = gray ? 1 : 3;
-    if (frame->bytesPerPixel != bytesPerPixel)
-        RaiseError(IDS_ERR_BAD_ARGUMENT, kModuleJpeg, kContextDecode, 211);
-    if (gray && frame->palette != nullptr) {
-        frame->palette->version = kPaletteVersion;
-        frame->palette->count = 256;
-        for (int i = 0; i < 256; ++i)
-            frame->palette->entries[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i),
-                                          static_cast<uint8_t>(i), 0};
-    }
-    if (quick != 0) {
-        m_decompressor.dct_method = JDCT_ISLOW;
-        m_decompressor.do_fancy_upsampling = FALSE;
-        m_decompressor.do_block_smoothing = FALSE;
-    }
-    int64_t imageWidth = m_decompressor.image_width;
-    int64_t imageHeight = m_decompressor.image_height;
-    if (static_cast<uint64_t>(imageWidth) * static_cast<uint64_t>(imageHeight) >
-        GetDecodeLimits().maxImagePixels)
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextLibrary, 236);
-    ChooseReduction(*frame, &crop, &imageWidth, &imageHeight);
-    // Colour output comes as blue, green, red straight from libjpeg: the same samples as its
-    // red, green, blue, without a second pass over every row.
-    if (m_decompressor.out_color_space == JCS_RGB)
-        m_decompressor.out_color_space = JCS_EXT_BGR;
-    SetMemoryBudget(*frame);
-    if (!TryStartDecompress(&m_decompressor))
-        RaiseLibraryError();
-
-    const int components = m_decompressor.output_components;
-    const PixelLayout layout = LayoutFor(m_decompressor, bytesPerPixel);
-    const uint64_t lineBytes = static_cast<uint64_t>(components) * m_decompressor.output_width;
-    if (lineBytes > GetDecodeLimits().maxSurfaceBytes)
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, 240);
-    std::vector<uint8_t> line;
-    std::vector<uint32_t> columns;
     const int64_t dstW = frame->surfaceWidth;
     const int64_t dstH = frame->surfaceHeight;
-    try {
-        line.resize(static_cast<size_t>(lineBytes));
-        columns.resize(static_cast<size_t>(dstW));
-    } catch (const std::bad_alloc&) {
-        RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleJpeg, kContextDecode, 246);
-    }
-    for (int64_t x = 0; x < dstW; ++x)
-        columns[static_cast<size_t>(x)] = static_cast<uint32_t>(crop.x + x * crop.width / dstW);
-
+    const int32_t bytesPerPixel = frame->bytesPerPixel;
     const size_t stride = static_cast<size_t>(dstW + frame->rowPad) * bytesPerPixel;
     const size_t rowBytes = static_cast<size_t>(dstW) * bytesPerPixel;
-    const bool direct =
-        crop.height == dstH && dstH == imageHeight && crop.width == dstW && dstW == imageWidth;
-    const bool inPlace = direct && (layout == PixelLayout::Gray || layout == PixelLayout::Bgr);
-    uint8_t* const bits = frame->bits;
+    const bool inPlace =
+        direct && (lines->layout == PixelLayout::Gray || lines->layout == PixelLayout::Bgr);
+    uint8_t* const line = lines->line.data();
 
-    SkipScanlines(static_cast<JDIMENSION>(crop.y), line.data());
+    SkipScanlines(static_cast<JDIMENSION>(crop.y), line);
     int64_t previous = -1;
     for (int64_t y = 0; y < dstH; ++y) {
-        uint8_t* out = bits + stride * static_cast<size_t>(y);
+        uint8_t* out = frame->bits + stride * static_cast<size_t>(y);
         const int64_t wanted = crop.y + y * crop.height / dstH;
         if (wanted == previous) {
             // One scanline serves several surface rows: decode it once, copy its row.
             std::memcpy(out, out - stride, rowBytes);
             continue;
         }
-        SkipScanlines(static_cast<JDIMENSION>(wanted - m_decompressor.output_scanline),
-                      line.data());
+        SkipScanlines(static_cast<JDIMENSION>(wanted - m_decompressor.output_scanline), line);
         if (inPlace) {
             ReadScanline(out);
         } else {
-            ReadScanline(line.data());
-            ConvertPixels(layout, components, line.data(), out, columns.data(),
+            ReadScanline(line);
+            ConvertPixels(lines->layout, lines->components, line, out, lines->columns.data(),
                           static_cast<size_t>(dstW));
         }
         previous = wanted;
     }
+}
+
+void CJpegReader::ReadScanline(uint8_t* row)
+{
+    j_decompress_ptr d = &m_decompressor;
+    RunLibrary([d, row] {
+        JSAMPROW rows[1] = {row};
+        jpeg_read_scanlines(d, rows, 1);
+    });
+}
+
+void CJpegReader::SkipScanlines(JDIMENSION count, uint8_t* row)
+{
+    for (JDIMENSION i = 0; i < count; ++i)
+        ReadScanline(row);
 }
 
 void CJpegReader::Close()

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "imaging/readers/ImageReader.h"
+#include "imaging/readers/JpegLibrary.h"
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 
@@ -14,8 +14,8 @@
 // source's current position (so a thumbnail inside a file can be decoded by seeking to it first)
 // and hands libjpeg the rest of the source without copying; the source's position never moves.
 //
-// libjpeg reports errors through error_exit, which here jumps back to the thin wrapper around the
-// library call that is running; the wrapper's caller then throws the CZEPException. No C++
+// libjpeg reports errors through error_exit, which jumps back to the guard around the library
+// call that is running (JpegLibrary.h); the guard's caller then throws the CZEPException. No C++
 // exception ever crosses libjpeg's own frames. A damaged or truncated scan is not an error:
 // libjpeg's warnings let the decode go on to the last row, as djpeg does, and a fatal error
 // there keeps the rows written so far and the rest of the surface as it was. Lack of memory
@@ -23,9 +23,7 @@
 class CJpegReader final : public CImageReader
 {
 public:
-    // A stream stops as damaged after this many scans: a progressive file of thousands of
-    // tiny scans would otherwise keep the decoder busy for as long as it likes.
-    static constexpr int kMaxScans = 500;
+    static constexpr int kMaxScans = kJpegMaxScans;
 
     CJpegReader();
     ~CJpegReader() override { Close(); }
@@ -43,16 +41,8 @@ public:
     JDIMENSION GetOutputWidth() const noexcept { return m_decompressor.output_width; }
     JDIMENSION GetOutputHeight() const noexcept { return m_decompressor.output_height; }
 
-    // The error manager libjpeg sees: its own record first, then where error_exit jumps to and
-    // the message code it stored.
-    struct ErrorManager
-    {
-        jpeg_error_mgr manager;
-        std::jmp_buf jump;
-        int code;
-    };
-
 private:
+    // The part of the picture to show, in the coordinates of the picture libjpeg delivers.
     struct Crop
     {
         int32_t x;
@@ -60,20 +50,26 @@ private:
         int64_t width;
         int64_t height;
     };
+    struct Scanlines; // the line buffer and column map of one decode (JpegReader.cpp)
 
+    // Runs work (libjpeg calls) inside the library guard; a library failure is raised.
+    template <class Work> void RunLibrary(Work work);
     [[noreturn]] void RaiseLibraryError() const;
-    void InstallSource(CByteSource* source);
+    void FillImageInfo(ImageInfo* info) const;
+    void DecodeCrop(FrameInfo* frame, Crop crop, int quick);
+    // The decode's settings, up to jpeg_start_decompress; crop and the image size become those
+    // of the picture libjpeg will deliver.
+    void StartDecode(const FrameInfo& frame, int quick, Crop* crop, int64_t* imageWidth,
+                     int64_t* imageHeight);
     void ChooseReduction(const FrameInfo& frame, Crop* crop, int64_t* imageWidth,
                          int64_t* imageHeight);
     void SetMemoryBudget(const FrameInfo& frame);
-    void DecodeCrop(FrameInfo* frame, Crop crop, int quick);
+    void PlaceScanlines(FrameInfo* frame, const Crop& crop, bool direct, Scanlines* lines);
     void ReadScanline(uint8_t* row);
     void SkipScanlines(JDIMENSION count, uint8_t* row);
-    void StoreRow(const uint8_t* line, uint8_t* out, const FrameInfo& frame, int64_t firstColumn,
-                  int64_t cropWidth) const;
 
     bool m_created = false;
     jpeg_decompress_struct m_decompressor;
-    ErrorManager m_errorManager;
+    JpegErrorManager m_errorManager;
     jpeg_progress_mgr m_progress;
 };
