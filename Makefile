@@ -3,8 +3,12 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN := -G Ninja
+# Extra configure options for the test, sanitizer and fuzz builds, applied to an existing build folder
+# too: `make test CMAKE_FLAGS=-DJOV_WERROR=ON` is the continuous integration's build.
+CMAKE_FLAGS ?=
 
-.PHONY: all deps run test asan valgrind bench fuzz fuzz-campaign package clean build
+.PHONY: all deps run test asan valgrind bench fuzz fuzz-campaign package clean build format \
+	format-check check-layers
 
 all: build
 
@@ -12,9 +16,10 @@ deps:
 	@./scripts/install-deps
 
 build/build.ninja: | deps
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: deps build/build.ninja
+	$(if $(CMAKE_FLAGS),cmake -S . -B build $(CMAKE_FLAGS))
 	cmake --build build -j $(JOBS)
 
 run: build
@@ -29,9 +34,10 @@ test: build
 
 build-asan/build.ninja: | deps
 	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJOV_SANITIZE=ON \
-		-DJOV_BUILD_BENCH=OFF
+		-DJOV_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 asan: deps build-asan/build.ninja
+	$(if $(CMAKE_FLAGS),cmake -S . -B build-asan $(CMAKE_FLAGS))
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
@@ -40,19 +46,23 @@ asan: deps build-asan/build.ninja
 valgrind: build
 	JOBS=$(JOBS) ./scripts/run-valgrind build
 
+# The benchmarks are off in every other build; their peers are installed only here.
 build-bench/build.ninja: | deps
-	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJOV_BUILD_TESTS=OFF
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJOV_BUILD_TESTS=OFF \
+		-DJOV_BUILD_BENCH=ON
 
 bench: deps build-bench/build.ninja
 	@./scripts/install-deps --bench
+	cmake -S . -B build-bench -DJOV_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./scripts/run-bench build-bench
 
 build-fuzz/build.ninja: | deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DJOV_FUZZ=ON -DJOV_BUILD_TESTS=OFF -DJOV_BUILD_BENCH=OFF -DJOV_BUILD_GUI=OFF
+		-DJOV_FUZZ=ON -DJOV_BUILD_TESTS=OFF -DJOV_BUILD_BENCH=OFF -DJOV_BUILD_GUI=OFF $(CMAKE_FLAGS)
 
 fuzz: deps build-fuzz/build.ninja
+	$(if $(CMAKE_FLAGS),cmake -S . -B build-fuzz $(CMAKE_FLAGS))
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzz build-fuzz
 
@@ -75,6 +85,17 @@ package: deps build-package/build.ninja
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack
 	./scripts/check-package build-package
+
+# Every tracked C++ file through clang-format 14; format-check changes nothing and fails on a
+# difference. check-layers fails on an include that points up the layers.
+format:
+	./scripts/format
+
+format-check:
+	./scripts/format --check
+
+check-layers:
+	./scripts/check-layers
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-package
