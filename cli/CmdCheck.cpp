@@ -4,6 +4,7 @@
 #include "app/FileKind.h"
 #include "app/PictureLoading.h"
 #include "cli/Command.h"
+#include "cli/PictureInput.h"
 #include "cli/Report.h"
 #include "platform/StringTable.h"
 
@@ -31,6 +32,8 @@ std::string WindowText(const TransparentWindow& window)
 
 Verdict CheckTemplate(const std::string& path)
 {
+    if (Failure failure; !CheckInputFile(path, &failure))
+        return {false, ReasonText(failure)};
     const TemplateLoad read = ReadTemplateFile(path);
     if (!read)
         return {false, ReasonText(TemplateFailure(path, read.error))};
@@ -47,6 +50,8 @@ Verdict CheckTemplate(const std::string& path)
 
 Verdict CheckGif(const std::string& path)
 {
+    if (Failure failure; !CheckInputFile(path, &failure))
+        return {false, ReasonText(failure)};
     const GifLoad read = ReadGifFile(path);
     if (!read)
         return {false, ReasonText(GifFailure(path, read.error))};

@@ -5,6 +5,7 @@
 #include "app/PictureLoading.h"
 #include "cli/CliCommon.h"
 #include "cli/Command.h"
+#include "cli/PictureInput.h"
 #include "cli/Report.h"
 #include "platform/File.h"
 #include "platform/SafeFile.h"
@@ -58,6 +59,8 @@ std::string SaveProblem(const std::string& out, uint32_t code)
 bool CreateOne(const CreateOptions& options, const std::string& gif, const std::string& out,
                Failure* failure)
 {
+    if (!CheckInputFile(gif, failure))
+        return false;
     const GifLoad read = ReadGifFile(gif);
     if (!read) {
         *failure = GifFailure(gif, read.error);

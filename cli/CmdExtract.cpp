@@ -2,6 +2,7 @@
 // template by the same rules as the window's Open.
 #include "app/PictureLoading.h"
 #include "cli/Command.h"
+#include "cli/PictureInput.h"
 #include "cli/Report.h"
 #include "platform/SafeFile.h"
 
@@ -15,6 +16,8 @@ int RunExtract(const CCommandLine& line)
 {
     const std::string& input = line.Operand(0);
     const std::string output = line.Value("-o");
+    if (Failure failure; !CheckInputFile(input, &failure))
+        return Fail(failure);
     const TemplateLoad read = ReadTemplateFile(input);
     if (!read)
         return Fail(TemplateFailure(input, read.error));

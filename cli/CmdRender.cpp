@@ -9,6 +9,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
+#include "cli/PictureInput.h"
 #include "cli/Report.h"
 #include "imaging/render/DibSurface.h"
 #include "platform/StringTable.h"
@@ -93,6 +94,8 @@ struct RenderInput
 // centred; a template keeps its own window, fitted to its platform.
 bool ReadInput(const std::string& path, RenderInput* input, Failure* failure)
 {
+    if (!CheckInputFile(path, failure))
+        return false;
     if (OpensAsTemplate(path)) {
         TemplateLoad read = ReadTemplateFile(path);
         if (!read) {

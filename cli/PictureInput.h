@@ -1,6 +1,7 @@
-// The picture that info, frames and thumbnail work on: a picture file as it stands, or the GIF
-// of a template file, which must pass the window's Open rules first. A file that cannot be read,
-// or is too short to hold any picture, is refused here with the same words in every command.
+// The input file every command reads, and the picture that info, frames and thumbnail work on: a
+// picture file as it stands, or the GIF of a template file, which must pass the window's Open rules
+// first. A file that cannot be read, or is too short to hold any picture, is refused here with the
+// same words in every command.
 #pragma once
 
 #include "cli/Report.h"
@@ -20,7 +21,8 @@ struct PictureInput
 };
 
 // False with *failure when the file at path cannot be opened or holds fewer bytes than any
-// picture's signature or the container's magic.
+// picture's signature or the container's magic: the same words for these in every command,
+// before any reader judges the content.
 bool CheckInputFile(const std::string& path, Failure* failure);
 
 // Fills *input for the file at path. False with *failure when the file cannot be opened, holds

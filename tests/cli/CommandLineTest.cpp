@@ -8,6 +8,7 @@
 #include "support/TemplateBuilder.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,6 @@
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
 
 bool FitsEightyColumns(const std::string& text)
 {
@@ -138,10 +127,17 @@ TEST_F(CommandLine, FailuresAreOneLineInTheSameWordsEverywhere)
     };
     const std::string out = dir.Path("out.png");
     for (const auto& f : files) {
-        for (const std::vector<std::string>& call :
-             std::vector<std::vector<std::string>>{{"info", f.file},
-                                                   {"frames", f.file, "-o", dir.Path("frames")},
-                                                   {"thumbnail", f.file, "-o", out}}) {
+        for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
+                 {"info", f.file},
+                 {"frames", f.file, "-o", dir.Path("frames")},
+                 {"thumbnail", f.file, "-o", out},
+                 {"render", f.file, "-o", out},
+                 {"create", f.file, "-o", dir.Path("out.jov")},
+                 {"extract", f.file, "-o", dir.Path("out.gif")}}) {
+            // The GIF reader and the template reader judge what is not a picture in their words.
+            if (f.file == text && call[0] != "info" && call[0] != "frames" &&
+                call[0] != "thumbnail")
+                continue;
             SCOPED_TRACE(call[0] + " " + f.file);
             const ToolRun r = Run(call);
             EXPECT_EQ(r.status, 1);
@@ -172,6 +168,35 @@ TEST_F(CommandLine, JsonFailuresAreOneObjectOnStdout)
     EXPECT_EQ(r.out.rfind("{\"file\": null, \"error\": {\"code\": \"usage\", \"message\": ", 0), 0u)
         << r.out;
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+}
+
+// Every JSON text jovtool writes: one key style, colours as "#RRGGBB".
+TEST_F(CommandLine, JsonKeysAreSnakeCaseAndColoursHex)
+{
+    const Bytes picture = gif::SolidGif(218, 172);
+    const std::string gif = dir.Write("p.gif", picture);
+    const std::string jov = dir.Write("p.jov", MakeTemplate(2, {79, 46, 139, 126}, picture));
+    ASSERT_EQ(Run({"frames", gif, "-o", dir.Path("frames")}).status, 0);
+    const std::string texts[] = {
+        Run({"info", gif, "--json"}).out,
+        Run({"info", jov, "--json"}).out,
+        Run({"thumbnail", gif, "-o", dir.Path("t.png"), "--json"}).out,
+        Run({"info", dir.Path("missing"), "--json"}).out,
+        ReadTextFile(dir.Path("frames/frames.json")),
+    };
+    const std::regex key("\"([^\"]*)\"\\s*:");
+    const std::regex snake("[a-z][a-z0-9_]*");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        int keys = 0;
+        for (auto k = std::sregex_iterator(text.begin(), text.end(), key);
+             k != std::sregex_iterator(); ++k, ++keys)
+            EXPECT_TRUE(std::regex_match((*k)[1].str(), snake)) << (*k)[1];
+        EXPECT_GT(keys, 2);
+    }
+    EXPECT_TRUE(std::regex_search(texts[0], std::regex("\"background\": \"#[0-9A-F]{6}\"")))
+        << texts[0];
 }
 
 TEST_F(CommandLine, BothProgramsSayTheOneVersionTheAboutBoxShows)

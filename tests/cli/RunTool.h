@@ -25,6 +25,19 @@ inline std::string ReadTextFile(const std::string& path)
     return text.str();
 }
 
+// The lines of text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 // Runs jovtool with args, each single-quoted for the shell; stdout and stderr go through files
 // in folder. prefix goes before the command (environment settings, "script" and the like).
 inline ToolRun RunJovtoolIn(const std::string& folder, const std::vector<std::string>& args,
