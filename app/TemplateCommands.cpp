@@ -142,9 +142,17 @@ bool CTemplateDocument::AskToSave()
         return true;
     switch (m_requests.Ask(kMsgAskToSave)) {
     case Answer::Yes:
-        // A failed save stops the calling command, so unsaved work is never thrown away; a
-        // cancelled Save As dialog goes on as if No had been answered.
-        return OnSave() != SaveOutcome::Failed;
+        // The user asked to keep the work: unless it was saved, the calling command stops,
+        // whether the save failed or its Save As dialog was cancelled.
+        switch (OnSave()) {
+        case SaveOutcome::Saved:
+        case SaveOutcome::NothingToSave:
+            return true;
+        case SaveOutcome::Cancelled:
+        case SaveOutcome::Failed:
+            break;
+        }
+        return false;
     case Answer::No:
         return true;
     case Answer::Cancel:

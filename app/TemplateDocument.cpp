@@ -69,6 +69,14 @@ std::pair<int32_t, int32_t> CTemplateDocument::AllowedRange(WindowField field) c
     return {1, ImageHeight() - m_window.y};
 }
 
+std::string CTemplateDocument::AllowedRangeText(WindowField field) const
+{
+    static const char* const kNames[] = {"X", "Y", "W", "H"};
+    const std::pair<int32_t, int32_t> range = AllowedRange(field);
+    return FormatString("%s: %d to %d", kNames[static_cast<size_t>(field)], range.first,
+                        range.second);
+}
+
 RECT CTemplateDocument::WindowRect() const noexcept
 {
     return RECT{m_window.x, m_window.y, m_window.x + m_window.w, m_window.y + m_window.h};
@@ -223,18 +231,23 @@ void CTemplateDocument::OnChange(WindowField field, const char* text)
     if (!HasFlag(kInitialised))
         return;
     int32_t value = 0;
+    const TransparentWindow before = m_window;
     bool accepted = ParseEditNumber(text, &value);
     if (accepted) {
         const std::array<int64_t, 4> v = WithField(m_window, field, value);
         accepted = TrySetWindow(v[0], v[1], v[2], v[3]).empty();
     }
     if (!accepted) {
-        // Refused: the up-down control writes the stored value back into the edit.
+        // Refused: a sound says so, and the up-down control writes the stored value back into
+        // the edit.
+        m_requests.Beep();
         m_requests.SetSpinPosition(field, Field(field));
         return;
     }
     RedrawPreview();
-    MarkModified();
+    // The stored value written back after a refusal passes here too; it changes nothing to save.
+    if (m_window != before)
+        MarkModified();
 }
 
 void CTemplateDocument::StopPlaying()

@@ -102,6 +102,8 @@ public:
     // The values field may take now, the other three staying as they are: X 0 to Wmax - W,
     // Y 0 to Hmax - H, W 1 to Wmax - X, H 1 to Hmax - Y.
     std::pair<int32_t, int32_t> AllowedRange(WindowField field) const noexcept;
+    // AllowedRange as the edits' tooltips give it: "X: 0 to 158".
+    std::string AllowedRangeText(WindowField field) const;
     // (X, Y, X + W, Y + H).
     RECT WindowRect() const noexcept;
     uint32_t ForegroundColour() const noexcept { return m_foreground; }
@@ -148,8 +150,9 @@ public:
     bool LoadGifBytes(std::vector<uint8_t> bytes, const std::string& path);
     SaveOutcome OnSave();
     SaveOutcome OnSaveAs();
-    // Proceed (true) or stop (false). With Modified set, asks; Yes runs OnSave and stops when the
-    // save failed (a cancelled Save As dialog still proceeds); No proceeds; Cancel stops.
+    // Proceed (true) or stop (false). With Modified set, asks; Yes runs OnSave and proceeds only
+    // when it saved (a failed save or a cancelled Save As dialog stops the calling command, so
+    // work the user asked to keep is never thrown away); No proceeds; Cancel stops.
     bool AskToSave();
     // The save writer with its error message. An empty path fails at once, silently.
     bool SaveTemplate(const std::string& path);
@@ -172,8 +175,8 @@ public:
     // UpdateControls.
     void ApplyPlatform(bool pocketPC);
     // An edit's text changed. With Initialised set, the text is judged: accepted values are
-    // stored (RedrawPreview, MarkModified); a refused one puts the stored value back through the
-    // up-down control.
+    // stored (RedrawPreview, MarkModified); a refused one beeps and puts the stored value back
+    // through the up-down control.
     void OnChange(WindowField field, const char* text);
     void OnChangeX(const char* text) { OnChange(WindowField::X, text); }
     void OnChangeY(const char* text) { OnChange(WindowField::Y, text); }

@@ -80,6 +80,8 @@ public:
     virtual void MoveFocusOffSave() = 0;
     // Give the keyboard focus to the Play/Stop button.
     virtual void FocusPlayButton() = 0;
+    // The platform's short sound for a keystroke the edits refused.
+    virtual void Beep() = 0;
     // The animation timer (kAnimationTimerId, every kAnimationPeriodMs); each tick calls
     // CTemplateDocument::OnTimer.
     virtual void StartTimer() = 0;
@@ -115,6 +117,7 @@ public:
     void SetSpinPosition(WindowField, int32_t) override {}
     void MoveFocusOffSave() override {}
     void FocusPlayButton() override {}
+    void Beep() override {}
     void StartTimer() override {}
     void StopTimer() override {}
 };

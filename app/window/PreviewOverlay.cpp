@@ -8,10 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
+#include <QRegion>
 
 namespace {
+// The focus line's distance from the overlay's edge: inside the frame's own line, which is drawn
+// at the edge, and well outside the image area centred in the frame.
+constexpr int kFocusInset = 2;
+
 Qt::CursorShape ShapeFor(DragCursor cursor)
 {
     switch (cursor) {
@@ -148,14 +152,17 @@ void CPreviewOverlay::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-// With the keyboard focus, the usual focus mark just inside the frame line, clear of the image.
+// With the keyboard focus, a thin line just inside the frame line, in the highlight colour. It
+// is never drawn over the image area: the picture shows its true colours, focused or not (a
+// style's focus mark may tint what it covers).
 void CPreviewOverlay::paintEvent(QPaintEvent*)
 {
     if (!hasFocus())
         return;
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = rect().adjusted(2, 2, -2, -2);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    const QRect image(PointOfPixel(0, 0), m_dialog.ImageArea().size());
+    painter.setClipRegion(QRegion(rect()).subtracted(QRegion(image)));
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
 }

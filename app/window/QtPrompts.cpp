@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "app/window/AboutDlg.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
@@ -127,16 +128,16 @@ std::optional<std::string> CQtPrompts::ChooseFileToSave(QWidget* owner,
     return PathFromDialog(dialog);
 }
 
-PromptAnswer CQtPrompts::Ask(QWidget* owner, const std::string& text)
+Answer CQtPrompts::Ask(QWidget* owner, const std::string& text)
 {
     std::unique_ptr<QMessageBox> box(CreateQuestionBox(owner, text));
     switch (box->exec()) {
     case QMessageBox::Yes:
-        return PromptAnswer::Yes;
+        return Answer::Yes;
     case QMessageBox::No:
-        return PromptAnswer::No;
+        return Answer::No;
     default:
-        return PromptAnswer::Cancel;
+        return Answer::Cancel;
     }
 }
 
@@ -159,4 +160,9 @@ void CQtPrompts::ShowAbout(QWidget* owner)
 {
     CAboutDlg about(owner);
     about.exec();
+}
+
+void CQtPrompts::Beep(QWidget*)
+{
+    QApplication::beep();
 }

@@ -14,10 +14,11 @@ public:
     std::optional<std::string> ChooseFileToSave(QWidget* owner, const std::string& defaultName,
                                                 const char* defaultExtension,
                                                 const char* filter) override;
-    PromptAnswer Ask(QWidget* owner, const std::string& text) override;
+    Answer Ask(QWidget* owner, const std::string& text) override;
     void ShowError(QWidget* owner, const std::string& text) override;
     std::optional<uint32_t> ChooseColour(QWidget* owner, uint32_t current) override;
     void ShowAbout(QWidget* owner) override;
+    void Beep(QWidget* owner) override;
 };
 
 // Colours pass through the system as 0x00BBGGRR.

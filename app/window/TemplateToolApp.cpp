@@ -103,6 +103,12 @@ std::string CTemplateToolApp::MissingDisplayReason()
     return std::string();
 }
 
+void CTemplateToolApp::SetApplicationNames()
+{
+    QApplication::setApplicationName(QStringLiteral("templatetool"));
+    QApplication::setDesktopFileName(QStringLiteral("templatetool"));
+}
+
 int CTemplateToolApp::Run(int argc, char** argv)
 {
     if (!NamesPlatform(argc, argv)) {
@@ -124,11 +130,7 @@ int CTemplateToolApp::Run(int argc, char** argv)
         return 2;
     }
     const std::optional<std::string>& startFile = arguments.file;
-    QApplication::setApplicationName(QStringLiteral("templatetool"));
-    // The title bar shows the display name after a title unless the title already ends with it;
-    // every caption of ours does.
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-    QApplication::setDesktopFileName(QStringLiteral("templatetool"));
+    SetApplicationNames();
 
     CQtPrompts prompts;
     CTemplateToolDlg window(prompts);

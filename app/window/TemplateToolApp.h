@@ -12,6 +12,11 @@ public:
     // Qt's abort.
     static std::string MissingDisplayReason();
 
+    // The application's names for the desktop (the program and its desktop entry). No display
+    // name is set: Qt would append it to every caption that does not end with it, and each
+    // caption of ours is exactly as written ("About...", "Open", the message boxes' title).
+    static void SetApplicationNames();
+
     // Runs the program: 0 when the window was closed normally, non-zero when it could not start.
     // argv may hold Qt's own options (-platform, -display, ...) and one file, a GIF or a template,
     // which is opened at start as the file dialogs would open it.

@@ -104,7 +104,8 @@ void CTemplateToolDlg::CreateCommandControls()
     m_smartPhone = Place(IDC_SMARTPHONE, new QRadioButton(QStringLiteral("For Smar&tPhone"), this),
                          DluRect(80, 4, 68, 10));
     m_previewFrame = Place(IDC_PREVIEW_FRAME, new CPreviewFrame(this), DluRect(4, 16, 180, 168));
-    m_play = button(IDC_PLAY, "&Preview", DluRect(4, 189, 50, 14));
+    // Labelled as UpdateControls labels it at rest, so nothing is replaced at start-up.
+    m_play = button(IDC_PLAY, kPlayLabel, DluRect(4, 189, 50, 14));
     m_merge = Place(IDC_MERGE, new QCheckBox(QStringLiteral("&Merge with the sample photo"), this),
                     DluRect(58, 192, 124, 10));
 }
@@ -191,6 +192,8 @@ void CTemplateToolDlg::ConnectControls()
         connect(m_edits[i], &QLineEdit::textChanged, this, [this, field](const QString& text) {
             m_document.OnChange(field, text.toUtf8().constData());
         });
+        // A key the digits-only gate refuses never reaches the handler; it sounds all the same.
+        connect(m_edits[i], &QLineEdit::inputRejected, this, [this] { Beep(); });
     }
 }
 
@@ -268,14 +271,7 @@ bool CTemplateToolDlg::ChooseColour(Swatch, uint32_t current, uint32_t* chosen)
 
 Answer CTemplateToolDlg::Ask(const std::string& text)
 {
-    switch (m_prompts.Ask(this, text)) {
-    case PromptAnswer::Yes:
-        return Answer::Yes;
-    case PromptAnswer::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
+    return m_prompts.Ask(this, text);
 }
 
 void CTemplateToolDlg::ShowError(const std::string& text)
@@ -344,8 +340,20 @@ void CTemplateToolDlg::RenderPreview()
     ::RenderPreview(m_document.GetPreviewState(), m_samplePhoto.get(), m_picture.get());
 }
 
+void CTemplateToolDlg::UpdateRangeTips()
+{
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        const QString tip =
+            QString::fromStdString(m_document.AllowedRangeText(static_cast<WindowField>(i)));
+        m_edits[i]->setToolTip(tip);
+        m_spins[i]->setToolTip(tip);
+    }
+}
+
 void CTemplateToolDlg::RedrawPreview()
 {
+    // Every change of the window or the platform is redrawn, so the ranges follow here.
+    UpdateRangeTips();
     RenderPreview();
     // Only the image area is painted again, at once, from the finished picture: no erase, no
     // flicker while playing.
@@ -376,6 +384,11 @@ void CTemplateToolDlg::MoveFocusOffSave()
     if (focusWidget() == m_save) {
         m_loadGif->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void CTemplateToolDlg::Beep()
+{
+    m_prompts.Beep(this);
 }
 
 void CTemplateToolDlg::FocusPlayButton()

@@ -114,6 +114,7 @@ public:
     void SetSpinPosition(WindowField field, int32_t position) override;
     void MoveFocusOffSave() override;
     void FocusPlayButton() override;
+    void Beep() override;
     void StartTimer() override;
     void StopTimer() override;
 
@@ -141,6 +142,8 @@ private:
     void SetTabOrder();
     CUpDownCtrl* Spin(WindowField field) const;
     void RenderPreview();
+    // Each edit and its up-down control tell the range allowed now, as a tooltip.
+    void UpdateRangeTips();
 
     CWindowPrompts& m_prompts;
     CTemplateDocument m_document;

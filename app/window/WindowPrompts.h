@@ -4,18 +4,13 @@
 // Paths are bytes as the file system knows them; texts are UTF-8.
 #pragma once
 
+#include "app/WindowRequests.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 class QWidget;
-
-enum class PromptAnswer
-{
-    Yes,
-    No,
-    Cancel,
-};
 
 class CWindowPrompts
 {
@@ -32,10 +27,13 @@ public:
                                                         const char* defaultExtension,
                                                         const char* filter) = 0;
     // Yes, No and Cancel with the information icon; Yes is the default, Escape is Cancel.
-    virtual PromptAnswer Ask(QWidget* owner, const std::string& text) = 0;
+    virtual Answer Ask(QWidget* owner, const std::string& text) = 0;
     // OK with the error icon.
     virtual void ShowError(QWidget* owner, const std::string& text) = 0;
     // A colour 0x00BBGGRR, starting from current; nothing when cancelled.
     virtual std::optional<uint32_t> ChooseColour(QWidget* owner, uint32_t current) = 0;
     virtual void ShowAbout(QWidget* owner) = 0;
+    // Not a dialog, but the window's one other signal to the user: the platform's beep for a
+    // refused keystroke.
+    virtual void Beep(QWidget* owner) = 0;
 };

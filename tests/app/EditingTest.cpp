@@ -61,6 +61,7 @@ struct KeystrokeCase
     WindowField field;
     const char* typed;
     RECT expected; // the window afterwards
+    int beeps;     // keystrokes refused
 };
 
 void PrintTo(const KeystrokeCase& c, std::ostream* os)
@@ -80,24 +81,55 @@ TEST_P(Keystrokes, AreJudgedOneByOne)
     EXPECT_EQ(doc.WindowRect(), c.expected);
     // A refused value is put back: the edit always shows what is stored.
     EXPECT_EQ(requests.Edit(c.field), std::to_string(doc.Field(c.field)));
+    // Each refused keystroke is heard, and changes nothing there is to save.
+    EXPECT_EQ(requests.beeps, c.beeps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, Keystrokes,
     ::testing::Values(
-        KeystrokeCase{"ZeroWidthRefused", WindowField::W, "0", {79, 46, 139, 126}},
-        KeystrokeCase{"ZeroHeightRefused", WindowField::H, "0", {79, 46, 139, 126}},
-        KeystrokeCase{"X158Fits", WindowField::X, "158", {158, 46, 218, 126}},
-        KeystrokeCase{"X159TooFarRight", WindowField::X, "159", {15, 46, 75, 126}},
-        KeystrokeCase{"X100PassesThrough1And10", WindowField::X, "100", {100, 46, 160, 126}},
-        KeystrokeCase{"Y92Fits", WindowField::Y, "92", {79, 92, 139, 172}},
-        KeystrokeCase{"Y93TooLow", WindowField::Y, "93", {79, 9, 139, 89}},
-        KeystrokeCase{"W139Fits", WindowField::W, "139", {79, 46, 218, 126}},
-        KeystrokeCase{"W140TooWide", WindowField::W, "140", {79, 46, 93, 126}},
-        KeystrokeCase{"H126Fits", WindowField::H, "126", {79, 46, 139, 172}},
-        KeystrokeCase{"LettersRefused", WindowField::X, "a", {79, 46, 139, 126}},
-        KeystrokeCase{"HugeNumberRefused", WindowField::W, "4294967297", {79, 46, 121, 126}}),
+        KeystrokeCase{"ZeroWidthRefused", WindowField::W, "0", {79, 46, 139, 126}, 1},
+        KeystrokeCase{"ZeroHeightRefused", WindowField::H, "0", {79, 46, 139, 126}, 1},
+        KeystrokeCase{"X158Fits", WindowField::X, "158", {158, 46, 218, 126}, 0},
+        KeystrokeCase{"X159TooFarRight", WindowField::X, "159", {15, 46, 75, 126}, 1},
+        KeystrokeCase{"X100PassesThrough1And10", WindowField::X, "100", {100, 46, 160, 126}, 0},
+        KeystrokeCase{"Y92Fits", WindowField::Y, "92", {79, 92, 139, 172}, 0},
+        KeystrokeCase{"Y93TooLow", WindowField::Y, "93", {79, 9, 139, 89}, 1},
+        KeystrokeCase{"W139Fits", WindowField::W, "139", {79, 46, 218, 126}, 0},
+        KeystrokeCase{"W140TooWide", WindowField::W, "140", {79, 46, 93, 126}, 1},
+        KeystrokeCase{"H126Fits", WindowField::H, "126", {79, 46, 139, 172}, 0},
+        KeystrokeCase{"LettersRefused", WindowField::X, "a", {79, 46, 139, 126}, 1},
+        KeystrokeCase{"HugeNumberRefused", WindowField::W, "4294967297", {79, 46, 121, 126}, 8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentTest, RangeTipsFollowTheOtherValuesAndThePlatform)
+{
+    const auto tips = [this] {
+        return std::array<std::string, 4>{
+            doc.AllowedRangeText(WindowField::X), doc.AllowedRangeText(WindowField::Y),
+            doc.AllowedRangeText(WindowField::W), doc.AllowedRangeText(WindowField::H)};
+    };
+    EXPECT_EQ(tips(), (std::array<std::string, 4>{"X: 0 to 158", "Y: 0 to 92", "W: 1 to 139",
+                                                  "H: 1 to 126"}));
+    requests.Type(WindowField::X, "100");
+    requests.Type(WindowField::H, "20");
+    EXPECT_EQ(tips(), (std::array<std::string, 4>{"X: 0 to 158", "Y: 0 to 152", "W: 1 to 118",
+                                                  "H: 1 to 126"}));
+    doc.ApplyPlatform(false); // SmartPhone: X 100 + W 60 fits 176
+    EXPECT_EQ(tips(), (std::array<std::string, 4>{"X: 0 to 116", "Y: 0 to 160", "W: 1 to 76",
+                                                  "H: 1 to 134"}));
+}
+
+TEST_F(DocumentTest, ARefusedKeystrokeLeavesAnOpenedTemplateUnmodified)
+{
+    OpenTemplate(File("t.jov", MakeTemplate(2, {1, 1, 2, 2}, MakeGif(218, 172))));
+    ASSERT_FALSE(doc.IsModified());
+    requests.Type(WindowField::W, "0");
+    requests.Type(WindowField::H, "0");
+    EXPECT_EQ(requests.beeps, 2);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(requests.controls.saveEnabled);
+}
 
 TEST_F(DocumentTest, AcceptedKeystrokesMarkOnlyALoadedDocumentModified)
 {

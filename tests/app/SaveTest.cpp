@@ -148,13 +148,28 @@ TEST_P(AskToSave, DecidesWhetherTheCommandGoesOn)
         requests.openPaths.push_back(std::string());
     doc.OnLoadGif();
     EXPECT_EQ(requests.openFilters.size(), dialogs + (c.proceeds ? 1 : 0));
+    // Open too; a stopped command leaves the work in place.
+    if (doc.IsModified()) {
+        requests.answers.push_back(c.answer);
+        if (c.savePath != nullptr)
+            requests.savePaths.push_back(*c.savePath == '\0' ? std::string()
+                                                             : dir.Path(c.savePath));
+    }
+    if (c.proceeds)
+        requests.openPaths.push_back(std::string());
+    doc.OnOpenTemplate();
+    EXPECT_EQ(requests.openFilters.size(), dialogs + (c.proceeds ? 2 : 0));
+    if (!c.proceeds) {
+        EXPECT_TRUE(doc.HasFrames());
+        EXPECT_TRUE(doc.IsModified());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AskToSave,
                          ::testing::Values(AskCase{"Cancel", Answer::Cancel, nullptr, false},
                                            AskCase{"No", Answer::No, nullptr, true},
                                            AskCase{"YesAndSaved", Answer::Yes, "saved.jov", true},
-                                           AskCase{"YesButSaveAsCancelled", Answer::Yes, "", true},
+                                           AskCase{"YesButSaveAsCancelled", Answer::Yes, "", false},
                                            AskCase{"YesButSaveFailed", Answer::Yes, "missing/x.jov",
                                                    false}),
                          [](const auto& info) { return std::string(info.param.name); });

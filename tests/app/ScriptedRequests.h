@@ -40,6 +40,7 @@ public:
     bool timerRunning = false;
     int redraws = 0;
     int focusMovedOffSave = 0;
+    int beeps = 0;
 
     std::string& Edit(WindowField field) { return edits[static_cast<size_t>(field)]; }
 
@@ -131,6 +132,7 @@ public:
     }
     void MoveFocusOffSave() override { ++focusMovedOffSave; }
     void FocusPlayButton() override {}
+    void Beep() override { ++beeps; }
     void StartTimer() override { timerRunning = true; }
     void StopTimer() override { timerRunning = false; }
 };

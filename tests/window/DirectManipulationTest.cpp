@@ -146,6 +146,47 @@ TEST_F(DirectManipulation, ArrowKeysNudgeWhileThePreviewHasTheFocus)
     EXPECT_EQ(window->focusWidget(), Overlay()); // the arrows never moved the focus
 }
 
+TEST_F(DirectManipulation, FocusIsAFrameOutsideThePictureThatKeepsItsColours)
+{
+    // A red picture on each platform: every image pixel is painted the same with and without the
+    // focus, and the focus still shows around it. The keyboard has been used to move the focus
+    // before, which is when styles draw their focus marks.
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        GTEST_SKIP() << "the window cannot be made active here";
+    window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    for (const QSize size : {QSize(218, 172), QSize(176, 180)}) {
+        SCOPED_TRACE(size.width());
+        if (window->Document().IsModified())
+            prompts.askAnswers.push_back(Answer::No);
+        LoadGif(WriteFile("red.gif", MakeTestGif(static_cast<uint16_t>(size.width()),
+                                                 static_cast<uint16_t>(size.height()))));
+        ASSERT_EQ(window->ImageArea().size(), size);
+        Button(IDC_LOAD_GIF)->setFocus();
+        ASSERT_FALSE(Overlay()->hasFocus());
+        const QImage unfocused = Screen();
+        Mouse(QEvent::MouseButtonPress, At(2, 2), Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, At(2, 2), Qt::LeftButton, Qt::NoButton);
+        ASSERT_TRUE(Overlay()->hasFocus());
+        const QImage focused = Screen();
+
+        const QRect image = window->ImageArea();
+        const RECT w = window->Document().WindowRect();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPoint at = image.topLeft() + QPoint(x, y);
+                ASSERT_EQ(focused.pixel(at), unfocused.pixel(at)) << x << ", " << y;
+                const bool onOutline = x >= w.left && x < w.right && y >= w.top && y < w.bottom;
+                if (!onOutline) {
+                    ASSERT_EQ(focused.pixel(at), qRgb(255, 0, 0)) << x << ", " << y;
+                }
+            }
+        }
+        const QRect frame = window->Control(IDC_PREVIEW_FRAME)->geometry();
+        EXPECT_NE(focused.copy(frame), unfocused.copy(frame)); // the focus is still visible
+    }
+}
+
 TEST_F(DirectManipulation, NothingMovesWhilePlaying)
 {
     LoadGif(WriteFile("three.gif", MakeTestGif(218, 172, 3)));
@@ -174,18 +215,18 @@ TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
     // Unsaved work: the question comes first; Cancel keeps everything as it was.
     const std::string jov =
         WriteFile("t.jov", MakeTemplate(2, {1, 2, 3, 4}, MakeTestGif(218, 172)));
-    prompts.askAnswers.push_back(PromptAnswer::Cancel);
+    prompts.askAnswers.push_back(Answer::Cancel);
     ASSERT_TRUE(Drop({jov}));
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0], "Do you want to save current settings into a JOV file?");
     EXPECT_EQ(window->Document().Path(), gif);
     // The dropped name does not linger as the answer of the next file dialog.
-    prompts.askAnswers.push_back(PromptAnswer::No); // that Open asks too
+    prompts.askAnswers.push_back(Answer::No); // that Open asks too
     prompts.openAnswers.push_back(std::nullopt);
     Click(IDC_OPEN_TEMPLATE);
     EXPECT_EQ(prompts.openFilters.size(), 1u);
 
-    prompts.askAnswers.push_back(PromptAnswer::No);
+    prompts.askAnswers.push_back(Answer::No);
     ASSERT_TRUE(Drop({jov}));
     EXPECT_EQ(window->windowTitle(), "t.jov - Orvane Caller ID JOV Tool");
     EXPECT_EQ(window->Document().WindowRect(), (RECT{1, 2, 3, 4}));

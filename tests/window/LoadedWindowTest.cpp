@@ -138,13 +138,22 @@ TEST_F(WindowTest, CloseAsksAboutUnsavedWork)
 
     window->show();
     LoadGif(WriteFile("anim.gif", MakeTestGif(218, 172, 1)));
-    prompts.askAnswers.push_back(PromptAnswer::Cancel);
+    prompts.askAnswers.push_back(Answer::Cancel);
     window->close();
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0], "Do you want to save current settings into a JOV file?");
 
-    prompts.askAnswers.push_back(PromptAnswer::No);
+    // Yes, then the Save As dialog cancelled: the user asked to keep the work, so the window
+    // stays open with it.
+    prompts.askAnswers.push_back(Answer::Yes);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(prompts.saveRequests.size(), 1u);
+    EXPECT_TRUE(window->Document().IsModified());
+    prompts.unexpected = 0;
+
+    prompts.askAnswers.push_back(Answer::No);
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Accepted);

@@ -21,7 +21,7 @@ class CScriptedPrompts final : public CWindowPrompts
 public:
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
-    std::deque<PromptAnswer> askAnswers;
+    std::deque<Answer> askAnswers;
     std::deque<std::optional<uint32_t>> colourAnswers;
 
     std::vector<std::string> openFilters;
@@ -30,6 +30,7 @@ public:
     std::vector<std::string> errors;
     std::vector<uint32_t> colourRequests;
     int aboutCount = 0;
+    int beeps = 0;
     int unexpected = 0;
 
     std::optional<std::string> ChooseFileToOpen(QWidget*, const char* filter) override
@@ -44,10 +45,10 @@ public:
         saveRequests.push_back({defaultName, defaultExtension, filter});
         return Next(saveAnswers, std::optional<std::string>());
     }
-    PromptAnswer Ask(QWidget*, const std::string& text) override
+    Answer Ask(QWidget*, const std::string& text) override
     {
         questions.push_back(text);
-        return Next(askAnswers, PromptAnswer::Cancel);
+        return Next(askAnswers, Answer::Cancel);
     }
     void ShowError(QWidget*, const std::string& text) override { errors.push_back(text); }
     std::optional<uint32_t> ChooseColour(QWidget*, uint32_t current) override
@@ -56,6 +57,7 @@ public:
         return Next(colourAnswers, std::optional<uint32_t>());
     }
     void ShowAbout(QWidget*) override { ++aboutCount; }
+    void Beep(QWidget*) override { ++beeps; }
 
 private:
     template <typename T> T Next(std::deque<T>& answers, T fallback)

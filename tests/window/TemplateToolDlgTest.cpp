@@ -101,10 +101,17 @@ TEST_F(WindowTest, EnterAndEscapeDoNothing)
 
 TEST_F(WindowTest, TypingIsJudgedKeystrokeByKeystroke)
 {
-    // 159 + 60 > 218: the third keystroke is refused and the edit shows the stored 15 again.
+    // Each edit and its up-down control tell the range allowed now.
+    EXPECT_EQ(Edit(IDC_EDIT_X)->toolTip(), "X: 0 to 158");
+    EXPECT_EQ(Ctl(IDC_SPIN_X)->toolTip(), "X: 0 to 158");
+    EXPECT_EQ(Ctl(IDC_SPIN_W)->toolTip(), "W: 1 to 139");
+    // 159 + 60 > 218: the third keystroke is refused, heard, and the edit shows the stored 15
+    // again.
     Type(IDC_EDIT_X, "159");
     EXPECT_EQ(window->Document().X(), 15);
     EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "15");
+    EXPECT_EQ(prompts.beeps, 1);
+    EXPECT_EQ(Edit(IDC_EDIT_W)->toolTip(), "W: 1 to 203");
     Type(IDC_EDIT_X, "158");
     EXPECT_EQ(window->Document().X(), 158);
     EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "158");
@@ -113,9 +120,17 @@ TEST_F(WindowTest, TypingIsJudgedKeystrokeByKeystroke)
     EXPECT_EQ(window->Document().W(), 60);
     EXPECT_EQ(Edit(IDC_EDIT_W)->text(), "60");
 
-    // Letters never reach the edit.
+    EXPECT_EQ(prompts.beeps, 2);
+
+    // Letters never reach the edit, and sound as refused.
     QTest::keyClicks(Edit(IDC_EDIT_H), "x");
     EXPECT_EQ(Edit(IDC_EDIT_H)->text(), "80");
+    EXPECT_EQ(prompts.beeps, 3);
+    // The other platform's ranges once it is chosen.
+    Button(IDC_SMARTPHONE)->click();
+    EXPECT_EQ(Edit(IDC_EDIT_X)->toolTip(), "X: 0 to 116");
+    EXPECT_EQ(Ctl(IDC_SPIN_H)->toolTip(), "H: 1 to 134");
+    Button(IDC_POCKET_PC)->click();
 
     // The arrow keys step through the up-down control and its handler.
     Edit(IDC_EDIT_Y)->setFocus();
