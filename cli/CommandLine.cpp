@@ -93,7 +93,9 @@ bool ParseCommandLine(const CommandSpec& spec, const std::vector<std::string>& a
             value = a.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             value = args[++i];
-        } else {
+        }
+        // No option of ours means anything by an empty value; "-o ''" is a slip, not a file.
+        if (o->value != nullptr && value.empty()) {
             *error = "option " + name + " needs a value (" + Placeholder(*o) + ")";
             return false;
         }

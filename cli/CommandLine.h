@@ -4,7 +4,8 @@
 //
 // The rules: options and operands may come in any order; a value follows its option as the next
 // argument ("--window 1,2,3,4", even when it starts with '-') or after '=' ("--window=1,2,3,4");
-// "--" ends the options; a lone "-" is an operand; an option given twice keeps its last value.
+// "--" ends the options; a lone "-" is an operand; an option given twice keeps its last value; a
+// value is never empty.
 #pragma once
 
 #include <cstddef>

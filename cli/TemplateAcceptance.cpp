@@ -1,5 +1,5 @@
 // Whether a template file is accepted, by the same rules and the same code as the window's Open:
-// the document reads the file quietly and says why it refuses one.
+// the template reader the window uses, which says why it refuses one.
 #include "cli/TemplateAcceptance.h"
 
 #include "app/PictureLoading.h"

@@ -88,6 +88,7 @@ TEST_F(CommandLine, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem)
         const char* message;
     } refused[] = {
         {"missing value", {"render", gif, "-o"}, "option -o needs a value"},
+        {"empty value", {"create", gif, "-o", ""}, "option -o needs a value"},
         {"value for a flag", {"render", gif, "-o", "x.png", "--merge=yes"}, "takes no value"},
         {"unknown option", {"frames", gif, "-o", "d", "--fast"}, "unknown option '--fast'"},
         {"missing option", {"extract", gif}, "-o OUT.gif is required"},
