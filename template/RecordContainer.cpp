@@ -20,17 +20,6 @@ uint32_t PaddingFor(uint64_t length)
 }
 } // namespace
 
-bool CRecordContainer::StartsWithMagic(const char* path)
-{
-    CFileHandle file;
-    if (file.OpenForRead(path) != 0)
-        return false;
-    uint8_t head[4] = {};
-    if (file.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head))
-        return false;
-    return LoadU32LE(head) == kMagic;
-}
-
 uint32_t CRecordContainer::Create(const char* path)
 {
     if (m_state != State::Closed)

@@ -42,10 +42,6 @@ public:
         return ~nonce | (kHeaderMask & ~version);
     }
 
-    // True when the file at path can be read and begins with kMagic: a template told from any
-    // other file by its content alone, without mapping it.
-    static bool StartsWithMagic(const char* path);
-
     CRecordContainer() = default;
     ~CRecordContainer() { Close(); }
     CRecordContainer(const CRecordContainer&) = delete;
