@@ -75,6 +75,15 @@ Bytes ThreeFrameGif()
     return builder.Image(0, 0, "2").Trailer().Build();
 }
 
+// How info and frames describe the frames of ThreeFrameGif, and the end of their JSON.
+const std::string kThreeFramesJson =
+    "[{\"index\": 0, \"rect\": [0, 0, 4, 3], \"delay\": 10, \"disposal\": 1, "
+    "\"transparent\": -1, \"interlaced\": 0}, "
+    "{\"index\": 1, \"rect\": [1, 1, 3, 3], \"delay\": 20, \"disposal\": 2, "
+    "\"transparent\": 3, \"interlaced\": 1}, "
+    "{\"index\": 2, \"rect\": [0, 0, 1, 1], \"delay\": 100, \"disposal\": 0, "
+    "\"transparent\": -1, \"interlaced\": 0}]}\n";
+
 // An RGBA PNG read back through libpng's simple interface; empty when it cannot be read.
 struct Rgba
 {
@@ -155,13 +164,8 @@ TEST_F(ImageCommandsTest, InfoDescribesEveryFrame)
               "{\"file\": \"" + gif.string() +
                   "\", \"format\": \"GIF\", \"width\": 4, \"height\": 3, "
                   "\"frame_count\": 3, \"background\": \"#FFFFFF\", \"bits_per_pixel\": 8, "
-                  "\"frames\": ["
-                  "{\"index\": 0, \"rect\": [0, 0, 4, 3], \"delay\": 10, \"disposal\": 1, "
-                  "\"transparent\": -1, \"interlaced\": 0}, "
-                  "{\"index\": 1, \"rect\": [1, 1, 3, 3], \"delay\": 20, \"disposal\": 2, "
-                  "\"transparent\": 3, \"interlaced\": 1}, "
-                  "{\"index\": 2, \"rect\": [0, 0, 1, 1], \"delay\": 100, \"disposal\": 0, "
-                  "\"transparent\": -1, \"interlaced\": 0}]}\n");
+                  "\"frames\": " +
+                  kThreeFramesJson);
 
     const RunResult text = Run({"info", gif.string()});
     ASSERT_EQ(text.status, 0) << text.err;
@@ -179,13 +183,7 @@ TEST_F(ImageCommandsTest, FramesWritesEachFrameAndItsDescription)
     const RunResult result = Run({"frames", gif.string(), "-o", out.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadText(out / "frames.json"),
-              "{\"width\": 4, \"height\": 3, \"frames\": ["
-              "{\"index\": 0, \"rect\": [0, 0, 4, 3], \"delay\": 10, \"disposal\": 1, "
-              "\"transparent\": -1, \"interlaced\": 0}, "
-              "{\"index\": 1, \"rect\": [1, 1, 3, 3], \"delay\": 20, \"disposal\": 2, "
-              "\"transparent\": 3, \"interlaced\": 1}, "
-              "{\"index\": 2, \"rect\": [0, 0, 1, 1], \"delay\": 100, \"disposal\": 0, "
-              "\"transparent\": -1, \"interlaced\": 0}]}\n");
+              "{\"width\": 4, \"height\": 3, \"frames\": " + kThreeFramesJson);
 
     const Bytes red = {0xFF, 0, 0, 255}, green = {0, 0xFF, 0, 255}, blue = {0, 0, 0xFF, 255};
     const Bytes white = {0xFF, 0xFF, 0xFF, 255}, clear = {0xFF, 0xFF, 0xFF, 0};
