@@ -57,6 +57,41 @@ TEST_F(WindowTest, WrongSizedGifShowsTheSizeMessageAndFreesBothRadios)
     EXPECT_FALSE(Button(IDC_SAVE_AS)->isEnabled());
 }
 
+TEST_F(WindowTest, FailedLoadsLeaveTheLoadedPictureAndEveryControlAsTheyWere)
+{
+    LoadGif(WriteFile("anim.gif", MakeTestGif(176, 180, 2)));
+    ASSERT_TRUE(prompts.errors.empty());
+    const QRect preview = window->Control(IDC_PREVIEW_FRAME)->geometry();
+    const QImage before = Screen().copy(preview);
+    const std::array<std::string, 4> edits = {
+        Edit(IDC_EDIT_X)->text().toStdString(), Edit(IDC_EDIT_Y)->text().toStdString(),
+        Edit(IDC_EDIT_W)->text().toStdString(), Edit(IDC_EDIT_H)->text().toStdString()};
+    const std::string bad = WriteFile("big.gif", MakeTestGif(200, 200, 1));
+    const std::string badTemplate = WriteFile("bad.jov", {'o', 'b', 'r', 'k', 1, 2, 3});
+    for (int i = 0; i < 2; ++i) {
+        prompts.askAnswers.push_back(Answer::No);
+        if (i == 0) {
+            LoadGif(bad);
+        } else {
+            prompts.openAnswers.push_back(badTemplate);
+            Click(IDC_OPEN_TEMPLATE);
+        }
+        ASSERT_EQ(prompts.errors.size(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+        EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+        EXPECT_TRUE(Button(IDC_SAVE_AS)->isEnabled());
+        EXPECT_TRUE(Button(IDC_PLAY)->isEnabled());
+        EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
+        EXPECT_FALSE(Button(IDC_POCKET_PC)->isEnabled());
+        const std::array<std::string, 4> now = {
+            Edit(IDC_EDIT_X)->text().toStdString(), Edit(IDC_EDIT_Y)->text().toStdString(),
+            Edit(IDC_EDIT_W)->text().toStdString(), Edit(IDC_EDIT_H)->text().toStdString()};
+        EXPECT_EQ(now, edits);
+        EXPECT_EQ(Screen().copy(preview), before); // the picture is still there
+    }
+    EXPECT_EQ(prompts.errors[1], "File '" + badTemplate + "' is not a valid JOV file.");
+}
+
 TEST_F(WindowTest, PlaySteppedByTheTimerHandlerAndStopReturnsToFrameZero)
 {
     LoadGif(WriteFile("three.gif", MakeTestGif(218, 172, 3)));
