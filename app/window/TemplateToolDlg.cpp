@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "app/PreviewRenderer.h"
 #include "app/SamplePhoto.h"
+#include "app/window/Accessibility.h"
 #include "app/window/DialogFont.h"
 #include "app/window/DialogUnits.h"
 #include "app/window/FrameControls.h"
@@ -55,6 +56,7 @@ CTemplateToolDlg::CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent)
     SetTabOrder();
     ConnectControls();
     m_overlay = new CPreviewOverlay(*this, *m_previewFrame);
+    NameControls(*this);
     setAcceptDrops(true);
 
     m_timer.setInterval(kAnimationPeriodMs);
@@ -355,6 +357,7 @@ void CTemplateToolDlg::RedrawPreview()
     // Every change of the window or the platform is redrawn, so the ranges follow here.
     UpdateRangeTips();
     RenderPreview();
+    DescribePreview(*this);
     // Only the image area is painted again, at once, from the finished picture: no erase, no
     // flicker while playing.
     m_previewFrame->repaint(m_imageArea.translated(-m_previewFrame->pos()));
