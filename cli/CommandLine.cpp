@@ -44,11 +44,13 @@ bool CheckCounts(const CommandSpec& spec, const CCommandLine& line, std::string*
         return false;
     }
     if (count > operands.max) {
-        *error = operands.max == 0   ? "'" + line.Operand(0) + "' is not an option"
-                 : operands.max == 1 ? std::string("one ") + operands.name +
-                                           " only (also given: '" + line.Operand(1) + "')"
-                                     : std::string("at most ") + std::to_string(operands.max) +
-                                           " " + operands.name + " operands";
+        if (operands.max == 0)
+            *error = "unexpected argument '" + line.Operand(0) + "'";
+        else if (operands.max == 1)
+            *error = std::string("one ") + operands.name + " only (also given: '" +
+                     line.Operand(1) + "')";
+        else
+            *error = "at most " + std::to_string(operands.max) + " " + operands.name + " operands";
         return false;
     }
     for (const OptionSpec& o : spec.options) {
