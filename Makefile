@@ -79,9 +79,11 @@ build-package/build.ninja: | deps
 		-DJOV_BUILD_TESTS=OFF -DJOV_BUILD_BENCH=OFF \
 		-DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+		-DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
+		$(CMAKE_FLAGS)
 
 package: deps build-package/build.ninja
+	$(if $(CMAKE_FLAGS),cmake -S . -B build-package $(CMAKE_FLAGS))
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack
 	./scripts/check-package build-package
