@@ -1,6 +1,6 @@
-// The commands of the template document: Load GIF, Open, Save, Save As and the question whether
-// to save changes. Reading a file is PictureLoading's; the commands show its failures and adopt
-// its successes.
+// The commands of the template document: Load GIF, Open, Save, Save As, the close and the
+// question whether to save changes. Reading a file is PictureLoading's; the commands show its
+// failures and adopt its successes.
 #include "app/Messages.h"
 #include "app/PictureLoading.h"
 #include "app/TemplateDocument.h"
@@ -134,6 +134,11 @@ SaveOutcome CTemplateDocument::OnSaveAs()
     m_requests.UpdateCaption();
     m_requests.UpdateControls();
     return saved ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+bool CTemplateDocument::OnClose()
+{
+    return AskToSave();
 }
 
 bool CTemplateDocument::AskToSave()

@@ -1,5 +1,6 @@
 // The template document: state, the document operations and the editing rules. The commands
-// (Load GIF, Open, Save, Save As) are in TemplateCommands.cpp.
+// (Load GIF, Open, Save, Save As, the close) are in TemplateCommands.cpp, which calls down into
+// this file and never the other way.
 #include "app/TemplateDocument.h"
 
 #include "app/FileNames.h"
@@ -144,11 +145,6 @@ void CTemplateDocument::StartUp()
     SetSpins();
     m_requests.UpdateControls();
     m_flags |= kInitialised;
-}
-
-bool CTemplateDocument::OnClose()
-{
-    return AskToSave();
 }
 
 void CTemplateDocument::FreeImage() noexcept
