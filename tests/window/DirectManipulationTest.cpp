@@ -246,19 +246,29 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
     const std::string noExtension =
         WriteFile("template", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
     const std::string gif = WriteFile("pic", MakeTestGif(218, 172));
-    EXPECT_EQ(CommandForStartFile(jov), FileCommand::OpenTemplate);
-    EXPECT_EQ(CommandForStartFile(noExtension), FileCommand::OpenTemplate);
-    EXPECT_EQ(CommandForStartFile(gif), FileCommand::LoadGif);
-    EXPECT_EQ(CommandForStartFile(folder / "missing.Gif"), FileCommand::LoadGif);
-    // The content decides over the name, for the start file and a drop alike, as in jovtool.
+    // The content decides over the name, for the start file and a drop alike, as in jovtool;
+    // a drop takes only a .gif or .jov name.
     const std::string misnamed =
         WriteFile("template.gif", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
     const std::string gifAsJov = WriteFile("picture.jov", MakeTestGif(218, 172));
-    EXPECT_EQ(CommandForStartFile(misnamed), FileCommand::OpenTemplate);
-    EXPECT_EQ(CommandForDroppedFile(misnamed), FileCommand::OpenTemplate);
-    EXPECT_EQ(CommandForStartFile(gifAsJov), FileCommand::LoadGif);
-    EXPECT_EQ(CommandForDroppedFile(gifAsJov), FileCommand::LoadGif);
-    EXPECT_EQ(CommandForDroppedFile(noExtension), std::nullopt);
+    const struct
+    {
+        std::string path;
+        FileCommand atStart;
+        std::optional<FileCommand> dropped;
+    } files[] = {
+        {jov, FileCommand::OpenTemplate, FileCommand::OpenTemplate},
+        {noExtension, FileCommand::OpenTemplate, std::nullopt},
+        {gif, FileCommand::LoadGif, std::nullopt},
+        {folder / "missing.Gif", FileCommand::LoadGif, FileCommand::LoadGif},
+        {misnamed, FileCommand::OpenTemplate, FileCommand::OpenTemplate},
+        {gifAsJov, FileCommand::LoadGif, FileCommand::LoadGif},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(CommandForStartFile(f.path), f.atStart);
+        EXPECT_EQ(CommandForDroppedFile(f.path), f.dropped);
+    }
 
     const struct
     {
