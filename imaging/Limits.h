@@ -1,6 +1,8 @@
 // Memory bounds of decoding. A single surface (or reader row buffer) may not exceed the surface
 // limit; one LoadFrames call may not exceed the decode limit in total. Hostile headers that
-// declare enormous pictures fail with IDS_ERR_OUT_OF_MEMORY before any large allocation.
+// declare enormous pictures fail with IDS_ERR_OUT_OF_MEMORY before any large allocation. A
+// reader's optional scratch memory (a whole-frame buffer it could do without) is charged to the
+// same total, and a reader that is refused it decodes the slower way instead of failing.
 //
 // The library's own limits suit a general picture library. The template tool runs with tighter
 // ones (kToolDecodeLimits), since a template is 218 x 172 or 176 x 180.
@@ -36,6 +38,38 @@ DecodeLimits TighterLimits(const DecodeLimits& a, const DecodeLimits& b) noexcep
 // previous ones.
 const DecodeLimits& GetDecodeLimits() noexcept;
 DecodeLimits SetDecodeLimits(const DecodeLimits& limits) noexcept;
+
+// A running total of what one load allocates. While it lives it is the budget in force
+// (Current), so that a reader can charge its scratch memory to the load that drives it.
+class CDecodeBudget
+{
+public:
+    explicit CDecodeBudget(uint32_t context) noexcept;
+    ~CDecodeBudget();
+    CDecodeBudget(const CDecodeBudget&) = delete;
+    CDecodeBudget& operator=(const CDecodeBudget&) = delete;
+
+    // Charges bytes. A total past the decode limit raises IDS_ERR_OUT_OF_MEMORY (the decode
+    // module and this budget's context) before the allocation that would pass it.
+    void Spend(uint64_t bytes);
+    // Raises the load's scratch charge to bytes (scratch is reused from frame to frame, so only
+    // its largest size counts). False, and nothing charged, when the total would pass the limit.
+    [[nodiscard]] bool ReserveScratch(uint64_t bytes) noexcept;
+    uint32_t Context() const noexcept { return m_context; }
+
+    // The budget of the load in progress, or null.
+    static CDecodeBudget* Current() noexcept;
+
+private:
+    uint64_t m_used = 0;
+    uint64_t m_scratch = 0;
+    uint32_t m_context;
+    CDecodeBudget* m_previous;
+};
+
+// Whether a reader may hold bytes of scratch memory: one block within the surface limit, charged
+// to the load in progress (outside a load, within the decode limit).
+[[nodiscard]] bool ReserveDecodeScratch(uint64_t bytes) noexcept;
 
 // Puts limits in force for a scope and restores the earlier ones when it ends.
 class CDecodeLimitScope

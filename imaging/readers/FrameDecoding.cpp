@@ -18,7 +18,8 @@ constexpr uint32_t kContextReadInfoFromFile = 18;
 constexpr uint32_t kContextLoadFrames = 144;
 constexpr uint32_t kContextLoadFramesScaled = 146;
 constexpr uint32_t kContextLoadFramesFromFile = 104;
-// Diagnostic line numbers of the raise sites.
+// Diagnostic line numbers of the raise sites; an extent past 32 bits counts as over the budget,
+// with the budget's own number (Limits.cpp).
 constexpr uint32_t kLineReadInfoBadArgument = 212;
 constexpr uint32_t kLineLoadBadArgument = 1012;
 constexpr uint32_t kLineNoFrames = 1031;
@@ -29,28 +30,6 @@ constexpr uint32_t kLineFromFileBadArgument = 1212;
 
 // What one frame costs besides its pixels: its array entry, the frame object and a palette.
 constexpr uint64_t kFrameOverheadBytes = sizeof(CFrame*) + sizeof(CFrame) + sizeof(PaletteRecord);
-
-// A running total of what one call has allocated. A file that declares more than the decode
-// limit in total (many frames, or a few huge ones) fails before the allocation that would pass it.
-class CDecodeBudget
-{
-public:
-    explicit CDecodeBudget(uint32_t context)
-        : m_context(context)
-    {}
-    void Spend(uint64_t bytes)
-    {
-        const uint64_t limit = GetDecodeLimits().maxDecodeBytes;
-        if (bytes > limit || m_used > limit - bytes)
-            RaiseError(IDS_ERR_OUT_OF_MEMORY, kModuleDecode, m_context, kLineOverBudget);
-        m_used += bytes;
-    }
-    uint32_t Context() const { return m_context; }
-
-private:
-    uint64_t m_used = 0;
-    uint32_t m_context;
-};
 
 // How a frame's surface size follows from the region it shows.
 struct FrameSizing

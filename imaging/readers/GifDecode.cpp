@@ -1,6 +1,7 @@
 // Decoding one GIF frame into surface memory: the clip against the record's region, nearest-
-// neighbour scaling to the surface size, and the row order of interlaced frames. All row and
-// column mapping is done in 64 bits: frame and surface sizes reach 65535 and beyond.
+// neighbour scaling to the surface size, and the row order of interlaced frames, for the whole
+// frame decoded at once and for the row decoder alike. All row and column mapping is done in 64
+// bits: frame and surface sizes reach 65535 and beyond.
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
 #include "imaging/readers/GifReader.h"
@@ -20,6 +21,26 @@ constexpr uint32_t kLineRowBuffer = 116;
 // 4th from 2, then every 2nd from 1.
 constexpr uint32_t kPassStart[4] = {0, 4, 2, 1};
 constexpr uint32_t kPassStep[4] = {8, 8, 4, 2};
+
+// Below this many pixels a frame is decoded into the scratch buffer even when it could go
+// straight into the surface: the surface has no room for the fast copies' overrun, and on a small
+// frame the exact copies near its end would cost more than the copy out of the scratch.
+constexpr uint64_t kMinPixelsInPlace = uint64_t{1} << 16;
+
+// Where frame row y of an interlaced frame lies in storage order.
+uint64_t StorageRow(uint64_t y, uint64_t height)
+{
+    const uint64_t pass1 = (height + 7) / 8;
+    const uint64_t pass2 = (height + 3) / 8;
+    const uint64_t pass3 = (height + 1) / 4;
+    if (y % 8 == 0)
+        return y / 8;
+    if (y % 8 == 4)
+        return pass1 + y / 8;
+    if (y % 4 == 2)
+        return pass1 + pass2 + y / 4;
+    return pass1 + pass2 + pass3 + y / 2;
+}
 
 // Surface byte x = source byte (x * clipWidth) / surfaceWidth, stepped without a division per
 // pixel.
@@ -109,9 +130,73 @@ void CGifReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int index, i
         return;
     const uint32_t dataPosition = source->GetPosition();
     const int transparent = TransparentIndex(source, index);
+    const uint8_t fill = static_cast<uint8_t>(transparent >= 0 ? transparent : 0);
+    const bool interlaced = (header.packed & gif::kInterlaceFlag) != 0;
     source->SeekTo(dataPosition);
-    m_lzw.Start(source, m_globalBits, static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
-    DecodeRows(source, target, (header.packed & gif::kInterlaceFlag) != 0);
+    if (DecodeWhole(source, target, interlaced, fill))
+        return;
+    source->SeekTo(dataPosition);
+    m_lzw.Start(source, m_globalBits, fill);
+    DecodeRows(source, target, interlaced);
+}
+
+bool CGifReader::DecodeWhole(CByteSource* source, const DecodeTarget& target, bool interlaced,
+                             uint8_t fill)
+{
+    if (m_rowDecoding)
+        return false;
+    // The rows the row decoder would read: all of an interlaced frame, else up to the last one
+    // the surface shows.
+    const uint64_t rows =
+        interlaced || target.direct
+            ? target.frameHeight
+            : uint64_t{target.surfaceHeight - 1} * target.clipHeight / target.surfaceHeight +
+                  target.y0 + 1;
+    const uint64_t count = rows * target.frameWidth;
+    const bool inPlace = target.direct && !interlaced && target.stride == target.frameWidth &&
+                         count >= kMinPixelsInPlace;
+    const uint64_t scratch = inPlace ? 0 : count + CGifFrameLzw::kSlack;
+    // Table entries hold 32-bit positions.
+    if (scratch > UINT32_MAX)
+        return false;
+    m_frameLzw.Start(source, m_globalBits, fill);
+    const uint64_t kept = std::max<uint64_t>(scratch, m_scratch.size());
+    if (!ReserveDecodeScratch(kept + m_frameLzw.DataBytes()) || !m_frameLzw.Gather())
+        return false;
+    uint8_t* pixels = target.bits;
+    if (!inPlace) {
+        try {
+            if (m_scratch.size() < scratch)
+                m_scratch.resize(static_cast<size_t>(scratch));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        pixels = m_scratch.data();
+    }
+    m_frameLzw.Decode(source, pixels, static_cast<size_t>(count),
+                      inPlace ? static_cast<size_t>(count) : m_scratch.size());
+    if (!inPlace)
+        PlaceRows(target, pixels, interlaced);
+    return true;
+}
+
+// Surface row n shows frame row n * clipHeight / surfaceHeight + y0, whatever order the frame
+// stores its rows in; rows that show the same frame row are copied from the row above.
+void CGifReader::PlaceRows(const DecodeTarget& target, const uint8_t* pixels, bool interlaced) const
+{
+    uint64_t lastPlaced = UINT64_MAX;
+    for (uint64_t n = 0; n < target.surfaceHeight; ++n) {
+        const uint64_t y = n * target.clipHeight / target.surfaceHeight + target.y0;
+        uint8_t* row = target.Row(n);
+        if (y == lastPlaced) {
+            std::memcpy(row, target.Row(n - 1), target.surfaceWidth);
+            continue;
+        }
+        const uint64_t stored = interlaced ? StorageRow(y, target.frameHeight) : y;
+        ScaleRow(row, pixels + stored * target.frameWidth + target.x0, target.clipWidth,
+                 target.surfaceWidth);
+        lastPlaced = y;
+    }
 }
 
 void CGifReader::DecodeRows(CByteSource* source, const DecodeTarget& target, bool interlaced)

@@ -1,5 +1,7 @@
 // The LZW decoder of GIF image data: it turns a frame's minimum-code-size byte and the data
-// sub-blocks after it into colour indices, one row at a time.
+// sub-blocks after it into colour indices, one row at a time. The reader decodes a frame at once
+// with CGifFrameLzw, which makes the same decisions; this decoder serves where the memory for
+// that is refused.
 //
 // CGifLzw lives inside the GIF reader and allocates nothing: the string table, the bit buffer
 // and the spill buffer for a string that runs past the end of a row are fixed arrays. Every

@@ -3,9 +3,13 @@
 // Open makes one pass over the block structure without decompressing anything and records two
 // positions per frame: the fields of its image descriptor and the graphic control extension that
 // governs it (0 for none). GetFrameInfo and DecodeFrame seek straight to those positions, so
-// frames can be described and decoded in any order. DecodeFrame decompresses one row at a time
-// and writes the rows, clipped to the record's region and scaled by nearest neighbour, into the
-// surface memory the FrameInfo describes. The reader needs a source whose bytes lie in memory.
+// frames can be described and decoded in any order. DecodeFrame decompresses the rows a frame
+// needs at once, into the surface itself when it is the frame at its own size with no row
+// padding, else into a scratch buffer the reader keeps until Close; then it writes the rows,
+// clipped to the record's region and scaled by nearest neighbour, into the surface memory the
+// FrameInfo describes. The scratch buffer is charged to the decode budget (Limits.h); when it is
+// refused, the frame is decompressed one row at a time instead, to the same pixels and the same
+// errors. The reader needs a source whose bytes lie in memory.
 //
 // Decisions about malformed files:
 // - Bytes after the last frame that are not a block introducer end the scan; the frames found so
@@ -22,6 +26,7 @@
 // After a failure the reader may be half filled; Close (which every Open starts with) empties it.
 #pragma once
 
+#include "imaging/readers/GifFrameLzw.h"
 #include "imaging/readers/GifLzw.h"
 #include "imaging/readers/ImageReader.h"
 
@@ -41,6 +46,9 @@ public:
     void Close() override;
 
     int32_t FrameCount() const noexcept { return m_frameCount; }
+    // Decompresses every frame one row at a time, as when the scratch memory is refused; for
+    // tests and benchmarks that compare the two ways.
+    void SetRowDecoding(bool rowByRow) noexcept { m_rowDecoding = rowByRow; }
 
 private:
     struct FrameHeader
@@ -77,6 +85,10 @@ private:
     int TransparentIndex(CByteSource* source, int index) const;
     bool IsValidIndex(int index) const noexcept { return index >= 0 && index < m_frameCount; }
 
+    // The whole frame at once; false, with nothing placed, when its memory is refused.
+    bool DecodeWhole(CByteSource* source, const DecodeTarget& target, bool interlaced,
+                     uint8_t fill);
+    void PlaceRows(const DecodeTarget& target, const uint8_t* pixels, bool interlaced) const;
     void DecodeRows(CByteSource* source, const DecodeTarget& target, bool interlaced);
     void DecodeProgressive(CByteSource* source, const DecodeTarget& target, uint8_t* rowBuffer);
     void DecodeInterlaced(CByteSource* source, const DecodeTarget& target, uint8_t* rowBuffer);
@@ -91,4 +103,7 @@ private:
     int32_t m_backgroundIndex = 0;
     int32_t m_globalBits = 0;
     CGifLzw m_lzw;
+    CGifFrameLzw m_frameLzw;
+    std::vector<uint8_t> m_scratch; // a frame's indices, when they cannot go straight in
+    bool m_rowDecoding = false;
 };
