@@ -1,10 +1,14 @@
 // GIF decoding speed: our reader against giflib (DGifSlurp) and stb_image on the corpus GIFs and
 // on generated sets (small animations of the two template sizes, large stills, a large
 // animation); and the block scan alone (our Open) against giflib walking the same blocks and
-// skipping every frame's data. Ends with one "RATIO <set> <peer> <x>" line per comparison,
-// x = the peer's time / ours.
+// skipping every frame's data. Our reader runs three ways: its main path into one reused buffer
+// ("jov"), the row decoder into the same buffer ("decode-rowpath"), and LoadFrames, which makes a
+// new surface for every frame ("loadframes"). Ends with one "RATIO <set> <peer> <x>" line per
+// comparison, x = the peer's time / ours; "RATIO <set>/loadframes jov <x>" compares LoadFrames
+// with the reused buffer.
 #include "BenchSupport.h"
 #include "imaging/ZepException.h"
+#include "imaging/readers/FrameSet.h"
 #include "imaging/readers/GifReader.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/GifBuilder.h"
@@ -43,11 +47,12 @@ struct Set
 // --- Our reader -------------------------------------------------------------------------------
 
 // Decodes every frame at its own size into one reused buffer; returns the pixels produced.
-size_t DecodeOurs(const Bytes& file, std::vector<uint8_t>& buffer)
+size_t DecodeOurs(const Bytes& file, std::vector<uint8_t>& buffer, bool rowByRow)
 {
     CMemorySource source;
     source.Open(file.data(), static_cast<uint32_t>(file.size()));
     CGifReader reader;
+    reader.SetRowDecoding(rowByRow);
     ImageInfo info;
     InitImageInfo(&info);
     reader.Open(&source, &info);
@@ -74,6 +79,29 @@ size_t DecodeOurs(const Bytes& file, std::vector<uint8_t>& buffer)
     return pixels;
 }
 
+size_t DecodeMainPath(const Bytes& file, std::vector<uint8_t>& buffer)
+{
+    return DecodeOurs(file, buffer, false);
+}
+
+size_t DecodeRowPath(const Bytes& file, std::vector<uint8_t>& buffer)
+{
+    return DecodeOurs(file, buffer, true);
+}
+
+// As the window loads a GIF: every frame into a surface of its own, all kept until the end.
+int LoadFramesOurs(const Bytes& file)
+{
+    CMemorySource source;
+    source.Open(file.data(), static_cast<uint32_t>(file.size()));
+    CGifReader reader;
+    CFrameSet set;
+    CFrame** frames = nullptr;
+    reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
+    const CFrameArray owner(frames, set.frameCount);
+    return set.frameCount;
+}
+
 int ScanOurs(const Bytes& file)
 {
     CMemorySource source;
@@ -89,7 +117,7 @@ bool OursDecodes(const Bytes& file)
 {
     std::vector<uint8_t> buffer;
     try {
-        DecodeOurs(file, buffer);
+        DecodeMainPath(file, buffer);
     } catch (CException* e) {
         e->Delete();
         return false;
@@ -277,14 +305,22 @@ int main(int argc, char** argv)
     const std::vector<Set> sets = MakeSets();
     for (const Set& set : sets) {
         const std::vector<Bytes>* files = &set.files;
-        RegisterOverFiles(set.name + "/jov", files, DecodeOurs);
+        RegisterOverFiles(set.name + "/jov", files, DecodeMainPath);
+        RegisterOverFiles(set.name + "/decode-rowpath", files, DecodeRowPath);
+        RegisterOverFiles(set.name + "/loadframes", files, WithoutBuffer(LoadFramesOurs));
         RegisterOverFiles(set.name + "/giflib", files, WithoutBuffer(SlurpGiflib));
         RegisterOverFiles(set.name + "/stb", files, WithoutBuffer(LoadStb));
         RegisterOverFiles(set.name + "-scan/jov", files, WithoutBuffer(ScanOurs));
         RegisterOverFiles(set.name + "-scan/giflib", files, WithoutBuffer(ScanGiflib));
     }
-    const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::LastRun);
-    for (const Set& set : sets)
+    const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::BestRun);
+    for (const Set& set : sets) {
         bench::PrintRatios(times, {set.name, set.name + "-scan"}, {"giflib", "stb"});
+        for (const char* way : {"/decode-rowpath", "/loadframes"})
+            bench::PrintRatio(times, set.name + way, "giflib", set.name + way,
+                              set.name + "/giflib");
+        bench::PrintRatio(times, set.name + "/loadframes", "jov", set.name + "/loadframes",
+                          set.name + "/jov");
+    }
     return 0;
 }
