@@ -1,6 +1,7 @@
 // The editing rules the window delegates: the X, Y, W, H keystrokes, the platform radios, Play
 // and the timer, merge and the colours, and the control state they lead to.
 #include "AppFixtures.h"
+#include "support/RowNames.h"
 
 namespace {
 TEST(ParseEditNumber, AcceptsOnlyPlainDigitsBelow2To31)
@@ -60,14 +61,12 @@ struct KeystrokeCase
     const char* name;
     WindowField field;
     const char* typed;
-    RECT expected; // the window afterwards
-    int beeps;     // keystrokes refused
+    RECT expected;                // the window afterwards
+    int beeps;                    // keystrokes refused
+    const char* typedX = nullptr; // typed into X first, when given
 };
 
-void PrintTo(const KeystrokeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(KeystrokeCase)
 
 class Keystrokes : public DocumentTest, public ::testing::WithParamInterface<KeystrokeCase>
 {
@@ -77,6 +76,8 @@ class Keystrokes : public DocumentTest, public ::testing::WithParamInterface<Key
 TEST_P(Keystrokes, AreJudgedOneByOne)
 {
     const KeystrokeCase& c = GetParam();
+    if (c.typedX != nullptr)
+        requests.Type(WindowField::X, c.typedX);
     requests.Type(c.field, c.typed);
     EXPECT_EQ(doc.WindowRect(), c.expected);
     // A refused value is put back: the edit always shows what is stored.
@@ -98,9 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeystrokeCase{"W139Fits", WindowField::W, "139", {79, 46, 218, 126}, 0},
         KeystrokeCase{"W140TooWide", WindowField::W, "140", {79, 46, 93, 126}, 1},
         KeystrokeCase{"H126Fits", WindowField::H, "126", {79, 46, 139, 172}, 0},
+        // The whole width fits only at the left edge.
+        KeystrokeCase{"W218FitsAtX0", WindowField::W, "218", {0, 46, 218, 126}, 0, "0"},
+        KeystrokeCase{"W219TooWideAtX0", WindowField::W, "219", {0, 46, 21, 126}, 1, "0"},
         KeystrokeCase{"LettersRefused", WindowField::X, "a", {79, 46, 139, 126}, 1},
         KeystrokeCase{"HugeNumberRefused", WindowField::W, "4294967297", {79, 46, 121, 126}, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(DocumentTest, RangeTipsFollowTheOtherValuesAndThePlatform)
 {

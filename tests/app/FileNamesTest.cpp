@@ -1,6 +1,8 @@
 // The file-name operations on Windows-style and POSIX paths, and the Save As default name.
 #include "app/FileNames.h"
 
+#include "support/RowNames.h"
+
 #include <ostream>
 #include <string>
 
@@ -34,10 +36,7 @@ const PathCase kPathCases[] = {
     {"Empty", "", "", "", "", ""},
 };
 
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(PathCase)
 
 class PathOperations : public ::testing::TestWithParam<PathCase>
 {
@@ -52,8 +51,7 @@ TEST_P(PathOperations, SplitThePath)
     EXPECT_EQ(SaveAsDefaultName(c.path), c.saveAsName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathOperations, ::testing::ValuesIn(kPathCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PathOperations, ::testing::ValuesIn(kPathCases), RowName());
 
 TEST(AddBackslash, AppendsTheSeparatorOfThePathsStyle)
 {

@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
+#include "support/RowNames.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -47,10 +48,7 @@ struct HostileFileCase
     const char* message; // a path message template
 };
 
-void PrintTo(const HostileFileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(HostileFileCase)
 
 class HostileFile : public ::testing::TestWithParam<HostileFileCase>
 {
@@ -93,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 .Data();
                         },
                         kMsgNotValidTemplate}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // A template of almost 4 GiB (sparse) whose image record fills it: the mapping cannot be had
 // within the limit, and Open says so without copying anything.

@@ -2,6 +2,7 @@
 // document left exactly as it was by every failure.
 #include "AppFixtures.h"
 #include "platform/File.h"
+#include "support/RowNames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,10 +65,7 @@ struct BadGifCase
     const char* message; // %s: the path
 };
 
-void PrintTo(const BadGifCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(BadGifCase)
 
 class LoadGifFailure : public DocumentTest, public ::testing::WithParamInterface<BadGifCase>
 {
@@ -120,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadGifCase{"NotAPicture", Bytes(300, 'x'), "File '%s' is not a valid image file."},
         BadGifCase{"HeaderOnly", Truncated(MakeGif(218, 172), 13),
                    "File '%s' is not a valid image file."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(DocumentTest, FilesThatCannotBeOpenedLeaveTheDocumentAsItWas)
 {

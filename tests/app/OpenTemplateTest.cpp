@@ -1,6 +1,7 @@
 // Open JOV: which template files are accepted, where the window ends up, and that a refused file
 // leaves the earlier document exactly as it was.
 #include "AppFixtures.h"
+#include "support/RowNames.h"
 
 namespace {
 enum class Outcome
@@ -18,10 +19,7 @@ struct OpenCase
     bool pocketPC;
 };
 
-void PrintTo(const OpenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(OpenCase)
 
 const Bytes kPocketGif = MakeGif(218, 172);
 const Bytes kSmartGif = MakeGif(176, 180);
@@ -31,13 +29,6 @@ TemplateBuilder Pocket(int32_t l, int32_t t, int32_t r, int32_t b)
     TemplateBuilder file;
     file.Header().Platform(2).Window(l, t, r, b).Record(2, kPocketGif);
     return file;
-}
-
-Bytes WithCheckWord(Bytes bytes, uint32_t word)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[12 + i] = static_cast<uint8_t>(word >> (8 * i));
-    return bytes;
 }
 
 // The file cut right after the image record's data: no padding, no end marker.
@@ -199,8 +190,15 @@ const OpenCase kOpenCases[] = {
     {"ShorterThanAHeader", Bytes(15, 0), Outcome::Refused, kNone, true},
     {"Version4098", TemplateBuilder().Header(4098).Platform(2).End().Data(), Outcome::Refused,
      kNone, true},
-    {"WrongCheckWord", WithCheckWord(Pocket(1, 1, 2, 2).End().Data(), 0x12345678), Outcome::Refused,
-     kNone, true},
+    {"WrongCheckWord",
+     TemplateBuilder()
+         .RawHeader(0x6B72626F, 4097, 0x12345678, 0x12345678)
+         .Platform(2)
+         .Window(1, 1, 2, 2)
+         .Record(2, kPocketGif)
+         .End()
+         .Data(),
+     Outcome::Refused, kNone, true},
 };
 
 class TemplateFiles : public DocumentTest, public ::testing::WithParamInterface<OpenCase>
@@ -244,8 +242,7 @@ TEST_P(TemplateFiles, AcceptsByTheRules)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Open, TemplateFiles, ::testing::ValuesIn(kOpenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Open, TemplateFiles, ::testing::ValuesIn(kOpenCases), RowName());
 
 TEST_F(DocumentTest, RefusedTemplatesSayWhy)
 {

@@ -6,6 +6,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
+#include "support/RowNames.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -43,10 +44,7 @@ struct SaveFaultCase
     FileFaults faults;
 };
 
-void PrintTo(const SaveFaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(SaveFaultCase)
 
 // An opened template with an unsaved change, and a second template beside it for Save As.
 class SaveFailure : public DocumentTest
@@ -137,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFaultCase{"SyncError", SyncFault()},
                       SaveFaultCase{"RenameError", RenameFault(EIO)},
                       SaveFaultCase{"RenameAcrossDevices", RenameFault(EXDEV)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Destinations the save cannot replace: the folder is left as it was, whatever it held.
 TEST_F(SaveFailure, SaveAsOntoAFolderOrIntoAMissingFolderLeavesEverything)

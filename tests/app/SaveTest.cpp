@@ -3,6 +3,7 @@
 #include "AppFixtures.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
+#include "support/RowNames.h"
 
 #include <sys/stat.h>
 
@@ -113,10 +114,7 @@ struct AskCase
     bool proceeds;
 };
 
-void PrintTo(const AskCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(AskCase)
 
 class AskToSave : public DocumentTest, public ::testing::WithParamInterface<AskCase>
 {
@@ -172,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, AskToSave,
                                            AskCase{"YesButSaveAsCancelled", Answer::Yes, "", false},
                                            AskCase{"YesButSaveFailed", Answer::Yes, "missing/x.jov",
                                                    false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(DocumentTest, NoQuestionWithoutChanges)
 {

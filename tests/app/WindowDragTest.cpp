@@ -3,6 +3,7 @@
 #include "app/WindowDrag.h"
 
 #include "AppFixtures.h"
+#include "support/RowNames.h"
 
 #include <ostream>
 
@@ -79,10 +80,7 @@ struct DragCase
     RECT expected;
 };
 
-void PrintTo(const DragCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(DragCase)
 
 // Pocket PC, 218 x 172.
 const DragCase kDragCases[] = {
@@ -124,8 +122,7 @@ TEST_P(Drags, FollowThePointerInsideTheImage)
     EXPECT_TRUE(IsWindowInside(r.left, r.top, RectWidth(r), RectHeight(r), 218, 172));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowDrag, Drags, ::testing::ValuesIn(kDragCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WindowDrag, Drags, ::testing::ValuesIn(kDragCases), RowName());
 
 // A document opened from a template with a given window: Modified is clear, the edits show it.
 class DragDocumentTest : public DocumentTest

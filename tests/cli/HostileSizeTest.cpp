@@ -2,6 +2,7 @@
 // 256 MiB address-space limit: each command fails with its one-line error and exit status 1.
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
+#include "support/RowNames.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -32,10 +33,7 @@ struct JovtoolCase
     const char* error;             // what stderr must contain
 };
 
-void PrintTo(const JovtoolCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(JovtoolCase)
 
 class JovtoolHostile : public ::testing::TestWithParam<JovtoolCase>
 {
@@ -95,5 +93,5 @@ INSTANTIATE_TEST_SUITE_P(Files, JovtoolHostile,
                                                        hostile::HugeImageRecordTemplate,
                                                        {"info", "FILE"},
                                                        "damaged"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 } // namespace

@@ -3,6 +3,7 @@
 #include "convert/Fit.h"
 
 #include "convert/Import.h"
+#include "support/RowNames.h"
 
 #include <cmath>
 
@@ -152,8 +153,7 @@ TEST_P(FitPlanning, SourceRectangleAndDestination)
     EXPECT_EQ(plan.dest.bottom, c.dest.bottom);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FitPlanning, ::testing::ValuesIn(kPlans),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FitPlanning, ::testing::ValuesIn(kPlans), RowName());
 
 TEST(ImportPlatformChoice, TheCloserShapeWins)
 {

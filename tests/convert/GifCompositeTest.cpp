@@ -2,6 +2,7 @@
 // offset frames, checked against hand-made GIFs; the loop count read from the NETSCAPE block.
 #include "ConvertTestUtil.h"
 #include "support/GifBuilder.h"
+#include "support/RowNames.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,7 @@ TEST_P(GifComposite, CanvasAfterEachFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disposals, GifComposite, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Disposals, GifComposite, ::testing::ValuesIn(kCases), RowName());
 
 gif::Bytes LoopBlock(uint16_t count)
 {

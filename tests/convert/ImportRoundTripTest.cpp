@@ -7,6 +7,7 @@
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/GifBuilder.h"
+#include "support/RowNames.h"
 
 #include <algorithm>
 
@@ -136,8 +137,7 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Animations, ImportRoundTrip, ::testing::ValuesIn(Animations()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Animations, ImportRoundTrip, ::testing::ValuesIn(Animations()), RowName());
 
 // What the window's Load GIF reads: a GIF of the platform's size with every frame decoding.
 void ExpectLoadable(const std::vector<uint8_t>& gif, int32_t width, int32_t height)

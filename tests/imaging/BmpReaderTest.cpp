@@ -451,10 +451,9 @@ TEST(BmpReaderTest, RowBufferObeysTheSurfaceLimit)
     const RECT corner{0, 0, 2, 2};
     DecodeLimits limits;
     limits.maxSurfaceBytes = 1 << 20;
-    const DecodeLimits previous = SetDecodeLimits(limits);
+    const CDecodeLimitScope lowered(limits);
     CBmpReader reader;
     EXPECT_EQ(ErrorOf(reader, file, &corner, 2, 2), "46040 38001:76:106");
-    SetDecodeLimits(previous);
 }
 
 // Skipping the 2^30 rows below the top row of 4-byte rows: the 2^32 bytes to skip must fail as

@@ -3,6 +3,7 @@
 #include "imaging/sources/ByteSource.h"
 
 #include "imaging/ZepException.h"
+#include "support/RowNames.h"
 #include "support/TempDir.h"
 
 #include <climits>
@@ -127,10 +128,7 @@ class MemorySourceSeek : public MemorySource, public testing::WithParamInterface
 {
 };
 
-void PrintTo(const SeekCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(SeekCase)
 
 TEST_P(MemorySourceSeek, MovesOnlyWithinTheSource)
 {
@@ -146,8 +144,7 @@ TEST_P(MemorySourceSeek, MovesOnlyWithinTheSource)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MemorySourceSeek, testing::ValuesIn(kSeekCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MemorySourceSeek, testing::ValuesIn(kSeekCases), RowName());
 
 TEST_F(MemorySource, SeekToMovesToAnAbsolutePositionWithinTheSource)
 {

@@ -2,6 +2,7 @@
 // cut on a character boundary, nothing for a buffer of size 0.
 #include "imaging/ZepException.h"
 #include "platform/StringTable.h"
+#include "support/RowNames.h"
 #include "support/ScopedStringTable.h"
 
 #include <cstring>
@@ -48,10 +49,7 @@ class ErrorText : public testing::TestWithParam<TextCase>
 {
 };
 
-void PrintTo(const TextCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(TextCase)
 
 TEST_P(ErrorText, FollowsTheFallbackRules)
 {
@@ -62,8 +60,7 @@ TEST_P(ErrorText, FollowsTheFallbackRules)
     EXPECT_EQ(row.expected, MessageOf(e)) << "a second call returns the same text";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ErrorText, testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ErrorText, testing::ValuesIn(kTextCases), RowName());
 
 TEST(ZepException, TextIsFixedAtTheFirstCall)
 {

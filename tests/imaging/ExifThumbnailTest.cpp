@@ -246,17 +246,17 @@ TEST(ExifThumbnail, HeadersItDoesNotAccept)
     };
     std::vector<uint8_t> noApp1 = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43};
     noApp1.resize(200, 0);
-    std::vector<uint8_t> longApp0 = good;
-    longApp0[5] = 17; // an APP0 longer than the JFIF one pushes APP1 out of the 36 bytes
+    ExifFile longApp0 = exif;
+    longApp0.app0Length = 17; // an APP0 longer than the JFIF one pushes APP1 out of the 36 bytes
     std::vector<uint8_t> noSoi = good;
     noSoi[1] = 0xD9;
-    std::vector<uint8_t> notExif = good;
-    notExif[24] = 'X';
+    ExifFile notExif = exif;
+    notExif.identifier = "Xxif";
     const Case cases[] = {
         {"no_app0_or_app1", noApp1},
-        {"app0_too_long", longApp0},
+        {"app0_too_long", longApp0.Build()},
         {"no_start_of_image", noSoi},
-        {"identifier_not_exif", notExif},
+        {"identifier_not_exif", notExif.Build()},
         {"shorter_than_the_header", std::vector<uint8_t>(good.begin(), good.begin() + 37)},
         {"empty", {}},
     };

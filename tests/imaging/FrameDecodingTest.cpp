@@ -46,19 +46,6 @@ protected:
     CFrame** frames = reinterpret_cast<CFrame**>(&set); // anything but null: must be reset
 };
 
-// Lowers the decode limits for one test.
-class ScopedLimits
-{
-public:
-    explicit ScopedLimits(DecodeLimits limits)
-        : m_previous(SetDecodeLimits(limits))
-    {}
-    ~ScopedLimits() { SetDecodeLimits(m_previous); }
-
-private:
-    DecodeLimits m_previous;
-};
-
 TEST_F(FrameDecodingTest, EachFrameGetsItsOwnSurfaceTimingAndRegion)
 {
     reader.image.width = 20;
@@ -264,7 +251,7 @@ TEST_F(FrameDecodingTest, TheDecodeBudgetCoversAllFramesOfOneCall)
 {
     // Four 100 x 100 one-byte frames take 40000 bytes of pixels (and some overhead each); allow
     // a little over three.
-    const ScopedLimits limits({kMaxSurfaceBytes, 36000});
+    const CDecodeLimitScope limits({kMaxSurfaceBytes, 36000});
     reader.frames.assign(4, Frame({0, 0, 100, 100}));
     EXPECT_TRUE(Matches(Load(), {IDS_ERR_OUT_OF_MEMORY, kModuleDecode, 144}));
     EXPECT_EQ(frames, nullptr);
@@ -284,7 +271,7 @@ TEST_F(FrameDecodingTest, TheDecodeBudgetCoversAllFramesOfOneCall)
 // pixels and a mask of the same size do not.
 TEST_F(FrameDecodingTest, TheDecodeBudgetChargesTheMaskToo)
 {
-    const ScopedLimits limits({kMaxSurfaceBytes, 15000});
+    const CDecodeLimitScope limits({kMaxSurfaceBytes, 15000});
     reader.frames = {Frame({0, 0, 100, 100})};
     ASSERT_FALSE(Load().raised);
     {
@@ -302,7 +289,7 @@ TEST_F(FrameDecodingTest, ManyEmptyFramesStillCountAgainstTheBudget)
     // The reader describes nothing past its script: every frame is empty, yet each costs its
     // frame object and array entry.
     {
-        const ScopedLimits limits({kMaxSurfaceBytes, 1 << 20});
+        const CDecodeLimitScope limits({kMaxSurfaceBytes, 1 << 20});
         reader.frameCountOverride = 1000;
         EXPECT_TRUE(Matches(Load(), {IDS_ERR_OUT_OF_MEMORY, kModuleDecode, 144}));
         EXPECT_EQ(frames, nullptr);

@@ -5,6 +5,7 @@
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/LibraryError.h"
+#include "support/RowNames.h"
 
 #include <string>
 #include <vector>
@@ -42,15 +43,7 @@ struct DetectRow
     ImageFormat expected;
 };
 
-void PrintTo(const DetectRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-std::string RowName(const ::testing::TestParamInfo<DetectRow>& info)
-{
-    return info.param.name;
-}
+JOV_PRINT_ROW_NAME(DetectRow)
 
 class DetectFormatTest : public ::testing::TestWithParam<DetectRow>
 {
@@ -103,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectRow{"PpmIsUnknown", {'P', '6'}, FormatUnknown},
         DetectRow{"SingleByte", {'B'}, FormatUnknown},
         DetectRow{"Text", {'h', 'e', 'l', 'l', 'o'}, FormatUnknown}),
-    RowName);
+    RowName());
 
 TEST(FrontEndTest, DetectFormatWithoutBytes)
 {

@@ -5,6 +5,7 @@
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
+#include "support/RowNames.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,7 @@ struct PlaceCase
     const char* expected;
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(PlaceCase)
 
 class GifPlaceCases : public testing::TestWithParam<PlaceCase>
 {
@@ -58,25 +56,20 @@ TEST_P(GifPlaceCases, ClipsAndScalesBothRowOrders)
 }
 
 const PlaceCase kPlaceCases[] = {
-    {"own_size", {2, 1, 6, 4}, {4, 3}, "0123|4567|89ab"},
-    {"screen_region_draws_the_frame_part", {0, 0, 8, 6}, {4, 3}, "0123|4567|89ab"},
-    {"clipped_left_top", {3, 2, 8, 6}, {3, 2}, "567|9ab"},
-    {"clipped_right_bottom", {0, 0, 4, 3}, {2, 2}, "01|45"},
-    {"single_pixel", {4, 3, 5, 4}, {1, 1}, "a"},
-    {"twice_as_wide", {2, 1, 6, 4}, {8, 3}, "00112233|44556677|8899aabb"},
-    {"half_as_high", {2, 1, 6, 4}, {4, 1}, "0123"},
-    {"twice_as_high", {2, 1, 6, 4}, {4, 6}, "0123|0123|4567|4567|89ab|89ab"},
-    {"three_rows_to_two", {2, 1, 6, 4}, {4, 2}, "0123|4567"},
-    {"shrunk_both_ways", {2, 1, 6, 4}, {2, 2}, "02|46"},
-    {"odd_stretch", {2, 1, 6, 4}, {5, 4}, "00123|00123|44567|889ab"},
+    {"OwnSize", {2, 1, 6, 4}, {4, 3}, "0123|4567|89ab"},
+    {"ScreenRegionDrawsTheFramePart", {0, 0, 8, 6}, {4, 3}, "0123|4567|89ab"},
+    {"ClippedLeftTop", {3, 2, 8, 6}, {3, 2}, "567|9ab"},
+    {"ClippedRightBottom", {0, 0, 4, 3}, {2, 2}, "01|45"},
+    {"SinglePixel", {4, 3, 5, 4}, {1, 1}, "a"},
+    {"TwiceAsWide", {2, 1, 6, 4}, {8, 3}, "00112233|44556677|8899aabb"},
+    {"HalfAsHigh", {2, 1, 6, 4}, {4, 1}, "0123"},
+    {"TwiceAsHigh", {2, 1, 6, 4}, {4, 6}, "0123|0123|4567|4567|89ab|89ab"},
+    {"ThreeRowsToTwo", {2, 1, 6, 4}, {4, 2}, "0123|4567"},
+    {"ShrunkBothWays", {2, 1, 6, 4}, {2, 2}, "02|46"},
+    {"OddStretch", {2, 1, 6, 4}, {5, 4}, "00123|00123|44567|889ab"},
 };
 
-std::string PlaceName(const testing::TestParamInfo<PlaceCase>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Place, GifPlaceCases, testing::ValuesIn(kPlaceCases), PlaceName);
+INSTANTIATE_TEST_SUITE_P(Place, GifPlaceCases, testing::ValuesIn(kPlaceCases), RowName());
 
 TEST(GifDecode, RegionMissingTheFrameDrawsAndReadsNothing)
 {
@@ -181,19 +174,14 @@ TEST(GifDecode, PixelsTheDataDoesNotSupplyGetTheFillIndex)
         ImageSpec recipe;
         recipe.width = 3;
         recipe.height = 4;
-        recipe.interlaced = false; // the four given pixels are written in storage order
+        recipe.interlaced = r.interlaced;
+        recipe.storageOrder = true; // the four given pixels as they are
         recipe.pixels = Indices("1231");
         recipe.lzw.endCode = r.endCode;
         GifBuilder b(3, 4, 2);
         if (r.transparent >= 0)
             b.GraphicControl(0, 0, r.transparent);
-        Bytes file = b.Image(recipe).Trailer().Build();
-        if (r.interlaced) {
-            // Set the interlace flag in the image descriptor (the byte before the code size).
-            const size_t separator = 13 + 12 + (r.transparent >= 0 ? 8 : 0);
-            ASSERT_EQ(file[separator], 0x2C);
-            file[separator + 9] |= 0x40;
-        }
+        const Bytes file = b.Image(recipe).Trailer().Build();
         EXPECT_EQ(DecodeBytes(file).Text(), r.expected);
         // Scaled twice as wide: the fill follows the same rule.
         const RECT region{0, 0, 3, 4};
@@ -239,8 +227,9 @@ TEST(GifDecode, HugeDeclaredFrameWithLittleDataDecodesACornerAtOnce)
         const RECT corner{0, 0, 4, 2};
         const SIZE size{4, 2};
         const RECT bottom{65531, 65533, 65535, 65535};
-        EXPECT_EQ(DecodeBytes(file, {0, &corner, &size}).Text(),
-                  interlaced ? "1111|0000" : "1111|0000");
+        // Only four pixels are coded, and row 0 is stored first in either order: the same
+        // corner both times, the rest left at 0.
+        EXPECT_EQ(DecodeBytes(file, {0, &corner, &size}).Text(), "1111|0000");
         EXPECT_EQ(DecodeBytes(file, {0, &bottom, &size}).Text(), "0000|0000");
     }
 }
@@ -258,9 +247,10 @@ TEST(GifDecode, RowBufferObeysTheSurfaceLimit)
     const SIZE size{4, 2};
     DecodeLimits limits;
     limits.maxSurfaceBytes = 200;
-    const DecodeLimits previous = SetDecodeLimits(limits);
-    const Failure f = giftest::Catch([&] { DecodeBytes(file, {0, &region, &size}); });
-    SetDecodeLimits(previous);
+    const Failure f = [&] {
+        const CDecodeLimitScope lowered(limits);
+        return giftest::Catch([&] { DecodeBytes(file, {0, &region, &size}); });
+    }();
     EXPECT_EQ(f, (Failure{IDS_ERR_OUT_OF_MEMORY, kModuleGif, 63, 116})) << Describe(f);
     EXPECT_EQ(DecodeBytes(file, {0, &region, &size}).Text(), "1111|1111");
 }

@@ -1,5 +1,6 @@
 // The LZW decoder, driven through whole tiny GIFs built in code.
 #include "imaging/GifTestUtil.h"
+#include "support/RowNames.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,7 @@ struct Case
     int transparent = -1;
 };
 
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(Case)
 
 class GifLzwCases : public testing::TestWithParam<Case>
 {
@@ -85,11 +83,11 @@ const gif::LzwOptions kClearEveryThree{true, true, true, 0, 3};
 const gif::LzwOptions kNoEndCode{true, false};
 
 const Case kCases[] = {
-    {"plain", 4, 2, Pixels("0123|3210"), "0123|3210", {}},
-    {"no_leading_clear", 4, 2, Pixels("0123|3210", kNoLeadingClear), "0123|3210", {}},
+    {"Plain", 4, 2, Pixels("0123|3210"), "0123|3210", {}},
+    {"NoLeadingClear", 4, 2, Pixels("0123|3210", kNoLeadingClear), "0123|3210", {}},
     // "0000000": codes 0, 6 (=00, defined by the code itself), 7 (=000, likewise), 0.
-    {"kwkwk", 7, 1, Pixels("0000000"), "0000000", {}},
-    {"kwkwk_hand_made",
+    {"Kwkwk", 7, 1, Pixels("0000000"), "0000000", {}},
+    {"KwkwkHandMade",
      3,
      1,
      Codes([](LzwCodeWriter& w) {
@@ -100,10 +98,10 @@ const Case kCases[] = {
      }),
      "111",
      {}},
-    {"string_spills_into_next_rows", 1, 5, Pixels("0|0|0|0|0"), "0|0|0|0|0", {}},
-    {"clear_after_every_code", 4, 2, Pixels("0000|1111", kClearEveryCode), "0000|1111", {}},
-    {"clear_mid_row", 5, 2, Pixels("01010|10101", kClearEveryThree), "01010|10101", {}},
-    {"several_clears_in_a_row",
+    {"StringSpillsIntoNextRows", 1, 5, Pixels("0|0|0|0|0"), "0|0|0|0|0", {}},
+    {"ClearAfterEveryCode", 4, 2, Pixels("0000|1111", kClearEveryCode), "0000|1111", {}},
+    {"ClearMidRow", 5, 2, Pixels("01010|10101", kClearEveryThree), "01010|10101", {}},
+    {"SeveralClearsInARow",
      3,
      1,
      Codes([](LzwCodeWriter& w) {
@@ -118,7 +116,7 @@ const Case kCases[] = {
      }),
      "213",
      {}},
-    {"end_code_mid_row_fills_zero",
+    {"EndCodeMidRowFillsZero",
      4,
      2,
      Codes([](LzwCodeWriter& w) {
@@ -129,7 +127,7 @@ const Case kCases[] = {
      }),
      "1200|0000",
      {}},
-    {"end_code_mid_row_fills_transparent",
+    {"EndCodeMidRowFillsTransparent",
      4,
      2,
      Codes([](LzwCodeWriter& w) {
@@ -141,9 +139,9 @@ const Case kCases[] = {
      "1233|3333",
      {},
      3},
-    {"terminator_without_end_code", 3, 2, Pixels("12", kNoEndCode), "120|000", {}},
+    {"TerminatorWithoutEndCode", 3, 2, Pixels("12", kNoEndCode), "120|000", {}},
     // The end code is followed by more codes in the same sub-block: they are never read.
-    {"codes_after_end_code_ignored",
+    {"CodesAfterEndCodeIgnored",
      2,
      2,
      Codes([](LzwCodeWriter& w) {
@@ -156,7 +154,7 @@ const Case kCases[] = {
      }),
      "10|00",
      {}},
-    {"terminator_cuts_a_code",
+    {"TerminatorCutsACode",
      4,
      1,
      Codes([](LzwCodeWriter& w) {
@@ -166,32 +164,27 @@ const Case kCases[] = {
      }),
      "3000",
      {}},
-    {"code_beyond_next_entry", 4, 1, Codes([](LzwCodeWriter& w) {
+    {"CodeBeyondNextEntry", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(1);
          w.Data(7); // only entry 6 can be referred to here
          w.End();
      }),
      nullptr, giftest::kBadCode},
-    {"string_code_first_after_clear", 4, 1, Codes([](LzwCodeWriter& w) {
+    {"StringCodeFirstAfterClear", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(6);
          w.End();
      }),
      nullptr, giftest::kBadCode},
-    {"string_code_first_without_clear", 4, 1, Codes([](LzwCodeWriter& w) {
+    {"StringCodeFirstWithoutClear", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Data(6);
          w.End();
      }),
      nullptr, giftest::kBadCode},
 };
 
-std::string CaseName(const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lzw, GifLzwCases, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Lzw, GifLzwCases, testing::ValuesIn(kCases), RowName());
 
 TEST(GifLzw, MinimumCodeSizeAboveElevenFailsBeforeReadingCodes)
 {

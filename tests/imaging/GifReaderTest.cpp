@@ -1,5 +1,6 @@
 // The GIF reader's block scan, image description and frame descriptions.
 #include "imaging/GifTestUtil.h"
+#include "support/RowNames.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,7 @@ struct ScanCase
     Failure failure;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(ScanCase)
 
 class GifScanCases : public testing::TestWithParam<ScanCase>
 {
@@ -76,40 +74,35 @@ const Failure kBadIntroducer{IDS_ERR_BAD_DATA, kModuleGif, 33, 639};
 const Failure kNoImages{IDS_ERR_BAD_DATA, kModuleGif, 33, 649};
 
 const ScanCase kScanCases[] = {
-    {"gif87a", WithSignature("GIF87a"), 1, {}},
-    {"gif89a", WithSignature("GIF89a"), 1, {}},
-    {"gif88a", WithSignature("GIF88a"), 0, kBadSignature},
-    {"gif89b", WithSignature("GIF89b"), 0, kBadSignature},
-    {"trailer_only", Append(kHeaderOnly, {0x3B}), 0, kNoImages},
-    {"nothing_after_header", kHeaderOnly, 0, kNoImages},
-    {"junk_before_any_image", Append(kHeaderOnly, {0x00}), 0, kBadIntroducer},
-    {"comment_then_junk", GifBuilder(2, 1, 1).Comment("x").Raw({0x42}).Build(), 0, kBadIntroducer},
-    {"two_frames_then_junk", Append(kTwoFrames, {0x99, 0x2C, 0x01}), 2, {}},
-    {"two_frames_no_trailer", kTwoFrames, 2, {}},
-    {"bytes_after_trailer_ignored", Append(Append(kTwoFrames, {0x3B}), kTwoFrames), 2, {}},
+    {"Gif87a", WithSignature("GIF87a"), 1, {}},
+    {"Gif89a", WithSignature("GIF89a"), 1, {}},
+    {"Gif88a", WithSignature("GIF88a"), 0, kBadSignature},
+    {"Gif89b", WithSignature("GIF89b"), 0, kBadSignature},
+    {"TrailerOnly", Append(kHeaderOnly, {0x3B}), 0, kNoImages},
+    {"NothingAfterHeader", kHeaderOnly, 0, kNoImages},
+    {"JunkBeforeAnyImage", Append(kHeaderOnly, {0x00}), 0, kBadIntroducer},
+    {"CommentThenJunk", GifBuilder(2, 1, 1).Comment("x").Raw({0x42}).Build(), 0, kBadIntroducer},
+    {"TwoFramesThenJunk", Append(kTwoFrames, {0x99, 0x2C, 0x01}), 2, {}},
+    {"TwoFramesNoTrailer", kTwoFrames, 2, {}},
+    {"BytesAfterTrailerIgnored", Append(Append(kTwoFrames, {0x3B}), kTwoFrames), 2, {}},
     // The second frame's data is cut short: it still counts as a frame.
-    {"second_frame_cut_in_its_data", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 2), 2, {}},
-    {"second_frame_cut_in_its_descriptor", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 9), 2, {}},
-    {"extension_cut_short",
+    {"SecondFrameCutInItsData", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 2), 2, {}},
+    {"SecondFrameCutInItsDescriptor", Bytes(kTwoFrames.begin(), kTwoFrames.end() - 9), 2, {}},
+    {"ExtensionCutShort",
      Append(GifBuilder(2, 1, 1).Image(0, 0, "01").Build(), {0x21, 0xFE, 9, 1}),
      1,
      {}},
-    {"screen_descriptor_cut_short",
+    {"ScreenDescriptorCutShort",
      Bytes(kHeaderOnly.begin(), kHeaderOnly.begin() + 9),
      0,
      {IDS_ERR_END_OF_DATA, kModuleByteSource, 0, 11}},
-    {"global_table_cut_short",
+    {"GlobalTableCutShort",
      Bytes(kHeaderOnly.begin(), kHeaderOnly.end() - 1),
      0,
      {IDS_ERR_END_OF_DATA, kModuleByteSource, 0, 11}},
 };
 
-std::string ScanName(const testing::TestParamInfo<ScanCase>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scan, GifScanCases, testing::ValuesIn(kScanCases), ScanName);
+INSTANTIATE_TEST_SUITE_P(Scan, GifScanCases, testing::ValuesIn(kScanCases), RowName());
 
 TEST(GifReader, FillsTheImageDescription)
 {
@@ -155,10 +148,7 @@ struct FrameCase
     int userInput;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(FrameCase)
 
 class GifFrameInfoCases : public testing::TestWithParam<FrameCase>
 {
@@ -183,44 +173,39 @@ TEST_P(GifFrameInfoCases, DescribesTheFrame)
 }
 
 const FrameCase kFrameCases[] = {
-    {"no_graphic_control", GifBuilder(2, 1).Image(0, 0, "01").Build(), 0, 100, 0, -1, 0},
-    {"graphic_control", GifBuilder(2, 1).GraphicControl(2, 7, 1, true).Image(0, 0, "01").Build(), 0,
+    {"NoGraphicControl", GifBuilder(2, 1).Image(0, 0, "01").Build(), 0, 100, 0, -1, 0},
+    {"GraphicControl", GifBuilder(2, 1).GraphicControl(2, 7, 1, true).Image(0, 0, "01").Build(), 0,
      7, 2, 1, 1},
-    {"delay_zero_stays_zero", GifBuilder(2, 1).GraphicControl(1, 0).Image(0, 0, "01").Build(), 0, 0,
-     1, -1, 0},
-    {"transparency_bit_clear",
+    {"DelayZeroStaysZero", GifBuilder(2, 1).GraphicControl(1, 0).Image(0, 0, "01").Build(), 0, 0, 1,
+     -1, 0},
+    {"TransparencyBitClear",
      GifBuilder(2, 1).GraphicControl(0, 5, -1, false, 1).Image(0, 0, "01").Build(), 0, 5, 0, -1, 0},
-    {"comment_between_control_and_image",
+    {"CommentBetweenControlAndImage",
      GifBuilder(2, 1).GraphicControl(3, 9, 1).Comment("c").Image(0, 0, "01").Build(), 0, 9, 3, 1,
      0},
-    {"loop_extension_between_control_and_image",
+    {"LoopExtensionBetweenControlAndImage",
      GifBuilder(2, 1)
          .GraphicControl(3, 9, 1)
          .Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'})
          .Image(0, 0, "01")
          .Build(),
      0, 9, 3, 1, 0},
-    {"plain_text_uses_up_the_control",
+    {"PlainTextUsesUpTheControl",
      GifBuilder(2, 1)
          .GraphicControl(3, 9, 1)
          .Raw({0x21, 0x01, 0x0C, 0, 0, 0, 0, 2, 0, 1, 0, 1, 1, 0, 1, 0x01, 'x', 0x00})
          .Image(0, 0, "01")
          .Build(),
      0, 100, 0, -1, 0},
-    {"later_control_replaces_earlier",
+    {"LaterControlReplacesEarlier",
      GifBuilder(2, 1).GraphicControl(3, 9, 1).GraphicControl(1, 4).Image(0, 0, "01").Build(), 0, 4,
      1, -1, 0},
-    {"control_used_by_one_frame_only",
+    {"ControlUsedByOneFrameOnly",
      GifBuilder(2, 1).GraphicControl(3, 9, 1).Image(0, 0, "01").Image(0, 0, "10").Build(), 1, 100,
      0, -1, 0},
 };
 
-std::string FrameName(const testing::TestParamInfo<FrameCase>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(FrameInfo, GifFrameInfoCases, testing::ValuesIn(kFrameCases), FrameName);
+INSTANTIATE_TEST_SUITE_P(FrameInfo, GifFrameInfoCases, testing::ValuesIn(kFrameCases), RowName());
 
 TEST(GifReader, FrameRectAndPalettes)
 {

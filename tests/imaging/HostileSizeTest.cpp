@@ -13,6 +13,7 @@
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
 #include "support/LibraryError.h"
+#include "support/RowNames.h"
 
 #include <functional>
 #include <string>
@@ -71,10 +72,7 @@ struct HostileCase
     uint32_t preview;  // the same for the preview
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+JOV_PRINT_ROW_NAME(HostileCase)
 
 class HostileSize : public ::testing::TestWithParam<HostileCase>
 {
@@ -120,5 +118,5 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"JpegProgressive65500", [] { return hostile::HugeJpeg(true); },
                     Error(kModuleSurface, IDS_ERR_OUT_OF_MEMORY),
                     Error(kModuleJpeg, IDS_ERR_OUT_OF_MEMORY)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 } // namespace

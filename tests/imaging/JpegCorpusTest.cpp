@@ -207,7 +207,7 @@ TEST(JpegCorpus, EveryFileMeetsItsExpectedOutcome)
     DecodeLimits limits;
     limits.maxSurfaceBytes = 64u << 20;
     limits.maxDecodeBytes = 128u << 20;
-    const DecodeLimits previous = SetDecodeLimits(limits);
+    const CDecodeLimitScope lowered(limits);
     int files = 0;
     for (const char* suite : kSuites) {
         if (!fs::is_directory(corpus / suite)) {
@@ -225,7 +225,6 @@ TEST(JpegCorpus, EveryFileMeetsItsExpectedOutcome)
             ++files;
         }
     }
-    SetDecodeLimits(previous);
     EXPECT_GT(files, 200);
 }
 

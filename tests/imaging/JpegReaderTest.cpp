@@ -527,9 +527,10 @@ TEST(JpegReader, LibraryMemoryBeyondTheDecodeBudgetIsOutOfMemory)
     const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     DecodeLimits limits;
     limits.maxDecodeBytes = 1024 * 1024; // the coefficients alone take 8 MiB
-    const DecodeLimits previous = SetDecodeLimits(limits);
-    const LibraryError got = CatchLibraryError([&] { DecodeWithReader(jpeg, 16, 16); });
-    SetDecodeLimits(previous);
+    const LibraryError got = [&] {
+        const CDecodeLimitScope lowered(limits);
+        return CatchLibraryError([&] { DecodeWithReader(jpeg, 16, 16); });
+    }();
     ExpectJpegError(got, IDS_ERR_OUT_OF_MEMORY, 42, 51);
     // Within the budget the same stream decodes.
     const ReaderDecode d = DecodeWithReader(jpeg, 256, 256);
@@ -545,9 +546,10 @@ TEST(JpegReader, PictureBeyondThePixelLimitIsRefusedEvenForASmallSurface)
     const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     DecodeLimits limits;
     limits.maxImagePixels = 64 * 64 - 1;
-    const DecodeLimits previous = SetDecodeLimits(limits);
-    const LibraryError got = CatchLibraryError([&] { DecodeWithReader(jpeg, 8, 8); });
-    SetDecodeLimits(previous);
+    const LibraryError got = [&] {
+        const CDecodeLimitScope lowered(limits);
+        return CatchLibraryError([&] { DecodeWithReader(jpeg, 8, 8); });
+    }();
     ExpectJpegError(got, IDS_ERR_OUT_OF_MEMORY, 42, 236);
     EXPECT_EQ(DecodeWithReader(jpeg, 8, 8).denom, 8u);
 }

@@ -142,13 +142,12 @@ TEST(SurfaceTest, CreateFailuresLeaveTheSurfaceEmpty)
 
 TEST(SurfaceTest, TheSurfaceLimitCountsPaddedRows)
 {
-    const DecodeLimits previous = SetDecodeLimits({64, kMaxDecodeBytes});
+    const CDecodeLimitScope lowered({64, kMaxDecodeBytes});
     CDibSurface surface;
     // 13 pixels pad to 16: 4 rows of 16 bytes fit exactly, 5 do not.
     EXPECT_FALSE(CatchLibraryError([&] { surface.Create(13, 4, 1, true); }).raised);
     EXPECT_TRUE(Matches(CatchLibraryError([&] { surface.Create(13, 5, 1, false); }),
                         {IDS_ERR_OUT_OF_MEMORY, kModuleSurface, 122, 531}));
-    SetDecodeLimits(previous);
 }
 
 TEST(SurfaceTest, ResizeWithTheSameStrideOnlyChangesTheSizes)

@@ -1,6 +1,8 @@
 // Rectangles: right and bottom exclusive; an empty intersection is (0,0,0,0) and false.
 #include "platform/Rect.h"
 
+#include "support/RowNames.h"
+
 #include <climits>
 
 #include <gtest/gtest.h>
@@ -41,13 +43,9 @@ TEST_P(RectIntersect, GivesTheCommonPart)
     EXPECT_EQ(row.expected, dst);
 }
 
-void PrintTo(const IntersectCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(IntersectCase)
 
-INSTANTIATE_TEST_SUITE_P(Table, RectIntersect, testing::ValuesIn(kIntersectCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RectIntersect, testing::ValuesIn(kIntersectCases), RowName());
 
 TEST(Rect, IntersectMayWriteIntoAnInput)
 {

@@ -3,6 +3,7 @@
 #include "platform/StringTable.h"
 
 #include "platform/ErrorCodes.h"
+#include "support/RowNames.h"
 #include "support/ScopedStringTable.h"
 
 #include <cstring>
@@ -74,10 +75,7 @@ class TextCut : public testing::TestWithParam<CutCase>
 {
 };
 
-void PrintTo(const CutCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(CutCase)
 
 TEST_P(TextCut, NeverSplitsACharacter)
 {
@@ -91,8 +89,7 @@ TEST_P(TextCut, NeverSplitsACharacter)
     EXPECT_STREQ(row.expected, buffer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextCut, testing::ValuesIn(kCutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TextCut, testing::ValuesIn(kCutCases), RowName());
 
 TEST(StringTable, SizeZeroReceivesNothing)
 {

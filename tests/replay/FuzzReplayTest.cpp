@@ -3,6 +3,7 @@
 // the whole process, as they do under libFuzzer, and a finding that comes back (a crash, a failed
 // check, a hang) ends only that child.
 #include "support/ChildProcess.h"
+#include "support/RowNames.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -41,10 +42,7 @@ std::vector<fs::path> InputsOf(const std::string& name)
     return inputs;
 }
 
-void PrintTo(const FuzzTarget& t, std::ostream* os)
-{
-    *os << t.name;
-}
+JOV_PRINT_ROW_NAME(FuzzTarget)
 
 class FuzzReplay : public ::testing::TestWithParam<FuzzTarget>
 {
@@ -75,6 +73,5 @@ TEST_P(FuzzReplay, SeedsAndPastFindingsRunClean)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(kFuzzTargets),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(kFuzzTargets), RowName());
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 constexpr uint32_t kThumbOffset = 0xFFFF0001; // placeholder: the thumbnail's TIFF offset
@@ -23,7 +24,10 @@ struct ExifFile
 {
     bool bigEndian = false;
     bool app0 = false;
-    uint16_t byteOrder = 0; // overrides "II"/"MM" when not 0
+    uint8_t app0Length =
+        16; // the JFIF APP0's length field; the segment is 16 bytes whatever it says
+    std::string identifier = "Exif"; // APP1's identifier, written with two zero bytes after it
+    uint16_t byteOrder = 0;          // overrides "II"/"MM" when not 0
     bool withIfd1 = true;
     std::vector<TiffEntry> ifd1 = {
         {259, 3, 1, 6}, {513, 4, 1, kThumbOffset}, {514, 4, 1, kThumbLength}};
@@ -94,22 +98,16 @@ struct ExifFile
 
         std::vector<uint8_t> file = {0xFF, 0xD8};
         if (app0) {
-            const uint8_t jfif[] = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0,
-                                    1,    1,    0, 0,  1,   0,   1,   0,   0};
+            const uint8_t jfif[] = {0xFF, 0xE0, 0, app0Length, 'J', 'F', 'I', 'F', 0,
+                                    1,    1,    0, 0,          1,   0,   1,   0,   0};
             file.insert(file.end(), std::begin(jfif), std::end(jfif));
         }
         const int app1Length = static_cast<int>(tiff.size()) + 8 + app1LengthDelta;
-        const uint8_t app1[] = {0xFF,
-                                0xE1,
-                                static_cast<uint8_t>(app1Length >> 8),
-                                static_cast<uint8_t>(app1Length),
-                                'E',
-                                'x',
-                                'i',
-                                'f',
-                                0,
-                                0};
+        const uint8_t app1[] = {0xFF, 0xE1, static_cast<uint8_t>(app1Length >> 8),
+                                static_cast<uint8_t>(app1Length)};
         file.insert(file.end(), std::begin(app1), std::end(app1));
+        file.insert(file.end(), identifier.begin(), identifier.end());
+        file.insert(file.end(), {0, 0});
         if (thumbAt != nullptr)
             *thumbAt = static_cast<uint32_t>(file.size()) + thumbInTiff;
         file.insert(file.end(), tiff.begin(), tiff.end());

@@ -309,8 +309,9 @@ GifBuilder& GifBuilder::Image(const ImageSpec& image)
         m_out.insert(m_out.end(), blocks.begin(), blocks.end());
         return *this;
     }
-    const Bytes stored =
-        image.interlaced ? Interlace(image.pixels, image.width, image.height) : image.pixels;
+    const Bytes stored = image.interlaced && !image.storageOrder
+                             ? Interlace(image.pixels, image.width, image.height)
+                             : image.pixels;
     const Bytes blocks =
         SubBlocks(LzwEncode(stored, codeSize, image.lzw), image.subBlockSizes, image.terminator);
     m_out.insert(m_out.end(), blocks.begin(), blocks.end());

@@ -78,12 +78,13 @@ struct ImageSpec
     uint16_t top = 0;
     uint16_t width = 0;
     uint16_t height = 0;
-    bool interlaced = false;  // pixels are given in display order; the builder reorders them
-    int localBits = 0;        // 1..8: a local table of 2^bits entries; 0: none
-    Bytes localPalette;       // RGB triples; padded with greys up to 2^localBits entries
-    int codeSize = 0;         // 0: from the table size (at least 2)
-    int writtenCodeSize = -1; // >= 0: this minimum-code-size byte is written instead
-    Bytes pixels;             // width * height indices in display order
+    bool interlaced = false;   // pixels are given in display order; the builder reorders them
+    bool storageOrder = false; // with interlaced: pixels are already in storage order
+    int localBits = 0;         // 1..8: a local table of 2^bits entries; 0: none
+    Bytes localPalette;        // RGB triples; padded with greys up to 2^localBits entries
+    int codeSize = 0;          // 0: from the table size (at least 2)
+    int writtenCodeSize = -1;  // >= 0: this minimum-code-size byte is written instead
+    Bytes pixels;              // width * height indices in display order
     LzwOptions lzw;
     std::vector<size_t> subBlockSizes; // see SubBlocks
     bool terminator = true;

@@ -5,6 +5,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/File.h"
 #include "support/ChildProcess.h"
+#include "support/RowNames.h"
 #include "support/TempDir.h"
 #include "support/TemplateBuilder.h"
 #include "template/TemplateRecords.h"
@@ -93,6 +94,12 @@ TEST(RecordContainer, TwoSavesDifferOnlyInNonceAndCheckWord)
     std::vector<uint8_t> a = ReadFileBytes(dir.Path("a.jov"));
     std::vector<uint8_t> b = ReadFileBytes(dir.Path("b.jov"));
     ASSERT_EQ(a.size(), b.size());
+    // The nonce is the tick at the save, so two saves 2 ms apart have different ones, each with
+    // its own check word.
+    EXPECT_NE(U32At(a, 8), U32At(b, 8));
+    for (const std::vector<uint8_t>* file : {&a, &b})
+        EXPECT_EQ(U32At(*file, 12),
+                  CRecordContainer::CheckWord(U32At(*file, 8), CRecordContainer::kVersion));
     std::fill(a.begin() + 8, a.begin() + 16, 0);
     std::fill(b.begin() + 8, b.begin() + 16, 0);
     EXPECT_EQ(a, b);
@@ -140,10 +147,7 @@ std::vector<OpenCase> OpenCases()
     return cases;
 }
 
-void PrintTo(const OpenCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(OpenCase)
 
 class RecordContainerOpen : public testing::TestWithParam<OpenCase>
 {
@@ -167,8 +171,7 @@ TEST_P(RecordContainerOpen, ChecksTheHeader)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RecordContainerOpen, testing::ValuesIn(OpenCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, RecordContainerOpen, testing::ValuesIn(OpenCases()), RowName());
 
 TEST(RecordContainer, OpenTellsMissingNamesPathsAndUnreadableFilesApart)
 {
@@ -266,10 +269,7 @@ std::vector<RecordCase> RecordCases()
     };
 }
 
-void PrintTo(const RecordCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(RecordCase)
 
 class RecordContainerRecords : public testing::TestWithParam<RecordCase>
 {
@@ -297,7 +297,7 @@ TEST_P(RecordContainerRecords, HandsOutRecordsWithinTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordContainerRecords, testing::ValuesIn(RecordCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(RecordContainer, RecordDataPointsIntoTheFile)
 {
@@ -362,10 +362,7 @@ FileFaults FlagFault(bool FileFaults::*flag)
     return f;
 }
 
-void PrintTo(const FaultCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+JOV_PRINT_ROW_NAME(FaultCase)
 
 class RecordContainerSaveFault : public RecordContainerSave,
                                  public testing::WithParamInterface<FaultCase>
@@ -402,7 +399,7 @@ TEST_P(RecordContainerSaveFault, FailedSaveKeepsTheEarlierFileAndNoTemporary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordContainerSaveFault, testing::ValuesIn(kFaultCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(RecordContainerSave, FailedSaveToANewPathLeavesNothing)
 {
