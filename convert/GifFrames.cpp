@@ -232,7 +232,7 @@ void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limi
                       CFrameSink& sink)
 {
     if (size > 0xFFFFFFFFu)
-        RaiseConvertError("the file is larger than 4 GiB");
+        RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
     CGifCompositor compositor(data, size);
     compositor.Run(limits, sink, ReadGifLoopCount(data, size));
 }

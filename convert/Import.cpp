@@ -37,10 +37,12 @@ CropRect ChooseRegion(const ImportOptions& options, int32_t width, int32_t heigh
         return CropRect{0, 0, width, height};
     const CropRect& c = *options.crop;
     if (c.w < 1 || c.h < 1)
-        RaiseConvertError("the crop " + CropText(c) + " is empty: W and H must be at least 1");
+        RaiseConvertError("the crop " + CropText(c) + " is empty: W and H must be at least 1",
+                          ImportProblem::BadOption);
     if (c.x < 0 || c.y < 0 || c.x > width - c.w || c.y > height - c.h)
         RaiseConvertError(FormatString("the crop %s lies outside the %dx%d picture",
-                                       CropText(c).c_str(), width, height));
+                                       CropText(c).c_str(), width, height),
+                          ImportProblem::BadOption);
     return c;
 }
 
@@ -83,11 +85,12 @@ public:
         m_info->height = ImportHeight(m_info->platform);
         const uint64_t fitted = uint64_t(m_info->width) * uint64_t(m_info->height) * 4;
         if (uint64_t(header.frameCount) > m_options.limits.maxFittedBytes / fitted)
-            RaiseConvertError(FormatString(
-                "the animation has too many frames to import (%d; "
-                "the limit is %llu)",
-                header.frameCount,
-                static_cast<unsigned long long>(m_options.limits.maxFittedBytes / fitted)));
+            RaiseConvertError(FormatString("the animation has too many frames to import (%d; "
+                                           "the limit is %llu)",
+                                           header.frameCount,
+                                           static_cast<unsigned long long>(
+                                               m_options.limits.maxFittedBytes / fitted)),
+                              ImportProblem::TooLarge);
         m_plan = PlanFit(header.width, header.height, region, m_info->width, m_info->height,
                          m_options.mode);
         m_frames->reserve(static_cast<size_t>(header.frameCount));
@@ -112,7 +115,7 @@ public:
     {
         if (m_options.progress && !m_options.progress(stage, done, total)) {
             m_cancelled = true;
-            RaiseConvertError("cancelled");
+            RaiseConvertError("cancelled", ImportProblem::Cancelled);
         }
     }
 
@@ -138,13 +141,18 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
         return;
     } catch (CException* e) {
         const ExceptionPtr owner(e);
-        result->reason = DescribeFailure(e);
+        FailureText text = DescribeFailure(e);
+        result->problem = text.problem;
+        result->reason = std::move(text.reason);
+        result->diagnostic = std::move(text.diagnostic);
         if (dynamic_cast<CZEPException*>(e) != nullptr)
             result->reason = std::string("the ") + PictureFormatName(format) +
                              " does not decode: " + result->reason;
     } catch (const std::bad_alloc&) {
+        result->problem = ImportProblem::OutOfMemory;
         result->reason = "out of memory";
     } catch (const std::length_error&) {
+        result->problem = ImportProblem::OutOfMemory;
         result->reason = "out of memory";
     }
     result->cancelled = sink.Cancelled();
@@ -227,7 +235,8 @@ ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions
     const PictureFormat format = DetectPictureFormat(data, size);
     Guarded(&result, format, sink, [&] {
         if (options.colors < 2 || options.colors > 256)
-            RaiseConvertError(FormatString("colours must be 2 to 256, not %d", options.colors));
+            RaiseConvertError(FormatString("colours must be 2 to 256, not %d", options.colors),
+                              ImportProblem::BadOption);
         DecodePicture(data, size, options.limits, sink);
         ReduceAndEncode(frames, sink, &result, options);
     });
@@ -239,6 +248,7 @@ ImportResult ImportPictureFile(const std::string& path, const ImportOptions& opt
     std::vector<uint8_t> bytes;
     if (const int error = ReadWholeFile(path.c_str(), &bytes, kMaxInputBytes); error != 0) {
         ImportResult result;
+        result.problem = ImportProblem::CannotRead;
         result.reason = std::string("cannot be read: ") + std::strerror(error);
         return result;
     }

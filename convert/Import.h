@@ -9,6 +9,7 @@
 #pragma once
 
 #include "convert/Canvas.h"
+#include "convert/ConvertError.h"
 #include "convert/Fit.h"
 #include "convert/ImportLimits.h"
 #include "convert/PictureDecoder.h"
@@ -58,7 +59,9 @@ struct ImportResult
 {
     bool ok = false;
     bool cancelled = false;
-    std::string reason; // why not, when not ok
+    ImportProblem problem = ImportProblem::None;
+    std::string reason;     // why not, when not ok: one line, without the file's name
+    std::string diagnostic; // the image library's numbers when it raised the failure
 
     std::vector<uint8_t> gif;
     ImportPlatform platform = ImportPlatform::Auto; // the one chosen, never Auto once ok

@@ -66,20 +66,22 @@ void CheckCanvasLimits(int64_t width, int64_t height, int64_t frameCount,
                          "MiB a frame, the limit is %llu MiB",
                          static_cast<long long>(width), static_cast<long long>(height),
                          static_cast<unsigned long long>(canvas >> 20),
-                         static_cast<unsigned long long>(limits.maxCanvasBytes >> 20)));
+                         static_cast<unsigned long long>(limits.maxCanvasBytes >> 20)),
+            ImportProblem::TooLarge);
     if (uint64_t(frameCount) > limits.maxStreamBytes / canvas)
         RaiseConvertError(
             FormatString("the animation is too large to import: %lld frames of "
                          "%lldx%lld exceed the limit of %llu MiB of frames",
                          static_cast<long long>(frameCount), static_cast<long long>(width),
                          static_cast<long long>(height),
-                         static_cast<unsigned long long>(limits.maxStreamBytes >> 20)));
+                         static_cast<unsigned long long>(limits.maxStreamBytes >> 20)),
+            ImportProblem::TooLarge);
 }
 
 void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink)
 {
     if (data == nullptr || size == 0)
-        RaiseConvertError("the file is empty");
+        RaiseConvertError("the file is empty", ImportProblem::NotAPicture);
     const PictureFormat format = DetectPictureFormat(data, size);
     switch (format) {
     case PictureFormat::Gif:
@@ -94,5 +96,6 @@ void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits,
     case PictureFormat::Unknown:
         break;
     }
-    RaiseConvertError("not a picture this tool can import (GIF, PNG, JPEG, BMP or WebP)");
+    RaiseConvertError("not a picture this tool can import (GIF, PNG, JPEG, BMP or WebP)",
+                      ImportProblem::NotAPicture);
 }

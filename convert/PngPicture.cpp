@@ -54,7 +54,7 @@ public:
     {
         if (m_png == nullptr || m_info == nullptr) {
             png_destroy_read_struct(&m_png, &m_info, nullptr);
-            RaiseConvertError("out of memory while reading the PNG");
+            RaiseConvertError("out of memory while reading the PNG", ImportProblem::OutOfMemory);
         }
     }
     ~CPngReadStruct() { png_destroy_read_struct(&m_png, &m_info, nullptr); }

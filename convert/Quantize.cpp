@@ -146,7 +146,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
 
     const std::unique_ptr<liq_attr, AttrDelete> attr(liq_attr_create());
     if (!attr)
-        RaiseConvertError("out of memory while reducing the colours");
+        RaiseConvertError("out of memory while reducing the colours", ImportProblem::OutOfMemory);
     Check(liq_set_max_colors(attr.get(), reserve ? colors - 1 : colors), "colours");
     Check(liq_set_speed(attr.get(), kQuantizeSpeed), "speed");
     std::vector<void*> rows;

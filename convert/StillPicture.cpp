@@ -67,7 +67,7 @@ void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
                         const ImportLimits& limits, CFrameSink& sink)
 {
     if (size > 0xFFFFFFFFu)
-        RaiseConvertError("the file is larger than 4 GiB");
+        RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
     ImageInfo info{};
     InitImageInfo(&info);
     {

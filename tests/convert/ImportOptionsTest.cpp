@@ -171,16 +171,22 @@ TEST(ImportRefusal, NamesTheReasonAndWritesNothing)
         std::vector<uint8_t> bytes;
         std::optional<CropRect> crop;
         const char* reason;
+        ImportProblem problem;
     };
     const Row rows[] = {
-        {"Empty", {}, std::nullopt, "the file is empty"},
-        {"NotAPicture", {'h', 'e', 'l', 'l', 'o'}, std::nullopt, "not a picture"},
-        {"TruncatedPng", cut, std::nullopt, "the PNG does not decode"},
-        {"CropPastTheRight", png, CropRect{10, 0, 31, 30}, "lies outside the 40x30 picture"},
-        {"CropNegative", png, CropRect{-1, 0, 10, 10}, "lies outside"},
-        {"CropEmpty", png, CropRect{0, 0, 0, 10}, "is empty"},
-        {"HugeScreen", huge, std::nullopt, "too large to import"},
-        {"TooManyFrames", manyFrames, std::nullopt, "too large to import"},
+        {"Empty", {}, std::nullopt, "the file is empty", ImportProblem::NotAPicture},
+        {"NotAPicture",
+         {'h', 'e', 'l', 'l', 'o'},
+         std::nullopt,
+         "not a picture",
+         ImportProblem::NotAPicture},
+        {"TruncatedPng", cut, std::nullopt, "the PNG does not decode", ImportProblem::Damaged},
+        {"CropPastTheRight", png, CropRect{10, 0, 31, 30}, "lies outside the 40x30 picture",
+         ImportProblem::BadOption},
+        {"CropNegative", png, CropRect{-1, 0, 10, 10}, "lies outside", ImportProblem::BadOption},
+        {"CropEmpty", png, CropRect{0, 0, 0, 10}, "is empty", ImportProblem::BadOption},
+        {"HugeScreen", huge, std::nullopt, "too large to import", ImportProblem::TooLarge},
+        {"TooManyFrames", manyFrames, std::nullopt, "too large to import", ImportProblem::TooLarge},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -189,6 +195,7 @@ TEST(ImportRefusal, NamesTheReasonAndWritesNothing)
         const ImportResult result = ImportPicture(r.bytes.data(), r.bytes.size(), options);
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.gif.empty());
+        EXPECT_EQ(result.problem, r.problem);
         EXPECT_NE(result.reason.find(r.reason), std::string::npos) << result.reason;
     }
 }
@@ -211,6 +218,7 @@ TEST(ImportProgress, ReportsEachFrameAndCancels)
     const ImportResult result = ImportPicture(gif.data(), gif.size(), options);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.problem, ImportProblem::Cancelled);
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3}));
 }
 } // namespace

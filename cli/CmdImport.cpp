@@ -1,0 +1,423 @@
+// jovtool import: any picture (GIF, PNG, JPEG, BMP, WebP; still or animated; any size) made into
+// the GIF a template stores, fitted to the platform's size and reduced to one palette, written as
+// that GIF or as a template file by the window's Save rules. With several pictures, -o names a
+// folder that receives NAME.jov for each, as batch create does.
+#include "app/PictureLoading.h"
+#include "cli/CliCommon.h"
+#include "cli/CliSupport.h"
+#include "cli/Command.h"
+#include "cli/PictureInput.h"
+#include "cli/Report.h"
+#include "convert/Import.h"
+#include "platform/File.h"
+#include "platform/SafeFile.h"
+#include "platform/StringTable.h"
+#include "template/Platforms.h"
+#include "template/TemplateRecords.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+enum class OutputKind
+{
+    Gif,
+    Template,
+};
+
+struct ImportRun
+{
+    ImportOptions options;
+    std::string windowText;
+    int64_t window[4] = {0, 0, 0, 0};
+    bool json = false;
+};
+
+// What one picture became, for the summary and --json.
+struct ImportDone
+{
+    std::string input;
+    std::string output;
+    OutputKind kind = OutputKind::Gif;
+    ImportResult result;
+    TransparentWindow window;
+    uint64_t fileBytes = 0;
+};
+
+const char* ProblemCode(ImportProblem problem)
+{
+    switch (problem) {
+    case ImportProblem::CannotRead:
+        return "read_failed";
+    case ImportProblem::NotAPicture:
+        return "not_a_picture";
+    case ImportProblem::Damaged:
+        return "does_not_decode";
+    case ImportProblem::TooLarge:
+        return "too_large";
+    case ImportProblem::BadOption:
+        return "bad_option_value";
+    case ImportProblem::OutOfMemory:
+        return "out_of_memory";
+    case ImportProblem::Cancelled:
+        return "cancelled";
+    case ImportProblem::None:
+        break;
+    }
+    return "failed";
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+std::string WriteGif(const std::string& out, const std::vector<uint8_t>& gif)
+{
+    // The GIF goes in whole or not at all: an earlier file at the destination survives a failure.
+    CSafeFile file;
+    int error = file.Create(out.c_str());
+    if (error == 0)
+        error = file.Write(gif.data(), gif.size());
+    if (error == 0)
+        error = file.Commit();
+    return error == 0 ? std::string() : std::string("cannot be written: ") + std::strerror(error);
+}
+
+// The template: the imported GIF judged by Load GIF's own rules, the window given or the
+// default one, written by the Save rules.
+bool WriteTemplate(const ImportRun& run, ImportDone* done, Failure* failure)
+{
+    const GifLoad loaded = ReadGifBytes(done->result.gif);
+    if (!loaded) {
+        *failure = GifFailure(done->input, loaded.error);
+        return false;
+    }
+    const PlatformSpec& platform = *loaded.value->platform;
+    done->window = DefaultWindow(platform);
+    if (!run.windowText.empty()) {
+        const std::string refusal = TrySetWindow(&done->window, platform, run.window[0],
+                                                 run.window[1], run.window[2], run.window[3]);
+        if (!refusal.empty()) {
+            *failure = Failure{done->input, "window_does_not_fit",
+                               "the window " + run.windowText + " " + refusal, "", kExitUsage};
+            return false;
+        }
+    }
+    const TransparentWindow& w = done->window;
+    const RECT rect{w.x, w.y, w.x + w.w, w.y + w.h};
+    const std::vector<uint8_t>& gif = done->result.gif;
+    if (const uint32_t code = WriteTemplateFile(done->output.c_str(), platform.code, rect,
+                                                gif.data(), static_cast<uint32_t>(gif.size()));
+        code != 0) {
+        *failure = WriteFailure(done->output, "cannot be written: " + LoadString(code));
+        return false;
+    }
+    return true;
+}
+
+bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
+{
+    if (!CheckInputFile(done->input, failure))
+        return false;
+    done->result = ImportPictureFile(done->input, run.options);
+    const ImportResult& result = done->result;
+    if (!result.ok) {
+        // A crop that does not fit the picture is a bad option value, as a window is.
+        const int status = result.problem == ImportProblem::BadOption ? kExitUsage : kExitFailure;
+        *failure = Failure{done->input, ProblemCode(result.problem), result.reason,
+                           result.diagnostic, status};
+        return false;
+    }
+    if (done->kind == OutputKind::Template) {
+        if (!WriteTemplate(run, done, failure))
+            return false;
+    } else if (std::string problem = WriteGif(done->output, result.gif); !problem.empty()) {
+        *failure = WriteFailure(done->output, problem);
+        return false;
+    }
+    int64_t size = -1;
+    CFileHandle written;
+    if (written.OpenForRead(done->output.c_str()) == 0)
+        size = written.Size();
+    done->fileBytes = size > 0 ? uint64_t(size) : 0;
+    return true;
+}
+
+std::string DoneJson(const ImportRun& run, const ImportDone& done)
+{
+    const ImportResult& r = done.result;
+    std::string json =
+        "{\"input\": " + JsonString(done.input) + ", \"output\": " + JsonString(done.output) +
+        ", \"output_kind\": " + (done.kind == OutputKind::Template ? "\"template\"" : "\"gif\"") +
+        ", \"input_format\": " + JsonString(PictureFormatName(r.inputFormat)) +
+        ", \"input_width\": " + std::to_string(r.inputWidth) +
+        ", \"input_height\": " + std::to_string(r.inputHeight) +
+        ", \"frames_in\": " + std::to_string(r.framesIn) +
+        ", \"frames_out\": " + std::to_string(r.framesOut) +
+        ", \"platform\": " + JsonString(ImportPlatformName(r.platform)) +
+        ", \"width\": " + std::to_string(r.width) + ", \"height\": " + std::to_string(r.height) +
+        ", \"mode\": " + JsonString(FitModeName(run.options.mode)) +
+        ", \"colors\": " + std::to_string(r.colors) +
+        ", \"dither\": " + (run.options.dither ? "true" : "false") +
+        ", \"transparent\": " + (r.transparent ? "true" : "false") + ", \"loop_count\": " +
+        (r.loopCount == kNoLoopCount ? "null" : std::to_string(r.loopCount)) +
+        ", \"gif_bytes\": " + std::to_string(r.gif.size()) +
+        ", \"bytes\": " + std::to_string(done.fileBytes);
+    if (done.kind == OutputKind::Template) {
+        const TransparentWindow& w = done.window;
+        json += ", \"window\": [" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", " +
+                std::to_string(w.w) + ", " + std::to_string(w.h) + "]";
+    }
+    return json + "}";
+}
+
+std::string FailureJson(const Failure& failure)
+{
+    return "{\"file\": " + JsonString(failure.file) + ", \"error\": " + ErrorJson(failure) + "}";
+}
+
+// The template's name for a picture: its file name after the last '/', without its extension.
+std::string TemplateName(const std::string& picture)
+{
+    const size_t slash = picture.find_last_of('/');
+    std::string name = slash == std::string::npos ? picture : picture.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + ".jov";
+}
+
+// "[3/10] name.png" on one line of a terminal, rewritten for each file; nothing elsewhere.
+class CProgressLine
+{
+public:
+    CProgressLine()
+        : m_enabled(isatty(STDERR_FILENO) == 1)
+    {}
+    void Show(size_t index, size_t count, const std::string& name)
+    {
+        if (!m_enabled)
+            return;
+        Clear();
+        std::fprintf(stderr, "[%zu/%zu] %s", index, count, OneLine(name).c_str());
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    void Clear()
+    {
+        if (!m_shown)
+            return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+};
+
+int RunSingle(const ImportRun& run, const std::string& input, const std::string& output,
+              OutputKind kind)
+{
+    ImportDone done;
+    done.input = input;
+    done.output = output;
+    done.kind = kind;
+    Failure failure;
+    if (!ImportOne(run, &done, &failure))
+        return Fail(failure);
+    if (run.json)
+        std::printf("%s\n", DoneJson(run, done).c_str());
+    return kExitOk;
+}
+
+int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
+             const std::string& folder)
+{
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    CProgressLine progress;
+    std::map<std::string, std::string> written; // template path -> the picture it came from
+    std::vector<std::string> failed;
+    std::vector<std::string> objects;
+    size_t importedCount = 0;
+    int status = kExitOk;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        ImportDone done;
+        done.input = inputs[i];
+        done.output = prefix + TemplateName(done.input);
+        done.kind = OutputKind::Template;
+        progress.Show(i + 1, inputs.size(), done.input);
+        Failure failure;
+        bool imported = false;
+        // Two pictures of the same name from different folders must not replace each other.
+        if (const auto earlier = written.find(done.output); earlier != written.end())
+            failure = Failure{done.input, "already_written",
+                              done.output + " was already written from " + earlier->second +
+                                  " in this run",
+                              "", kExitFailure};
+        else
+            imported = ImportOne(run, &done, &failure);
+        progress.Clear();
+        if (imported) {
+            written.emplace(done.output, done.input);
+            ++importedCount;
+            if (run.json)
+                objects.push_back(DoneJson(run, done));
+            else
+                std::printf("%s\n", OneLine(done.input + " -> " + done.output).c_str());
+            std::fflush(stdout);
+        } else {
+            failed.push_back(done.input);
+            if (run.json)
+                objects.push_back(FailureJson(failure));
+            status = std::max(status, PrintFailureLine(failure));
+        }
+    }
+    progress.Clear();
+    if (run.json) {
+        std::string json = "{\"output\": " + JsonString(folder) +
+                           ", \"imported\": " + std::to_string(importedCount) +
+                           ", \"failed\": " + std::to_string(failed.size()) + ", \"files\": [";
+        for (size_t i = 0; i < objects.size(); ++i)
+            json += (i == 0 ? "" : ", ") + objects[i];
+        std::printf("%s]}\n", json.c_str());
+    } else {
+        std::printf("%zu of %zu imported into %s, %zu failed\n", importedCount, inputs.size(),
+                    folder.c_str(), failed.size());
+        for (const std::string& picture : failed)
+            std::printf("failed: %s\n", OneLine(picture).c_str());
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+bool ParseBackground(const std::string& text, Background* out)
+{
+    if (text == "transparent") {
+        *out = Background{};
+        return true;
+    }
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return false;
+    const unsigned long rgb = std::strtoul(text.c_str(), nullptr, 16);
+    out->transparent = false;
+    out->red = static_cast<uint8_t>(rgb >> 16);
+    out->green = static_cast<uint8_t>(rgb >> 8);
+    out->blue = static_cast<uint8_t>(rgb);
+    return true;
+}
+
+bool ParseColors(const std::string& text, int* out)
+{
+    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return false;
+    *out = std::stoi(text);
+    return *out >= 2 && *out <= 256;
+}
+
+// The options into run; a usage failure's message when one is malformed, else "".
+std::string ParseOptions(const CCommandLine& line, ImportRun* run)
+{
+    ImportOptions& o = run->options;
+    if (line.Has("--platform") && !ParseImportPlatform(line.Value("--platform"), &o.platform))
+        return "--platform takes pocket-pc, smartphone or auto";
+    if (line.Has("--mode") && !ParseFitMode(line.Value("--mode"), &o.mode))
+        return "--mode takes fill, fit or stretch";
+    if (line.Has("--background") && !ParseBackground(line.Value("--background"), &o.background))
+        return "--background takes RRGGBB (six hex digits) or transparent";
+    if (line.Has("--crop")) {
+        int64_t crop[4];
+        if (!ParseWindowOption(line.Value("--crop"), crop))
+            return "--crop takes X,Y,W,H (four whole numbers)";
+        o.crop = CropRect{crop[0], crop[1], crop[2], crop[3]};
+    }
+    if (line.Has("--colors") && !ParseColors(line.Value("--colors"), &o.colors))
+        return "--colors takes a whole number from 2 to 256";
+    o.dither = !line.Has("--no-dither");
+    run->windowText = line.Value("--window");
+    if (line.Has("--window") && !ParseWindowOption(run->windowText, run->window))
+        return "--window takes X,Y,W,H (four whole numbers)";
+    run->json = line.Has("--json");
+    return std::string();
+}
+
+int RunImport(const CCommandLine& line)
+{
+    ImportRun run;
+    if (const std::string problem = ParseOptions(line, &run); !problem.empty())
+        return Fail(UsageFailure(problem));
+    const std::vector<std::string>& inputs = line.Operands();
+    const std::string output = line.Value("-o");
+    const bool folder = GetPathKind(output.c_str()) == PathKind::Directory;
+    if (inputs.size() > 1 || folder) {
+        if (!folder)
+            return Fail(
+                UsageFailure("with several pictures, -o names an existing folder: " + output));
+        return RunBatch(run, inputs, output);
+    }
+    OutputKind kind = OutputKind::Gif;
+    if (EndsWith(output, ".jov"))
+        kind = OutputKind::Template;
+    else if (!EndsWith(output, ".gif"))
+        return Fail(UsageFailure("-o names OUT.gif, OUT.jov or an existing folder: " + output));
+    if (kind == OutputKind::Gif && line.Has("--window"))
+        return Fail(UsageFailure("--window applies to a template (-o OUT.jov), not to a GIF"));
+    return RunSingle(run, inputs.front(), output, kind);
+}
+
+const CCommandRegistration kImport(
+    {"import",
+     {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
+      "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
+      "[--colors N] [--no-dither] [--window X,Y,W,H] [--json]",
+      "import PICTURE... -o DIR [options]"},
+     "make a template GIF or template file from any picture",
+     "Reads a GIF, PNG, JPEG, BMP or WebP picture, still or animated, of any size (the format is "
+     "found by content), fits it to the platform's size (218x172 Pocket PC, 176x180 SmartPhone) "
+     "in linear light, reduces all its frames to one palette of at most N colours (256 unless "
+     "--colors gives fewer; dithered unless --no-dither) and writes the GIF a template stores: "
+     "the loop count and every delay are kept, later frames keep only what changes. -o OUT.gif "
+     "writes that GIF; -o OUT.jov writes a template by the window's Save rules, with the 60 x 80 "
+     "window centred unless --window gives one inside the image. When -o names an existing "
+     "folder (and always with several pictures), it receives NAME.jov for each picture, as batch "
+     "create does: one line on stdout for each template, one on stderr for each failure, then a "
+     "summary ('N of M imported into DIR, K failed'). --json prints what was done instead: the "
+     "input format and size, frames in and out, platform, mode, colours and bytes (with several "
+     "pictures, one object with a 'files' array).",
+     {"PICTURE", 1, OperandSpec::kAny},
+     {{"-o", "OUT.gif|OUT.jov|DIR", "the GIF or template file to write, or an existing folder",
+       true},
+      {"--platform", "pocket-pc|smartphone|auto",
+       "the platform; auto (the default) picks the one whose shape is closer to the picture's"},
+      {"--mode", "fill|fit|stretch",
+       "fill (the default) covers the image and crops the overflow evenly; fit shows the whole "
+       "picture on the background; stretch scales each axis on its own"},
+      {"--background", "RRGGBB|transparent",
+       "the colour beside a fitted picture and beneath its transparent parts (transparent unless "
+       "given)"},
+      {"--crop", "X,Y,W,H", "use only this part of the picture (in its pixels, as shown)"},
+      {"--colors", "N", "at most N colours, 2 to 256 (the transparent one included)"},
+      {"--no-dither", nullptr, "map each pixel to its nearest colour, without dithering"},
+      {"--window", "X,Y,W,H",
+       "the transparent window of a template: left, top, width, height inside the image"},
+      {"--json", nullptr, "print what was done as JSON"}},
+     RunImport});
+} // namespace

@@ -1,0 +1,186 @@
+// jovtool import: pictures of other formats and sizes made into GIFs and templates that jovtool
+// check and the window's Open accept; --json; the refusals and their exit statuses; batches.
+#include "RunTool.h"
+#include "app/PictureLoading.h"
+#include "support/BmpBuilder.h"
+#include "support/GifBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// A 24-bit bitmap of width x height with a smooth pattern.
+std::vector<uint8_t> Bitmap(int32_t width, int32_t height)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    for (int32_t y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (int32_t x = 0; x < width; ++x)
+            row.insert(row.end(), {uint8_t(x), uint8_t(y), uint8_t(x + y)});
+        rows.push_back(row);
+    }
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitsPerPixel = 24;
+    spec.pixels = PackByteRows(rows);
+    return BuildBmp(spec);
+}
+
+std::vector<uint8_t> Animation()
+{
+    gif::GifBuilder b(100, 80, 2);
+    b.Raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+    gif::ImageSpec frame;
+    frame.width = 100;
+    frame.height = 80;
+    frame.pixels.assign(100 * 80, 1);
+    b.GraphicControl(1, 20).Image(frame);
+    frame.pixels.assign(100 * 80, 2);
+    b.GraphicControl(1, 20).Image(frame);
+    return b.Trailer().Build();
+}
+
+TEST(ImportCommand, WritesGifsAndTemplatesThatCheckAccepts)
+{
+    TempDir dir;
+    const std::string wide = dir.Write("wide.bmp", Bitmap(300, 200));
+    const std::string tall = dir.Write("tall.bmp", Bitmap(150, 200));
+    const std::string anim = dir.Write("anim.gif", Animation());
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* output;
+        const char* check; // what jovtool check says after "ok: "
+    };
+    const Row rows[] = {
+        {"WideToPocketPCGif",
+         {wide, "-o", dir.Path("a.gif")},
+         "a.gif",
+         "GIF 218x172 for Pocket PC, 1 frame"},
+        {"TallToSmartPhoneGif",
+         {tall, "-o", dir.Path("b.gif")},
+         "b.gif",
+         "GIF 176x180 for SmartPhone, 1 frame"},
+        {"PlatformGiven",
+         {tall, "-o", dir.Path("c.gif"), "--platform", "pocket-pc", "--mode", "fit", "--background",
+          "ff8000", "--colors", "16", "--no-dither"},
+         "c.gif",
+         "GIF 218x172 for Pocket PC, 1 frame"},
+        {"TemplateWithDefaultWindow",
+         {wide, "-o", dir.Path("d.jov")},
+         "d.jov",
+         "template for Pocket PC, window X 79, Y 46, W 60, H 80, 1 frame"},
+        {"TemplateWithWindowAndCrop",
+         {wide, "-o", dir.Path("e.jov"), "--window", "1,2,30,40", "--crop", "0,0,150,200"},
+         "e.jov",
+         "template for SmartPhone, window X 1, Y 2, W 30, H 40, 1 frame"},
+        {"Animation",
+         {anim, "-o", dir.Path("f.jov")},
+         "f.jov",
+         "template for Pocket PC, window X 79, Y 46, W 60, H 80, 2 frames"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> args = {"import"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const ToolRun run = RunJovtool(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        const ToolRun check = RunJovtool(dir, {"check", dir.Path(r.output)});
+        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(check.out, dir.Path(r.output) + ": ok: " + r.check + "\n");
+    }
+    // The template opens as the window's Open reads it.
+    EXPECT_TRUE(ReadTemplateFile(dir.Path("f.jov")));
+}
+
+TEST(ImportCommand, JsonSaysWhatWasDone)
+{
+    TempDir dir;
+    const std::string anim = dir.Write("anim.gif", Animation());
+    const ToolRun run =
+        RunJovtool(dir, {"import", anim, "-o", dir.Path("out.gif"), "--json", "--colors", "8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* part :
+         {"\"input_format\": \"GIF\"", "\"input_width\": 100", "\"input_height\": 80",
+          "\"frames_in\": 2", "\"frames_out\": 2", "\"platform\": \"pocket-pc\"",
+          "\"mode\": \"fill\"", "\"loop_count\": 0", "\"output_kind\": \"gif\""})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1); // one line, one object
+}
+
+TEST(ImportCommand, RefusalsNameTheFileAndWriteNothing)
+{
+    TempDir dir;
+    const std::string picture = dir.Write("p.bmp", Bitmap(40, 30));
+    const std::string text = dir.Write("notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r'});
+    const std::string out = dir.Path("out.gif");
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // the start of stderr
+    };
+    const Row rows[] = {
+        {"NotAPicture", {text, "-o", out}, 1, text + ": not a picture"},
+        {"Missing", {dir.Path("none.png"), "-o", out}, 1, dir.Path("none.png") + ": cannot be"},
+        {"CropOutside",
+         {picture, "-o", out, "--crop", "30,0,20,10"},
+         2,
+         picture + ": the crop 30,0,20,10 lies outside the 40x30 picture"},
+        {"WindowOutside",
+         {picture, "-o", dir.Path("out.jov"), "--window", "200,0,60,80"},
+         2,
+         picture + ": the window 200,0,60,80"},
+        {"ColoursOutOfRange", {picture, "-o", out, "--colors", "1"}, 2, "jovtool import: --colors"},
+        {"UnknownMode", {picture, "-o", out, "--mode", "zoom"}, 2, "jovtool import: --mode"},
+        {"BadBackground",
+         {picture, "-o", out, "--background", "red"},
+         2,
+         "jovtool import: --background"},
+        {"OutputOfAnotherKind", {picture, "-o", dir.Path("out.png")}, 2, "jovtool import: -o"},
+        {"WindowForAGif",
+         {picture, "-o", out, "--window", "0,0,10,10"},
+         2,
+         "jovtool import: --window"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> args = {"import"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const ToolRun run = RunJovtool(dir, args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.err.rfind(r.err, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        EXPECT_TRUE(ReadFileBytes(out).empty());
+        EXPECT_TRUE(ReadFileBytes(dir.Path("out.jov")).empty());
+    }
+    const ToolRun json = RunJovtool(dir, {"import", text, "-o", out, "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"error\": {\"code\": \"not_a_picture\""), std::string::npos)
+        << json.out;
+}
+
+TEST(ImportCommand, SeveralPicturesGoIntoAFolder)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.bmp", Bitmap(300, 200));
+    const std::string b = dir.Write("b.gif", Animation());
+    const std::string bad = dir.Write("c.txt", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    TempDir out;
+    const ToolRun run = RunJovtool(dir, {"import", a, bad, b, "-o", out.Root()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(out.List(), (std::vector<std::string>{"a.jov", "b.jov"}));
+    EXPECT_NE(run.out.find(a + " -> " + out.Root() + "/a.jov\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 of 3 imported into " + out.Root() + ", 1 failed\nfailed: " + bad),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err.rfind(bad + ": not a picture", 0), 0u) << run.err;
+    EXPECT_TRUE(ReadTemplateFile(out.Path("b.jov")));
+    const ToolRun missing = RunJovtool(dir, {"import", a, b, "-o", dir.Path("nowhere")});
+    EXPECT_EQ(missing.status, 2);
+}
+} // namespace
