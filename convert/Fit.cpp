@@ -62,6 +62,20 @@ uint8_t Encode(float linear)
     return Tables().encode[static_cast<size_t>(clamped * kEncodeSteps + 0.5f)];
 }
 
+// Block averaging takes over from a reduction of this much, leaving the filter at least a third.
+constexpr double kShrinkFrom = 6.0;
+constexpr double kFilterReduction = 3.0;
+
+int32_t ShrinkFactor(double step)
+{
+    return step >= kShrinkFrom ? static_cast<int32_t>(step / kFilterReduction) : 1;
+}
+
+int32_t CeilDiv(int32_t a, int32_t b)
+{
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
 uint8_t EncodeAlpha(float alpha)
 {
     return static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -154,26 +168,61 @@ CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictur
 {
     const double kx = double(canvasWidth) / pictureWidth;
     const double ky = double(canvasHeight) / pictureHeight;
-    m_x = BuildAxis(plan.srcX * kx, plan.srcW * kx, RectWidth(plan.dest), canvasWidth);
-    m_y = BuildAxis(plan.srcY * ky, plan.srcH * ky, RectHeight(plan.dest), canvasHeight);
+    const auto destW = static_cast<int32_t>(RectWidth(plan.dest));
+    const auto destH = static_cast<int32_t>(RectHeight(plan.dest));
+    if (destW <= 0 || destH <= 0)
+        return;
+    m_shrinkX = ShrinkFactor(plan.srcW * kx / destW);
+    m_shrinkY = ShrinkFactor(plan.srcH * ky / destH);
+    const double sx = kx / m_shrinkX;
+    const double sy = ky / m_shrinkY;
+    m_x = BuildAxis(plan.srcX * sx, plan.srcW * sx, destW, CeilDiv(canvasWidth, m_shrinkX));
+    m_y = BuildAxis(plan.srcY * sy, plan.srcH * sy, destH, CeilDiv(canvasHeight, m_shrinkY));
 }
 
-// One source row into linear premultiplied light (only the columns the filter reads), then
-// filtered across into the destination's width.
-void CResampler::FilterRow(const uint8_t* rgba, float* linear, float* out) const
+void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const
 {
     const std::array<float, 256>& decode = Tables().decode;
     const int32_t from = m_x.first.front();
     const int32_t to = m_x.first.back() + m_x.count.back();
-    for (int32_t x = from; x < to; ++x) {
-        const uint8_t* p = rgba + size_t(x) * 4;
-        const float a = p[3] * (1.0f / 255.0f);
-        float* l = linear + size_t(x - from) * 4;
-        l[0] = decode[p[0]] * a;
-        l[1] = decode[p[1]] * a;
-        l[2] = decode[p[2]] * a;
-        l[3] = a;
+    const int32_t x0 = from * m_shrinkX;
+    const int32_t x1 = std::min(m_canvasWidth, to * m_shrinkX);
+    const int32_t y0 = row * m_shrinkY;
+    const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
+    std::fill(sums, sums + size_t(x1 - x0) * 4, 0.0f);
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* p = canvas.Row(y) + size_t(x0) * 4;
+        float* l = sums;
+        for (int32_t x = x0; x < x1; ++x, p += 4, l += 4) {
+            const float a = p[3] * (1.0f / 255.0f);
+            l[0] += decode[p[0]] * a;
+            l[1] += decode[p[1]] * a;
+            l[2] += decode[p[2]] * a;
+            l[3] += a;
+        }
     }
+    if (m_shrinkX == 1 && y1 - y0 == 1) {
+        std::copy(sums, sums + size_t(x1 - x0) * 4, out);
+        return;
+    }
+    for (int32_t c = from; c < to; ++c) {
+        const int32_t c0 = c * m_shrinkX;
+        const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
+        const float scale = 1.0f / float((c1 - c0) * (y1 - y0));
+        float* o = out + size_t(c - from) * 4;
+        for (int k = 0; k < 4; ++k) {
+            float total = 0.0f;
+            for (int32_t x = c0; x < c1; ++x)
+                total += sums[size_t(x - x0) * 4 + size_t(k)];
+            o[k] = total * scale;
+        }
+    }
+}
+
+// One shrunk row filtered across into the destination's width.
+void CResampler::FilterAcross(const float* linear, float* out) const
+{
+    const int32_t from = m_x.first.front();
     const size_t n = m_x.first.size();
     for (size_t i = 0; i < n; ++i) {
         const float* w = m_x.weights.data() + m_x.offset[i];
@@ -216,9 +265,12 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas) const
     const int32_t rowTo = m_y.first.back() + m_y.count.back();
     const size_t destW = m_x.first.size();
     std::vector<float> across(size_t(rowTo - rowFrom) * destW * 4);
-    std::vector<float> linear(size_t(m_canvasWidth) * 4);
-    for (int32_t y = rowFrom; y < rowTo; ++y)
-        FilterRow(canvas.Row(y), linear.data(), across.data() + size_t(y - rowFrom) * destW * 4);
+    std::vector<float> sums(size_t(m_canvasWidth) * 4);
+    std::vector<float> linear(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
+    for (int32_t y = rowFrom; y < rowTo; ++y) {
+        ShrunkRow(canvas, y, sums.data(), linear.data());
+        FilterAcross(linear.data(), across.data() + size_t(y - rowFrom) * destW * 4);
+    }
     std::vector<float> sum(destW * 4);
     for (size_t j = 0; j < m_y.first.size(); ++j) {
         std::fill(sum.begin(), sum.end(), 0.0f);

@@ -61,6 +61,10 @@ struct Background
 
 // Resamples canvases of one size by one plan. The source rectangle is given in the picture's
 // pixels; a canvas of another size (a JPEG decoded at a reduced size) is scaled to it.
+//
+// A large reduction first averages whole blocks of source pixels (in linear light, an exact
+// area average), leaving the Lanczos filter a reduction of three to six: the result is as good
+// and the work follows the picture's size rather than its size times the reduction.
 class CResampler
 {
 public:
@@ -79,11 +83,16 @@ private:
         std::vector<size_t> offset;
     };
     static Axis BuildAxis(double start, double length, int32_t outLength, int32_t sourceLength);
-    void FilterRow(const uint8_t* rgba, float* linear, float* out) const;
+    // The averaged source row `row` (of shrunk rows), linear and premultiplied, over the shrunk
+    // columns the horizontal filter reads.
+    void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
+    void FilterAcross(const float* linear, float* out) const;
 
     FitPlan m_plan;
     int32_t m_canvasWidth;
     int32_t m_canvasHeight;
+    int32_t m_shrinkX = 1; // source pixels averaged into one before filtering
+    int32_t m_shrinkY = 1;
     Background m_background;
     Axis m_x;
     Axis m_y;

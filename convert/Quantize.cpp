@@ -13,8 +13,13 @@
 #include <omp.h>
 
 namespace {
-// Speed 4 is libimagequant's own default balance; slower settings gain little at 256 colours.
+// Speed 4 is libimagequant's own default balance: slower settings gain little at 256 colours,
+// faster ones lose visibly on photos.
 constexpr int kQuantizeSpeed = 4;
+// Half of libimagequant's full error diffusion: it still breaks up the bands of a smooth
+// gradient, while the grain of full diffusion costs more in likeness to the picture (and in
+// LZW's compression) than the bands it removes.
+constexpr float kDitherLevel = 0.5f;
 
 // libimagequant spreads its loops over OpenMP threads. For pictures of a template's size the
 // threads cost more than they save, and on a busy machine their spinning costs several times
@@ -162,7 +167,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     liq_result* quantized = nullptr;
     Check(liq_image_quantize(image.get(), attr.get(), &quantized), "palette");
     const std::unique_ptr<liq_result, ResultDelete> result(quantized);
-    Check(liq_set_dithering_level(result.get(), options.dither ? 1.0f : 0.0f), "dithering");
+    Check(liq_set_dithering_level(result.get(), options.dither ? kDitherLevel : 0.0f), "dithering");
 
     out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
     std::vector<unsigned char*> indexRows;

@@ -214,6 +214,13 @@ TEST(Resampler, AveragesInLinearLight)
         ASSERT_NEAR(p[0], 188, 1);
         ASSERT_EQ(p[3], 255);
     });
+    // A reduction by 12, where blocks of pixels are averaged before the filter, the same.
+    const RgbaImage big = Pattern(768, 768, [](int32_t x, int32_t y, int c) -> uint8_t {
+        return c == 3 || (x + y) % 2 == 0 ? 255 : 0;
+    });
+    const FitPlan plan = PlanFit(768, 768, CropRect{0, 0, 768, 768}, 64, 64, FitMode::Stretch);
+    const RgbaImage small = CResampler(plan, 768, 768, 768, 768, {}).Resample(big);
+    ForInterior(small, [](const uint8_t* p) { ASSERT_NEAR(p[0], 188, 1); });
 }
 
 TEST(Resampler, TransparentPixelsLendNoColour)
