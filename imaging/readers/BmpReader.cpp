@@ -20,6 +20,25 @@ constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kOs2InfoHeaderSize = 64;
+// Field offsets in the 14-byte file header.
+constexpr uint32_t kFileSignatureAt = 0;
+constexpr uint32_t kFilePixelDataAt = 10;
+// Field offsets in the 12-byte OS/2 core header.
+constexpr uint32_t kCoreWidthAt = 4;
+constexpr uint32_t kCoreHeightAt = 6;
+constexpr uint32_t kCorePlanesAt = 8;
+constexpr uint32_t kCoreBitCountAt = 10;
+// Field offsets in the 40-byte (and the 64-byte OS/2 2.x) information header.
+constexpr uint32_t kInfoWidthAt = 4;
+constexpr uint32_t kInfoHeightAt = 8;
+constexpr uint32_t kInfoPlanesAt = 12;
+constexpr uint32_t kInfoBitCountAt = 14;
+constexpr uint32_t kInfoCompressionAt = 16;
+constexpr uint32_t kInfoPixelsPerMetreXAt = 24;
+constexpr uint32_t kInfoPixelsPerMetreYAt = 28;
+constexpr uint32_t kInfoColorsUsedAt = 32;
+constexpr uint32_t kCoreEntrySize = 3; // blue, green, red
+constexpr uint32_t kInfoEntrySize = 4; // blue, green, red, reserved
 constexpr int32_t kBitFields = 3;
 constexpr uint32_t kGreenMask565 = 0x7E0;
 constexpr double kMetresPerInch = 0.0254;
@@ -211,9 +230,9 @@ void CBmpReader::Open(CByteSource* source, ImageInfo* info)
     Close();
     source->Rewind();
     const uint8_t* fileHeader = source->Read(kFileHeaderSize);
-    if (U16At(fileHeader, 0) != kSignature)
+    if (U16At(fileHeader, kFileSignatureAt) != kSignature)
         RaiseError(IDS_ERR_BAD_DATA, kModuleBmp, kContextHeader, kLineBadSignature);
-    m_pixelDataOffset = U32At(fileHeader, 10);
+    m_pixelDataOffset = U32At(fileHeader, kFilePixelDataAt);
 
     const uint32_t headerSize = source->ReadU32LE();
     source->Seek(-4, CByteSource::kSeekCurrent);
@@ -232,11 +251,11 @@ void CBmpReader::Open(CByteSource* source, ImageInfo* info)
 void CBmpReader::ReadCoreHeader(CByteSource* source)
 {
     const uint8_t* header = source->Read(kCoreHeaderSize);
-    m_width = U16At(header, 4);
-    m_height = U16At(header, 6);
-    const uint16_t planes = U16At(header, 8);
-    m_bitsPerPixel = header[10];
-    m_paletteEntrySize = 3;
+    m_width = U16At(header, kCoreWidthAt);
+    m_height = U16At(header, kCoreHeightAt);
+    const uint16_t planes = U16At(header, kCorePlanesAt);
+    m_bitsPerPixel = header[kCoreBitCountAt];
+    m_paletteEntrySize = kCoreEntrySize;
     if (planes != 1 || m_width == 0 || m_height == 0 || m_bitsPerPixel == 0)
         RaiseError(IDS_ERR_BAD_DATA, kModuleBmp, kContextHeader, kLineBadCoreHeader);
 }
@@ -244,15 +263,15 @@ void CBmpReader::ReadCoreHeader(CByteSource* source)
 void CBmpReader::ReadInfoHeader(CByteSource* source, uint32_t headerSize)
 {
     const uint8_t* header = source->Read(headerSize);
-    m_width = I32At(header, 4);
-    const int32_t storedHeight = I32At(header, 8);
-    const uint16_t planes = U16At(header, 12);
-    m_bitsPerPixel = U16At(header, 14);
-    m_compression = I32At(header, 16);
-    const int32_t pixelsPerMetreX = I32At(header, 24);
-    const int32_t pixelsPerMetreY = I32At(header, 28);
-    m_colorsUsed = I32At(header, 32);
-    m_paletteEntrySize = 4;
+    m_width = I32At(header, kInfoWidthAt);
+    const int32_t storedHeight = I32At(header, kInfoHeightAt);
+    const uint16_t planes = U16At(header, kInfoPlanesAt);
+    m_bitsPerPixel = U16At(header, kInfoBitCountAt);
+    m_compression = I32At(header, kInfoCompressionAt);
+    const int32_t pixelsPerMetreX = I32At(header, kInfoPixelsPerMetreXAt);
+    const int32_t pixelsPerMetreY = I32At(header, kInfoPixelsPerMetreYAt);
+    m_colorsUsed = I32At(header, kInfoColorsUsedAt);
+    m_paletteEntrySize = kInfoEntrySize;
     if (pixelsPerMetreX != 0 && pixelsPerMetreY != 0) {
         m_resolutionX = DotsPerInch(pixelsPerMetreX);
         m_resolutionY = DotsPerInch(pixelsPerMetreY);
