@@ -5,6 +5,7 @@
 // (file-system failures of file sources as CFileException*).
 #pragma once
 
+#include "imaging/PaletteRecord.h"
 #include "platform/Rect.h"
 
 #include <cstdint>
@@ -26,23 +27,6 @@ enum ImageFormat : int32_t
     FormatPict = 7,
     FormatPcx = 8,
     FormatPgm = 9,
-};
-
-struct PaletteEntry
-{
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
-    uint8_t flags;
-};
-
-constexpr uint16_t kPaletteVersion = 0x30;
-
-struct PaletteRecord
-{
-    uint16_t version;
-    uint16_t count; // entries in use, 0 for none
-    PaletteEntry entries[256];
 };
 
 struct ImageInfo

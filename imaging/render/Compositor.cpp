@@ -2,17 +2,15 @@
 // scaled by nearest neighbour, in one of eight orientations, with transparency by palette index,
 // colour key or mask. It reads and writes memory only, allocates nothing and keeps no state.
 #include "imaging/render/DibSurface.h"
+#include "imaging/render/PixelRules.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
+using namespace compositor;
 
 // Rectangles in 64 bits, so that offsets and extents near the 32-bit limits neither wrap nor
 // overflow while we intersect and map them.
@@ -120,198 +118,6 @@ struct LineMap
     int64_t origin; // the surface's left edge in source space
 
     int64_t Column(int64_t u) const { return std::clamp(mirror ? extent - 1 - u : u, lo, hi); }
-};
-
-void CopyPixel(uint8_t* dst, const uint8_t* from)
-{
-    dst[0] = from[0];
-    dst[1] = from[1];
-    dst[2] = from[2];
-}
-
-// A pixel's three bytes as blue | green << 8 | red << 16, and back. Storing such a word whole
-// lays the three bytes down in memory order only on a little-endian machine.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packed colours need little-endian");
-uint32_t LoadColour(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-}
-
-void StoreColour(uint8_t* d, uint32_t colour)
-{
-    d[0] = static_cast<uint8_t>(colour);
-    d[1] = static_cast<uint8_t>(colour >> 8);
-    d[2] = static_cast<uint8_t>(colour >> 16);
-}
-
-// n pixels from d on, step bytes apart, take one colour. Along a row each pixel but the last is
-// written with one 4-byte store whose fourth byte the next pixel rewrites.
-void FillRun(uint8_t* d, ptrdiff_t step, int64_t n, uint32_t colour)
-{
-    if (n <= 0)
-        return;
-    if (step == 3) {
-        for (int64_t k = 0; k < n - 1; ++k)
-            std::memcpy(d + 3 * k, &colour, 4);
-    } else {
-        for (int64_t k = 0; k < n - 1; ++k)
-            StoreColour(d + k * step, colour);
-    }
-    StoreColour(d + (n - 1) * step, colour);
-}
-
-// Pixels begin to end - 1 of a line take the finished value of pixel begin - 1.
-void RepeatPixel(uint8_t* line, ptrdiff_t step, int64_t begin, int64_t end)
-{
-    if (begin < end)
-        FillRun(line + begin * step, step, end - begin, LoadColour(line + (begin - 1) * step));
-}
-
-// Pixel rules. Apply writes the destination pixel d for source column col of a row. ApplyRun does
-// the same for n pixels reading consecutive columns from col on into consecutive pixels from d.
-template <class Rule>
-void ApplyEach(const Rule& rule, const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col,
-               uint8_t* d, int64_t n)
-{
-    for (int64_t i = 0; i < n; ++i)
-        rule.Apply(row, maskRow, col + i, d + i * 3);
-}
-
-// The palette as 32-bit words of blue, green and red from the low byte up, so that one 4-byte
-// store writes a pixel (and a byte of the next, which that pixel then rewrites).
-using PackedPalette = std::array<uint32_t, 256>;
-
-void PackPalette(const PaletteRecord& palette, PackedPalette* packed)
-{
-    for (size_t i = 0; i < packed->size(); ++i) {
-        const PaletteEntry& e = palette.entries[i];
-        (*packed)[i] = uint32_t{e.red} << 16 | uint32_t{e.green} << 8 | e.blue;
-    }
-}
-
-// Palette indices; key is the transparent index, or -1 when there is none.
-struct IndexRule
-{
-    static constexpr int kBlock = 16;
-
-    const uint32_t* colours;
-    int key;
-
-    void Apply(const uint8_t* row, const uint8_t*, ptrdiff_t col, uint8_t* d) const
-    {
-        const uint8_t i = row[col];
-        if (i != key)
-            StoreColour(d, colours[i]);
-    }
-
-    // Sixteen pixels at a time (see DrawBlock). A run that does not end on a block boundary
-    // ends with one more block that overlaps the one before, so no pixel takes the slow way.
-    void ApplyRun(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d,
-                  int64_t n) const
-    {
-        if (n < kBlock) {
-            ApplyEach(*this, row, maskRow, col, d, n);
-            return;
-        }
-        const uint8_t* s = row + col;
-        int64_t i = 0;
-        for (; i + kBlock <= n; i += kBlock)
-            DrawBlock(s + i, d + i * 3);
-        if (i < n)
-            DrawBlock(s + n - kBlock, d + (n - kBlock) * 3);
-    }
-
-    // Every pixel of the block is written with overlapping 4-byte stores, each pixel's fourth
-    // byte rewritten by the next pixel and the last pixel stored exactly. Where the block holds
-    // the key, the destination bytes are kept beforehand and the keyed pixels put back; a block
-    // of nothing but the key is skipped. So no byte outside the block changes, nor any byte of a
-    // transparent pixel, and drawing a block twice gives what drawing it once does.
-    void DrawBlock(const uint8_t* s, uint8_t* d) const
-    {
-        const unsigned keyed = KeyedPixels(s);
-        if (keyed == 0xFFFFu)
-            return;
-        uint8_t kept[kBlock * 3];
-        if (keyed != 0)
-            std::memcpy(kept, d, sizeof kept);
-        // The indices come in two 8-byte words, which saves the processor fifteen loads.
-        uint64_t words[2];
-        std::memcpy(words, s, sizeof words);
-        for (int k = 0; k < kBlock - 1; ++k) {
-            const uint8_t index = static_cast<uint8_t>(words[k / 8] >> (8 * (k % 8)));
-            std::memcpy(d + 3 * k, &colours[index], 4);
-        }
-        StoreColour(d + 3 * (kBlock - 1), colours[words[1] >> 56]);
-        for (unsigned rest = keyed; rest != 0; rest &= rest - 1) {
-            const int k = __builtin_ctz(rest);
-            CopyPixel(d + 3 * k, kept + 3 * k);
-        }
-    }
-
-    // One bit per pixel of a block of sixteen: set where the index is the key.
-    unsigned KeyedPixels(const uint8_t* s) const
-    {
-        if (key < 0)
-            return 0;
-#if defined(__SSE2__)
-        const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i match = _mm_cmpeq_epi8(indices, _mm_set1_epi8(static_cast<char>(key)));
-        return static_cast<unsigned>(_mm_movemask_epi8(match));
-#else
-        unsigned bits = 0;
-        for (int k = 0; k < 16; ++k)
-            bits |= unsigned(s[k] == key) << k;
-        return bits;
-#endif
-    }
-};
-
-// The plain loop for rules without a faster run.
-template <class Derived> struct PixelRule
-{
-    void ApplyRun(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d,
-                  int64_t n) const
-    {
-        ApplyEach(static_cast<const Derived&>(*this), row, maskRow, col, d, n);
-    }
-};
-
-struct ColourCopyRule : PixelRule<ColourCopyRule>
-{
-    void Apply(const uint8_t* row, const uint8_t*, ptrdiff_t col, uint8_t* d) const
-    {
-        CopyPixel(d, row + col * 3);
-    }
-};
-
-// The key is 0x00BBGGRR; the pixel's bytes are blue, green, red.
-struct ColourKeyRule : PixelRule<ColourKeyRule>
-{
-    uint8_t blue;
-    uint8_t green;
-    uint8_t red;
-
-    void Apply(const uint8_t* row, const uint8_t*, ptrdiff_t col, uint8_t* d) const
-    {
-        const uint8_t* s = row + col * 3;
-        if (s[0] == blue && s[1] == green && s[2] == red)
-            return;
-        CopyPixel(d, s);
-    }
-};
-
-// The mask byte is the pixel's opacity: 0 leaves the destination, 255 gives the source exactly.
-struct MaskBlendRule : PixelRule<MaskBlendRule>
-{
-    void Apply(const uint8_t* row, const uint8_t* maskRow, ptrdiff_t col, uint8_t* d) const
-    {
-        const unsigned a = maskRow[col];
-        if (a == 0)
-            return;
-        const uint8_t* s = row + col * 3;
-        for (int c = 0; c < 3; ++c)
-            d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255u - a)) / 255u);
-    }
 };
 
 // A line whose scale is 1: each pixel reads the next column, except where the clamp holds the
@@ -471,6 +277,60 @@ template <class Rule> void Traverse(const Rule& rule, const CDibSurface& surface
     }
 }
 
+// The destination side of the plan: the pixels of the buffer to write (D, clipped to the
+// buffer and to dstClip), the extent the source is scaled to (the buffer's size unless dstExtent
+// gives one, placed at the buffer's origin) and where D starts in memory. False when nothing is
+// to be written.
+bool PlanDestination(const RECT& dstRect, uint8_t* dstBits, int32_t dstExtra, const RECT* dstClip,
+                     const SIZE* dstExtent, Plan* p)
+{
+    const Area buffer = ToArea(dstRect);
+    p->d = buffer;
+    if (dstExtent != nullptr) {
+        p->dW = dstExtent->cx;
+        p->dH = dstExtent->cy;
+        p->d = Area{0, 0, p->dW, p->dH};
+        if (!ClipArea(&p->d, buffer))
+            return false;
+    } else {
+        p->dW = buffer.Width();
+        p->dH = buffer.Height();
+    }
+    if (dstClip != nullptr && !ClipArea(&p->d, ToArea(*dstClip)))
+        return false;
+    if (p->d.IsEmpty())
+        return false;
+    p->stride = static_cast<ptrdiff_t>((buffer.Width() + dstExtra) * 3);
+    p->origin = dstBits + (p->d.top - buffer.top) * p->stride + (p->d.left - buffer.left) * 3;
+    return true;
+}
+
+// The source side: the surface placed at srcOffset in source space, the extent that is scaled
+// onto the destination's (the surface's own size unless srcExtent gives one) and the pixels that
+// may be read (Q, the placed surface clipped to that extent and to srcClip). False when there
+// are none.
+bool PlanSource(int32_t width, int32_t height, const POINT* srcOffset, const RECT* srcClip,
+                const SIZE* srcExtent, Plan* p)
+{
+    const int64_t ox = srcOffset != nullptr ? srcOffset->x : 0;
+    const int64_t oy = srcOffset != nullptr ? srcOffset->y : 0;
+    p->placed = Area{ox, oy, ox + width, oy + height};
+    p->q = p->placed;
+    if (srcExtent != nullptr) {
+        p->sW = srcExtent->cx;
+        p->sH = srcExtent->cy;
+        p->q = Area{0, 0, p->sW, p->sH};
+        if (!ClipArea(&p->q, p->placed))
+            return false;
+    } else {
+        p->sW = width;
+        p->sH = height;
+    }
+    if (srcClip != nullptr && !ClipArea(&p->q, ToArea(*srcClip)))
+        return false;
+    return !p->q.IsEmpty();
+}
+
 } // namespace
 
 void CDibSurface::Draw(const RECT* dstRect, uint8_t* dstBits, int32_t dstExtra, const RECT* dstClip,
@@ -482,47 +342,11 @@ void CDibSurface::Draw(const RECT* dstRect, uint8_t* dstBits, int32_t dstExtra, 
         return;
     if (m_bytesPerPixel == 1 && m_palette == nullptr)
         return;
-
     Plan p;
-    const Area buffer = ToArea(*dstRect);
-    p.d = buffer;
-    if (dstExtent != nullptr) {
-        p.dW = dstExtent->cx;
-        p.dH = dstExtent->cy;
-        p.d = Area{0, 0, p.dW, p.dH};
-        if (!ClipArea(&p.d, buffer))
-            return;
-    } else {
-        p.dW = buffer.Width();
-        p.dH = buffer.Height();
-    }
-    if (dstClip != nullptr && !ClipArea(&p.d, ToArea(*dstClip)))
+    if (!PlanDestination(*dstRect, dstBits, dstExtra, dstClip, dstExtent, &p) ||
+        !PlanSource(m_width, m_height, srcOffset, srcClip, srcExtent, &p))
         return;
-    if (p.d.IsEmpty())
-        return;
-
-    const int64_t ox = srcOffset != nullptr ? srcOffset->x : 0;
-    const int64_t oy = srcOffset != nullptr ? srcOffset->y : 0;
-    p.placed = Area{ox, oy, ox + m_width, oy + m_height};
-    p.q = p.placed;
-    if (srcExtent != nullptr) {
-        p.sW = srcExtent->cx;
-        p.sH = srcExtent->cy;
-        p.q = Area{0, 0, p.sW, p.sH};
-        if (!ClipArea(&p.q, p.placed))
-            return;
-    } else {
-        p.sW = m_width;
-        p.sH = m_height;
-    }
-    if (srcClip != nullptr && !ClipArea(&p.q, ToArea(*srcClip)))
-        return;
-    if (p.q.IsEmpty())
-        return;
-
     p.orientation = kOrientations[orientation >= 0 && orientation < 8 ? orientation : 7];
-    p.stride = static_cast<ptrdiff_t>((buffer.Width() + dstExtra) * 3);
-    p.origin = dstBits + (p.d.top - buffer.top) * p.stride + (p.d.left - buffer.left) * 3;
 
     if (m_bytesPerPixel == 1) {
         PackedPalette packed;

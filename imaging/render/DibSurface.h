@@ -5,7 +5,7 @@
 // A failed Create leaves the surface empty; a failed Resize leaves it unchanged.
 #pragma once
 
-#include "imaging/readers/ImageReader.h"
+#include "imaging/PaletteRecord.h"
 #include "platform/PixelMemory.h"
 #include "platform/Rect.h"
 
