@@ -13,13 +13,13 @@ constexpr uint32_t kContextLzw = 64;
 constexpr uint32_t kLineBadCode = 412;
 constexpr uint32_t kMaxRootSize = 11;
 
+// Eight bytes of data as one little-endian word, loaded whole: the library is built for
+// little-endian machines only (the compositor asserts it too).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the LZW loads need little-endian");
 inline uint64_t LoadLE64(const uint8_t* p) noexcept
 {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
     return v;
 }
 
@@ -39,11 +39,7 @@ inline void StoreTail(uint8_t* p, uint64_t v) noexcept
 
 constexpr uint32_t TailShift(uint32_t k) noexcept
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return 56 - 8 * k;
-#else
     return 8 * k;
-#endif
 }
 } // namespace
 
