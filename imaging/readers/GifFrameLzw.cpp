@@ -23,8 +23,6 @@ constexpr uint32_t kLineBadCode = 412;
 constexpr uint32_t kMaxRootSize = 11;
 constexpr uint32_t kShortMax = 7;
 constexpr size_t kCopy = 16;
-// A width limit the table never reaches: at 12 bits the codes stop growing.
-constexpr uint32_t kNoLimit = UINT32_MAX;
 
 inline uint64_t LoadLE64(const uint8_t* p) noexcept
 {
@@ -46,7 +44,7 @@ inline void StoreLE64(uint8_t* p, uint64_t v) noexcept
 
 constexpr uint32_t LimitFor(uint32_t width) noexcept
 {
-    return width < 12 ? 1u << width : kNoLimit;
+    return 1u << width;
 }
 
 constexpr uint32_t ShortLength(uint64_t entry) noexcept
@@ -325,12 +323,18 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             else
                 added = LongEntry(static_cast<size_t>(dst - out) - prevLength, prevLength + 1);
             table[free] = added;
-            free += free < kTableSize ? 1 : 0;
+            ++free;
         }
         if (free >= limit) {
-            ++width;
-            mask = (1u << width) - 1;
-            limit = LimitFor(width);
+            if (width < kMaxWidth) {
+                ++width;
+                mask = (1u << width) - 1;
+                limit = LimitFor(width);
+            } else {
+                // The table is full: the next entries are "defined" in the spare slot, where no
+                // code can reach them, until a clear code.
+                free = kTableSize;
+            }
         }
         prev = entry;
         prevLength = length;
