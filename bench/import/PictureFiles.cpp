@@ -2,6 +2,7 @@
 // libpng, libjpeg), independent of the tool's own readers so that the measure does not share
 // their faults.
 #include "Picture.h"
+#include "support/ReferencePng.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <png.h>
 #include <stdexcept>
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -118,17 +120,13 @@ Picture ReadGif(const std::string& path)
 
 Picture ReadPng(const std::string& path)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        Fail(path, std::string("libpng: ") + image.message);
-    image.format = PNG_FORMAT_RGBA;
+    RgbaPicture png;
+    if (!LoadReferencePng(path, &png))
+        Fail(path, "libpng cannot read it");
     Frame frame;
-    frame.width = int32_t(image.width);
-    frame.height = int32_t(image.height);
-    frame.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr))
-        Fail(path, std::string("libpng: ") + image.message);
+    frame.width = png.width;
+    frame.height = png.height;
+    frame.rgba = std::move(png.rgba);
     return Picture{frame.width, frame.height, {frame}};
 }
 

@@ -405,19 +405,28 @@ Bytes SolidGif(uint16_t width, uint16_t height)
     return GifBuilder(width, height, 2).Image(image).Trailer().Build();
 }
 
-Bytes MakeGif(uint16_t width, uint16_t height, int frames)
+Bytes FilledFramesGif(uint16_t width, uint16_t height, const Bytes& fills, const Bytes& palette,
+                      bool controls)
 {
-    GifBuilder builder(width, height, 2);
-    for (int i = 0; i < frames; ++i) {
-        if (frames > 1)
+    GifBuilder builder(width, height, 2, palette);
+    for (const uint8_t fill : fills) {
+        if (controls)
             builder.GraphicControl(1, 10);
         ImageSpec image;
         image.width = width;
         image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(i % 4));
+        image.pixels.assign(size_t{width} * height, fill);
         builder.Image(image);
     }
     return builder.Trailer().Build();
+}
+
+Bytes MakeGif(uint16_t width, uint16_t height, int frames)
+{
+    Bytes fills;
+    for (int i = 0; i < frames; ++i)
+        fills.push_back(static_cast<uint8_t>(i % 4));
+    return FilledFramesGif(width, height, fills, {}, frames > 1);
 }
 
 Bytes MakePalette(int entries, Random& random)

@@ -122,6 +122,11 @@ private:
 
 // The plainest GIF of a size: one whole-screen image of index 1 under a two-bit grey table.
 Bytes SolidGif(uint16_t width, uint16_t height);
+// Whole-screen frames under a two-bit table (palette: RGB triples, padded with greys), frame i
+// filled with index fills[i]; each frame after a graphic control (disposal 1, delay 10) when
+// controls is set.
+Bytes FilledFramesGif(uint16_t width, uint16_t height, const Bytes& fills,
+                      const Bytes& palette = {}, bool controls = true);
 // frames whole-screen frames under a two-bit grey table, frame i filled with index i % 4; with
 // more than one frame each has a graphic control (disposal 1, delay 10), as an animation has.
 Bytes MakeGif(uint16_t width, uint16_t height, int frames = 1);

@@ -46,17 +46,10 @@ private:
 // 0 is the background and never drawn).
 inline gif::Bytes MakeTestGif(uint16_t width, uint16_t height, int frames = 1)
 {
-    const gif::Bytes palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-    gif::GifBuilder builder(width, height, 2, palette);
-    for (int i = 0; i < frames; ++i) {
-        builder.GraphicControl(1, 10);
-        gif::ImageSpec image;
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(size_t{width} * height, static_cast<uint8_t>(1 + i % 3));
-        builder.Image(image);
-    }
-    return builder.Trailer().Build();
+    gif::Bytes fills;
+    for (int i = 0; i < frames; ++i)
+        fills.push_back(static_cast<uint8_t>(1 + i % 3));
+    return gif::FilledFramesGif(width, height, fills, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
 }
 
 // The pixel at (x, y) of the preview picture, as 0x00RRGGBB.
