@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <gif_lib.h>
 
@@ -163,6 +164,108 @@ Indices FramePixels(const PlannedFrame& frame, const Indices& target, int32_t wi
     return out;
 }
 
+// Lossy LZW: the encoder's dictionary is followed as giflib builds it (greedy longest match, a
+// clear when the table fills), and where the next pixel would end the current string, a pixel
+// of a colour within the tolerance that continues it is taken instead. Long strings are what
+// makes LZW small, and a dithered picture is full of near misses. The transparent index is
+// never taken for a colour nor replaced, so transparency stays exact.
+class CLossyLzw
+{
+public:
+    CLossyLzw(const IndexedFrames& in, int tolerance)
+        : m_palette(in.palette)
+        , m_transparent(in.transparent)
+        , m_tolerance2(tolerance * tolerance)
+    {
+        int bits = 1;
+        while ((1 << bits) < static_cast<int>(in.palette.size()))
+            ++bits;
+        m_roots = 1 << std::max(bits, 2);
+    }
+
+    void Apply(Indices* pixels)
+    {
+        if (pixels->empty() || m_tolerance2 == 0)
+            return;
+        Reset();
+        int current = (*pixels)[0];
+        for (size_t i = 1; i < pixels->size(); ++i) {
+            uint8_t& p = (*pixels)[i];
+            int next = Child(current, p);
+            if (next < 0 && p != m_transparent)
+                next = NearChild(current, &p);
+            if (next >= 0) {
+                current = next;
+                continue;
+            }
+            Add(current, p);
+            current = p;
+        }
+    }
+
+private:
+    static constexpr int kTableSize = 4096;
+    static constexpr int kFullAt = 4095; // giflib clears once its next code reaches this
+
+    void Reset()
+    {
+        m_firstChild.assign(kTableSize, -1);
+        m_sibling.assign(kTableSize, -1);
+        m_value.assign(kTableSize, 0);
+        m_next = m_roots + 2;
+    }
+    int Child(int code, uint8_t value) const
+    {
+        for (int c = m_firstChild[size_t(code)]; c >= 0; c = m_sibling[size_t(c)])
+            if (m_value[size_t(c)] == value)
+                return c;
+        return -1;
+    }
+    // The child of code whose colour is nearest to *pixel's, within the tolerance; *pixel then
+    // takes its value.
+    int NearChild(int code, uint8_t* pixel) const
+    {
+        const std::array<uint8_t, 3>& want = m_palette[*pixel];
+        int best = -1;
+        int bestDistance = m_tolerance2 + 1;
+        for (int c = m_firstChild[size_t(code)]; c >= 0; c = m_sibling[size_t(c)]) {
+            const uint8_t v = m_value[size_t(c)];
+            if (v == m_transparent || v >= m_palette.size())
+                continue;
+            const std::array<uint8_t, 3>& have = m_palette[v];
+            const int dr = int(have[0]) - want[0];
+            const int dg = int(have[1]) - want[1];
+            const int db = int(have[2]) - want[2];
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < bestDistance) {
+                best = c;
+                bestDistance = d;
+            }
+        }
+        if (best >= 0)
+            *pixel = m_value[size_t(best)];
+        return best;
+    }
+    void Add(int prefix, uint8_t value)
+    {
+        const int code = m_next++;
+        m_value[size_t(code)] = value;
+        m_sibling[size_t(code)] = m_firstChild[size_t(prefix)];
+        m_firstChild[size_t(prefix)] = code;
+        if (m_next >= kFullAt)
+            Reset();
+    }
+
+    const std::vector<std::array<uint8_t, 3>>& m_palette;
+    int m_transparent;
+    int m_tolerance2;
+    int m_roots = 4;
+    int m_next = 0;
+    std::vector<int> m_firstChild;
+    std::vector<int> m_sibling;
+    std::vector<uint8_t> m_value;
+};
+
 int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
@@ -269,7 +372,7 @@ size_t EncodedSize(const IndexedFrames& in, const RECT& rect, const Indices& pix
 }
 } // namespace
 
-EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount)
+EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, int lossyTolerance)
 {
     if (in.frames.empty() || in.palette.empty())
         RaiseConvertError("the picture has no frame");
@@ -277,14 +380,17 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount)
     const bool animated = plan.size() > 1;
     EncodedGif result;
     CGifWriter writer(&result.bytes, in);
+    CLossyLzw lossy(in, lossyTolerance);
     if (animated && loopCount != kNoLoopCount)
         writer.Loop(std::clamp<int32_t>(loopCount, 0, kMaxDelay));
     for (size_t k = 0; k < plan.size(); ++k) {
         const PlannedFrame& frame = plan[k];
         const Indices& target = in.frames[frame.source];
         Indices pixels = FramePixels(frame, target, in.width, in.transparent, false);
+        lossy.Apply(&pixels);
         if (k > 0 && in.transparent >= 0) {
             Indices marked = FramePixels(frame, target, in.width, in.transparent, true);
+            lossy.Apply(&marked);
             if (EncodedSize(in, frame.rect, marked) < EncodedSize(in, frame.rect, pixels))
                 pixels = std::move(marked);
         }

@@ -21,5 +21,7 @@ struct EncodedGif
 // later frame keeps only the rectangle that changed and, where that makes the frame smaller,
 // marks the pixels it leaves unchanged with the transparent index. A frame that must show
 // transparency where the one before was opaque has the frame before it cleared (disposal 2).
+// With lossyTolerance above 0, a pixel may take another palette colour within that distance
+// (Euclidean, in 8-bit RGB) where it lets LZW continue a string; transparency stays exact.
 // Raises CConvertException* when giflib fails.
-EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount);
+EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, int lossyTolerance = 0);

@@ -171,7 +171,7 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
     frames.clear();
     frames.shrink_to_fit();
     sink.Report(ImportStage::Writing, 0, 1);
-    EncodedGif encoded = EncodeGif(indexed, result->loopCount);
+    EncodedGif encoded = EncodeGif(indexed, result->loopCount, options.lossyTolerance);
     result->gif = std::move(encoded.bytes);
     result->framesOut = encoded.frames;
     result->colors = static_cast<int32_t>(indexed.palette.size());

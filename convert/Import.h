@@ -42,6 +42,8 @@ enum class ImportStage
     Writing,
 };
 
+constexpr int kDefaultLossyTolerance = 4;
+
 struct ImportOptions
 {
     ImportPlatform platform = ImportPlatform::Auto;
@@ -50,6 +52,10 @@ struct ImportOptions
     std::optional<CropRect> crop; // in the picture's pixels as shown (after EXIF orientation)
     int colors = 256;             // 2 to 256
     bool dither = true;
+    // How far (in 8-bit RGB) a pixel's colour may move where that lets the GIF's compression
+    // continue a string; 0 keeps every pixel exactly as reduced. The default is below what the
+    // eye tells apart next to a dithered neighbour.
+    int lossyTolerance = kDefaultLossyTolerance;
     ImportLimits limits = kImportLimits;
     // Called as the import goes on; returning false cancels it (the result says "cancelled").
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;

@@ -222,3 +222,41 @@ TEST(ImportProgress, ReportsEachFrameAndCancels)
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3}));
 }
 } // namespace
+
+namespace {
+TEST(ImportLossy, NearColoursMergeWithinTheToleranceAndTransparencyStaysExact)
+{
+    // Two greys 3 apart in random order, a far colour and transparent pixels in stripes.
+    IndexedFrames in;
+    in.width = 64;
+    in.height = 32;
+    in.palette = {{100, 100, 100}, {101, 101, 102}, {250, 10, 10}, {0, 0, 0}};
+    in.transparent = 3;
+    gif::Random random(7);
+    std::vector<uint8_t> frame;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            frame.push_back(x % 16 == 0 ? 3 : x % 16 == 1 ? 2 : uint8_t(random.Below(2)));
+    in.frames = {frame};
+    in.delays = {0};
+    const EncodedGif exact = EncodeGif(in, kNoLoopCount, 0);
+    const EncodedGif lossy = EncodeGif(in, kNoLoopCount, 4);
+    EXPECT_LT(lossy.bytes.size() * 10, exact.bytes.size() * 8); // at least a fifth smaller
+    for (const EncodedGif* gif : {&exact, &lossy}) {
+        const auto decoded = DecodeAll(gif->bytes);
+        const RgbaImage& image = OnlyFrame(decoded);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const uint8_t* p = image.pixels.data() + 4 * i;
+            if (frame[i] == 3) {
+                ASSERT_EQ(p[3], 0) << i;
+                continue;
+            }
+            ASSERT_EQ(p[3], 255) << i;
+            const auto& want = in.palette[frame[i]];
+            const int d = (p[0] - want[0]) * (p[0] - want[0]) +
+                          (p[1] - want[1]) * (p[1] - want[1]) + (p[2] - want[2]) * (p[2] - want[2]);
+            ASSERT_LE(d, gif == &exact ? 0 : 16) << i;
+        }
+    }
+}
+} // namespace
