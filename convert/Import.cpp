@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/StringTable.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -245,14 +246,33 @@ ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions
 
 ImportResult ImportPictureFile(const std::string& path, const ImportOptions& options)
 {
-    std::vector<uint8_t> bytes;
-    if (const int error = ReadWholeFile(path.c_str(), &bytes, kMaxInputBytes); error != 0) {
-        ImportResult result;
-        result.problem = ImportProblem::CannotRead;
+    ImportResult result;
+    result.problem = ImportProblem::CannotRead;
+    // The file is mapped, not read: a large file costs no memory beyond the pages the decoder
+    // touches, and one past what the byte sources address is refused before any is read.
+    CFileHandle file;
+    if (const int error = file.OpenForRead(path.c_str()); error != 0) {
         result.reason = std::string("cannot be read: ") + std::strerror(error);
         return result;
     }
-    return ImportPicture(bytes.data(), bytes.size(), options);
+    const int64_t size = file.Size();
+    if (size < 0) {
+        result.reason = std::string("cannot be read: ") + std::strerror(errno);
+        return result;
+    }
+    if (size == 0)
+        return ImportPicture(nullptr, 0, options);
+    if (uint64_t(size) > kMaxInputBytes) {
+        result.problem = ImportProblem::TooLarge;
+        result.reason = "the file is larger than 4 GiB";
+        return result;
+    }
+    CFileMapping mapping;
+    if (const int error = mapping.Map(file, uint64_t(size)); error != 0) {
+        result.reason = std::string("cannot be read: ") + std::strerror(error);
+        return result;
+    }
+    return ImportPicture(mapping.Data(), static_cast<size_t>(size), options);
 }
 
 const char* ImportPlatformName(ImportPlatform platform) noexcept
