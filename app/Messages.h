@@ -25,6 +25,13 @@ constexpr const char kMsgStartupOutOfMemory[] =
 
 constexpr const char kGifFilter[] = "Gif Files (*.gif)|*.gif||";
 constexpr const char kTemplateFilter[] = "Caller ID template files (*.jov)|*.jov||";
+// Import Picture's file dialog: every format the importer reads, then any file (the importer
+// tells formats by content, so a picture with a wrong or no extension imports too).
+constexpr const char kPictureFilter[] =
+    "Picture Files (*.gif *.png *.jpg *.jpeg *.bmp *.webp)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.webp|"
+    "All Files (*)|*||";
+// A failed import: the file's name, then the importer's reason on a line of its own.
+constexpr const char kMsgImportFailed[] = "Unable to import file '%s'.";
 constexpr const char kTemplateExtension[] = "jov";
 
 // Texts built from a path hold at most this many bytes (a cut never splits a UTF-8 character).

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CFrame;
+class CPictureImport;
 
 // The flags of the document.
 enum DocumentFlag : uint32_t
@@ -148,6 +149,15 @@ public:
     // with path as its GIF's path. It stops playing but does not ask whether to save: the caller
     // asks before choosing what to import. Returns whether the bytes were adopted.
     bool LoadGifBytes(std::vector<uint8_t> bytes, const std::string& path);
+    // Import Picture: stops playing, asks whether to save, chooses a picture of any format and
+    // size, then the import dialog; OK imports it and adopts the GIF as Load GIF would (Untitled,
+    // modified, the window fitted). Cancel anywhere changes nothing; a picture that cannot be
+    // imported shows its file's name and the reason and changes nothing.
+    void OnImportPicture();
+    // Load GIF for a file that came without the file dialog (a drop, the file named at start):
+    // as Load GIF, except that a readable picture Load GIF refuses (not a GIF, or not of a
+    // platform's size) goes to the import dialog instead of only the error.
+    void OpenPicture(const std::string& path);
     SaveOutcome OnSave();
     SaveOutcome OnSaveAs();
     // Proceed (true) or stop (false). With Modified set, asks; Yes runs OnSave and proceeds only
@@ -205,6 +215,8 @@ private:
     // Load GIF's end: the failure's message, or the value adopted and the window following.
     bool FinishLoadGif(GifLoad read, const std::string& path);
     void AdoptTemplate(LoadedTemplate loaded, const std::string& path);
+    // The import dialog for import, then the import and its adoption on OK.
+    void RunImport(CPictureImport& import);
 
     CWindowRequests& m_requests;
     std::vector<uint8_t> m_gifBytes;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class CPictureImport;
+
 // The four fields of the transparent window, in the order of their edits.
 enum class WindowField
 {
@@ -48,6 +50,11 @@ public:
     // *chosen set when the user pressed OK.
     virtual bool ChooseColour(Swatch swatch, uint32_t current, uint32_t* chosen) = 0;
 
+    // The import dialog for a picture that the importer can read: the user picks the options,
+    // which the dialog writes into import as they change, and presses OK (true) or Cancel
+    // (false). The command runs the import; the dialog only chooses.
+    virtual bool ChooseImportOptions(CPictureImport& import) = 0;
+
     // A message box with Yes, No and Cancel and the information icon; Escape means Cancel.
     virtual Answer Ask(const std::string& text) = 0;
     // A message box with OK and the error icon. The text may hold a file name: show it as plain
@@ -89,8 +96,8 @@ public:
 };
 
 // A window that is not there: jovtool drives the document's commands through it. The file
-// dialogs answer with preset paths, the question with No, the colour dialog with Cancel; errors
-// are kept in order; everything else does nothing.
+// dialogs answer with preset paths, the question with No, the colour and import dialogs with
+// Cancel; errors are kept in order; everything else does nothing.
 class CHeadlessRequests : public CWindowRequests
 {
 public:
@@ -104,6 +111,7 @@ public:
         return savePath;
     }
     bool ChooseColour(Swatch, uint32_t, uint32_t*) override { return false; }
+    bool ChooseImportOptions(CPictureImport&) override { return false; }
     Answer Ask(const std::string&) override { return Answer::No; }
     void ShowError(const std::string& text) override { errors += text + '\n'; }
     void UpdateCaption() override {}

@@ -21,12 +21,14 @@ struct ControlText
 
 // The edits and up-down controls have only a one-letter label; their names say what the number
 // is. Descriptions add what a caption leaves unsaid.
-constexpr std::array<ControlText, 20> kControlTexts{{
+constexpr std::array<ControlText, 21> kControlTexts{{
     {IDC_LOAD_GIF, "", "Load a GIF picture of 218 × 172 (Pocket PC) or 176 × 180 (SmartPhone)"},
     {IDC_OPEN_TEMPLATE, "", "Open a template file (.jov)"},
     {IDC_SAVE, "", "Save the template"},
     {IDC_SAVE_AS, "", "Save the template under a new name"},
     {IDC_ABOUT, "", "Show the program's name and version"},
+    {IDC_IMPORT_PICTURE, "",
+     "Import a picture of any format and size (GIF, PNG, JPEG, BMP, WebP), fitted to the screen"},
     {IDC_POCKET_PC, "", "The template is for a Pocket PC screen, 218 × 172"},
     {IDC_SMARTPHONE, "", "The template is for a SmartPhone screen, 176 × 180"},
     {IDC_PLAY, "", "Play the animation frame by frame, or stop it"},

@@ -9,11 +9,21 @@
 #include <QMimeData>
 #include <QUrl>
 
+namespace {
+
+// The names a drop takes: the window's own files and the pictures the importer reads.
+constexpr const char* kDroppedExtensions[] = {".gif",  ".jov", ".png", ".jpg",
+                                              ".jpeg", ".bmp", ".webp"};
+
+} // namespace
+
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path)
 {
-    if (!PathHasExtension(path, ".gif") && !PathHasExtension(path, ".jov"))
-        return std::nullopt;
-    return CommandForStartFile(path);
+    for (const char* extension : kDroppedExtensions) {
+        if (PathHasExtension(path, extension))
+            return CommandForStartFile(path);
+    }
+    return std::nullopt;
 }
 
 FileCommand CommandForStartFile(const std::string& path)

@@ -1,6 +1,7 @@
 // Files that reach the window without its file dialog: one dropped onto it, or the one named on
 // the command line (a double-click on a template, the desktop's "open with"). Each runs the
-// command the file dialog would have run for it, Load GIF or Open.
+// command the file dialog would have run for it, Load GIF or Open; a picture Load GIF refuses
+// goes to the import dialog.
 #pragma once
 
 #include <optional>
@@ -14,8 +15,10 @@ enum class FileCommand
     OpenTemplate,
 };
 
-// The command for a dropped file: a drop takes only a .gif or .jov name (the extension in any
-// case), then the content decides as for the file named at start; any other file is not taken.
+// The command for a dropped file: a drop takes only a .gif or .jov name or a picture's (.png,
+// .jpg, .jpeg, .bmp, .webp; the extension in any case), then the content decides as for the file
+// named at start; any other file is not taken. A picture is loaded as a GIF, which hands it on to
+// the import dialog when Load GIF refuses it.
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path);
 // The command for the file named at start: a template by its content is opened, a GIF loaded,
 // whatever the name; a file that is neither goes by its name (OpensAsTemplate), so its message

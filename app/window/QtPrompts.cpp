@@ -3,6 +3,7 @@
 
 #include "app/Messages.h"
 #include "app/window/AboutDlg.h"
+#include "app/window/ImportDlg.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -160,6 +161,12 @@ void CQtPrompts::ShowAbout(QWidget* owner)
 {
     CAboutDlg about(owner);
     about.exec();
+}
+
+bool CQtPrompts::ChooseImportOptions(QWidget* owner, CPictureImport& import)
+{
+    CImportDlg dialog(import, *this, owner);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void CQtPrompts::Beep(QWidget*)

@@ -1,5 +1,6 @@
-// The window's modal dialogs as Qt shows them: QFileDialog, QMessageBox, QColorDialog and the
-// About box. Every text that may hold a path is shown as plain text, never as rich text.
+// The window's modal dialogs as Qt shows them: QFileDialog, QMessageBox, QColorDialog, the About
+// box and the import dialog. Every text that may hold a path is shown as plain text, never as rich
+// text.
 #pragma once
 
 #include "app/window/WindowPrompts.h"
@@ -18,6 +19,7 @@ public:
     void ShowError(QWidget* owner, const std::string& text) override;
     std::optional<uint32_t> ChooseColour(QWidget* owner, uint32_t current) override;
     void ShowAbout(QWidget* owner) override;
+    bool ChooseImportOptions(QWidget* owner, CPictureImport& import) override;
     void Beep(QWidget* owner) override;
 };
 

@@ -101,6 +101,7 @@ void CTemplateToolDlg::CreateCommandControls()
     m_save = button(IDC_SAVE, "&Save", DluRect(188, 42, 50, 14));
     m_saveAs = button(IDC_SAVE_AS, "Save &As...", DluRect(188, 60, 50, 14));
     m_about = button(IDC_ABOUT, "A&bout...", DluRect(188, 78, 50, 14));
+    m_importPicture = button(IDC_IMPORT_PICTURE, "&Import Picture...", DluRect(188, 96, 50, 14));
     m_pocketPC = Place(IDC_POCKET_PC, new QRadioButton(QStringLiteral("For Poc&ket PC"), this),
                        DluRect(4, 4, 68, 10));
     m_smartPhone = Place(IDC_SMARTPHONE, new QRadioButton(QStringLiteral("For Smar&tPhone"), this),
@@ -162,9 +163,9 @@ void CTemplateToolDlg::CreateSwatches()
 
 void CTemplateToolDlg::SetTabOrder()
 {
-    const std::array<QWidget*, 12> order{m_loadGif, m_openTemplate, m_save,       m_saveAs,
-                                         m_about,   m_pocketPC,     m_smartPhone, m_play,
-                                         m_merge,   m_edits[0],     m_edits[1],   m_edits[2]};
+    const std::array<QWidget*, 13> order{
+        m_loadGif,    m_openTemplate, m_save,  m_saveAs,   m_about,    m_importPicture, m_pocketPC,
+        m_smartPhone, m_play,         m_merge, m_edits[0], m_edits[1], m_edits[2]};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -178,6 +179,7 @@ void CTemplateToolDlg::ConnectControls()
     connect(m_save, &QPushButton::clicked, this, [this] { m_document.OnSave(); });
     connect(m_saveAs, &QPushButton::clicked, this, [this] { m_document.OnSaveAs(); });
     connect(m_about, &QPushButton::clicked, this, [this] { m_prompts.ShowAbout(this); });
+    connect(m_importPicture, &QPushButton::clicked, this, [this] { m_document.OnImportPicture(); });
     // clicked, not toggled: checking a radio from code does not apply the platform.
     for (QRadioButton* radio : {m_pocketPC, m_smartPhone}) {
         connect(radio, &QRadioButton::clicked, this,
@@ -269,6 +271,11 @@ bool CTemplateToolDlg::ChooseColour(Swatch, uint32_t current, uint32_t* chosen)
     }
     *chosen = *colour;
     return true;
+}
+
+bool CTemplateToolDlg::ChooseImportOptions(CPictureImport& import)
+{
+    return m_prompts.ChooseImportOptions(this, import);
 }
 
 Answer CTemplateToolDlg::Ask(const std::string& text)
@@ -438,12 +445,12 @@ void CTemplateToolDlg::mousePressEvent(QMouseEvent* event)
 
 void CTemplateToolDlg::OpenFile(const std::string& path, FileCommand command)
 {
-    m_presetOpenPath = path;
     if (command == FileCommand::LoadGif) {
-        m_document.OnLoadGif();
-    } else {
-        m_document.OnOpenTemplate();
+        m_document.OpenPicture(path);
+        return;
     }
+    m_presetOpenPath = path;
+    m_document.OnOpenTemplate();
     // Unused when the save question was cancelled; it must not answer a later dialog.
     m_presetOpenPath.reset();
 }

@@ -58,6 +58,7 @@ enum ControlId : int
     IDC_FOREGROUND = 1022,
     IDC_POCKET_PC = 1025,
     IDC_SMARTPHONE = 1026,
+    IDC_IMPORT_PICTURE = 1027,
 };
 
 class CTemplateToolDlg final : public QDialog, public CWindowRequests
@@ -90,8 +91,8 @@ public:
     void OnTimer(int timerId);
 
     // Runs Load GIF or Open on path exactly as if the user had chosen it in the command's file
-    // dialog, the question whether to save changes first. For a dropped file and the file named
-    // at start.
+    // dialog, the question whether to save changes first; a picture that Load GIF refuses but the
+    // importer reads goes to the import dialog. For a dropped file and the file named at start.
     void OpenFile(const std::string& path, FileCommand command);
     // The mouse and keyboard handling of the transparent window over the preview frame.
     CPreviewOverlay* Overlay() const { return m_overlay; }
@@ -101,6 +102,7 @@ public:
     std::string ChooseFileToSave(const std::string& defaultName, const char* defaultExtension,
                                  const char* filter) override;
     bool ChooseColour(Swatch swatch, uint32_t current, uint32_t* chosen) override;
+    bool ChooseImportOptions(CPictureImport& import) override;
     Answer Ask(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void UpdateCaption() override;
@@ -126,7 +128,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    // A .gif or .jov file dropped anywhere on the window.
+    // A .gif or .jov file, or a picture to import, dropped anywhere on the window.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -158,6 +160,7 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_saveAs = nullptr;
     QPushButton* m_about = nullptr;
+    QPushButton* m_importPicture = nullptr;
     QRadioButton* m_pocketPC = nullptr;
     QRadioButton* m_smartPhone = nullptr;
     CPreviewFrame* m_previewFrame = nullptr;

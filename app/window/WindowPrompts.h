@@ -1,7 +1,7 @@
 // Everything the window asks the user through a modal dialog: the file choosers, the question,
-// the error box, the colour chooser and the About box. The window reaches them only through this
-// interface, so tests inject a scripted implementation and no dialog ever waits for a person.
-// Paths are bytes as the file system knows them; texts are UTF-8.
+// the error box, the colour chooser, the About box and the import dialog. The window reaches them
+// only through this interface, so tests inject a scripted implementation and no dialog ever waits
+// for a person. Paths are bytes as the file system knows them; texts are UTF-8.
 #pragma once
 
 #include "app/WindowRequests.h"
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class CPictureImport;
 class QWidget;
 
 class CWindowPrompts
@@ -33,6 +34,9 @@ public:
     // A colour 0x00BBGGRR, starting from current; nothing when cancelled.
     virtual std::optional<uint32_t> ChooseColour(QWidget* owner, uint32_t current) = 0;
     virtual void ShowAbout(QWidget* owner) = 0;
+    // The import dialog (CImportDlg) for import: true for OK, the options chosen written into
+    // import; false for Cancel.
+    virtual bool ChooseImportOptions(QWidget* owner, CPictureImport& import) = 0;
     // Not a dialog, but the window's one other signal to the user: the platform's beep for a
     // refused keystroke.
     virtual void Beep(QWidget* owner) = 0;

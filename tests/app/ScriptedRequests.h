@@ -5,11 +5,13 @@
 // the text changes.
 #pragma once
 
+#include "app/PictureImport.h"
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
     std::deque<std::string> savePaths;
     std::deque<Answer> answers;
     std::deque<uint32_t> colours; // each one an OK with that colour; empty: the dialog is cancelled
+    // Each import dialog: the script sets the options and answers OK (true) or Cancel.
+    std::deque<std::function<bool(CPictureImport&)>> imports;
+    std::vector<std::string> importPaths;
 
     std::vector<std::string> errors;
     std::vector<std::string> questions;
@@ -92,6 +97,17 @@ public:
         *chosen = colours.front();
         colours.pop_front();
         return true;
+    }
+    bool ChooseImportOptions(CPictureImport& import) override
+    {
+        importPaths.push_back(import.Path());
+        if (imports.empty()) {
+            ADD_FAILURE() << "unexpected import dialog";
+            return false;
+        }
+        const std::function<bool(CPictureImport&)> script = imports.front();
+        imports.pop_front();
+        return script(import);
     }
     Answer Ask(const std::string& text) override
     {

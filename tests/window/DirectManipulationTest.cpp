@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "app/window/FileOpening.h"
 #include "app/window/PreviewOverlay.h"
+#include "support/BmpBuilder.h"
 #include "support/TemplateBuilder.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
@@ -71,6 +73,49 @@ protected:
         Click(IDC_OPEN_TEMPLATE);
     }
 };
+
+TEST_F(DirectManipulation, AFileLoadGifRefusesOpensTheImportDialogWhenTheImporterReadsIt)
+{
+    struct Row
+    {
+        const char* name;
+        std::string file;
+        std::vector<uint8_t> bytes;
+        bool atStart; // named at start rather than dropped
+        bool imported;
+    };
+    const Row rows[] = {
+        {"a dropped GIF of another size", "wide.gif", MakeTestGif(300, 100), false, true},
+        {"a dropped bitmap", "tall.BMP", MakeBmp(100, 120), false, true},
+        {"a bitmap named at start", "photo", MakeBmp(300, 200), true, true},
+        {"a dropped file that is no picture", "junk.png", {1, 2, 3}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = WriteFile(row.file, row.bytes);
+        prompts.importPaths.clear();
+        prompts.errors.clear();
+        if (window->Document().IsModified())
+            prompts.askAnswers.push_back(Answer::No);
+        if (row.imported)
+            prompts.importScripts.push_back(
+                [](CImportDlg& dialog) { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); });
+        if (row.atStart) {
+            window->OpenFile(path, CommandForStartFile(path));
+        } else {
+            ASSERT_TRUE(Drop({path}));
+        }
+        EXPECT_EQ(prompts.importPaths.size(), row.imported ? 1u : 0u);
+        if (row.imported) {
+            EXPECT_TRUE(prompts.errors.empty());
+            EXPECT_EQ(window->Document().Path(), path);
+            EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+        } else {
+            EXPECT_EQ(prompts.errors,
+                      std::vector<std::string>{"File '" + path + "' is not a valid image file."});
+        }
+    }
+}
 
 TEST_F(DirectManipulation, DraggingMovesTheWindowWithTheEditsAndThePreviewFollowing)
 {
@@ -232,8 +277,8 @@ TEST_F(DirectManipulation, DroppedFilesRunLoadGifAndOpenAfterTheSaveQuestion)
     EXPECT_EQ(window->Document().WindowRect(), (RECT{1, 2, 3, 4}));
     EXPECT_FALSE(window->Document().IsModified());
 
-    // Only one .gif or .jov file is taken.
-    EXPECT_FALSE(Drop({WriteFile("pic.png", {1, 2, 3})}));
+    // Only one .gif or .jov file, or a picture to import, is taken.
+    EXPECT_FALSE(Drop({WriteFile("notes.txt", {1, 2, 3})}));
     EXPECT_FALSE(Drop({gif, jov}));
     EXPECT_EQ(window->Document().Path(), jov);
     prompts.askAnswers.clear();

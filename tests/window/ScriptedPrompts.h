@@ -3,9 +3,12 @@
 // with no answer prepared gets "cancel" and counts as unexpected.
 #pragma once
 
+#include "app/PictureImport.h"
+#include "app/window/ImportDlg.h"
 #include "app/window/WindowPrompts.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +26,16 @@ public:
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<Answer> askAnswers;
     std::deque<std::optional<uint32_t>> colourAnswers;
+    // Each import dialog is made for real but never run: its script drives the controls and ends
+    // with OK or Cancel (or neither, which counts as Cancel).
+    std::deque<std::function<void(CImportDlg&)>> importScripts;
 
     std::vector<std::string> openFilters;
     std::vector<SaveRequest> saveRequests;
     std::vector<std::string> questions;
     std::vector<std::string> errors;
     std::vector<uint32_t> colourRequests;
+    std::vector<std::string> importPaths;
     int aboutCount = 0;
     int beeps = 0;
     int unexpected = 0;
@@ -57,6 +64,18 @@ public:
         return Next(colourAnswers, std::optional<uint32_t>());
     }
     void ShowAbout(QWidget*) override { ++aboutCount; }
+    bool ChooseImportOptions(QWidget* owner, CPictureImport& import) override
+    {
+        importPaths.push_back(import.Path());
+        const std::function<void(CImportDlg&)> script =
+            Next(importScripts, std::function<void(CImportDlg&)>());
+        if (!script)
+            return false;
+        CImportDlg dialog(import, *this, owner);
+        dialog.show();
+        script(dialog);
+        return dialog.result() == QDialog::Accepted;
+    }
     void Beep(QWidget*) override { ++beeps; }
 
 private:

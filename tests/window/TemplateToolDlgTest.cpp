@@ -44,7 +44,7 @@ TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
         {IDC_MERGE, QRect(87, 312, 186, 16)},        {IDC_EDIT_X, QRect(30, 352, 27, 23)},
         {IDC_SPIN_X, QRect(57, 352, 15, 23)},        {IDC_EDIT_H, QRect(219, 352, 26, 23)},
         {IDC_SPIN_H, QRect(245, 352, 16, 23)},       {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
-        {IDC_BACKGROUND, QRect(282, 273, 75, 26)},
+        {IDC_BACKGROUND, QRect(282, 273, 75, 26)},   {IDC_IMPORT_PICTURE, QRect(282, 156, 75, 22)},
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.id);
@@ -72,8 +72,9 @@ TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
     EXPECT_TRUE(prompts.openFilters.empty());
 
     // Save, Save As and Play are disabled at start, so Tab passes over them.
-    const int chain[] = {IDC_LOAD_GIF, IDC_OPEN_TEMPLATE, IDC_ABOUT,  IDC_POCKET_PC, IDC_SMARTPHONE,
-                         IDC_MERGE,    IDC_EDIT_X,        IDC_EDIT_Y, IDC_EDIT_W,    IDC_EDIT_H};
+    const int chain[] = {IDC_LOAD_GIF,  IDC_OPEN_TEMPLATE, IDC_ABOUT, IDC_IMPORT_PICTURE,
+                         IDC_POCKET_PC, IDC_SMARTPHONE,    IDC_MERGE, IDC_EDIT_X,
+                         IDC_EDIT_Y,    IDC_EDIT_W,        IDC_EDIT_H};
     QWidget* widget = window->Control(chain[0]);
     for (size_t i = 1; i < std::size(chain); ++i) {
         do {

@@ -1,0 +1,78 @@
+// The document's import commands: Import Picture, and the files that reach the window without
+// its file dialog, which an import may take where Load GIF refuses them. The import dialog only
+// chooses the options; the import runs here and its GIF is adopted through LoadGifBytes, so an
+// imported picture is judged and taken exactly as a loaded GIF.
+#include "app/Messages.h"
+#include "app/PictureImport.h"
+#include "app/TemplateDocument.h"
+
+#include <utility>
+
+namespace {
+
+std::string ImportFailedMessage(const std::string& path, const std::string& reason)
+{
+    return FormatPathMessage(kMsgImportFailed, path) + "\n" + reason;
+}
+
+// The refusals of Load GIF that an import can mend: the file holds a picture, only not a GIF of
+// a platform's size.
+bool ImportMends(const LoadError& error)
+{
+    return error.problem == LoadProblem::NotValidImage || error.problem == LoadProblem::WrongSize;
+}
+
+} // namespace
+
+void CTemplateDocument::OnImportPicture()
+{
+    StopPlaying();
+    if (!AskToSave())
+        return;
+    const std::string path = m_requests.ChooseFileToOpen(kPictureFilter);
+    if (path.empty())
+        return;
+    std::vector<uint8_t> bytes;
+    if (const std::string reason = ReadPictureFile(path, &bytes); !reason.empty()) {
+        m_requests.ShowError(ImportFailedMessage(path, reason));
+        return;
+    }
+    CPictureImport import(path, std::move(bytes));
+    if (!import.CanImport()) {
+        m_requests.ShowError(ImportFailedMessage(path, import.Preview().info.reason));
+        return;
+    }
+    RunImport(import);
+}
+
+void CTemplateDocument::OpenPicture(const std::string& path)
+{
+    StopPlaying();
+    if (!AskToSave())
+        return;
+    GifLoad read = ReadGifFile(path);
+    if (!read && ImportMends(read.error)) {
+        // A file the importer cannot read either keeps Load GIF's own message.
+        std::vector<uint8_t> bytes;
+        if (ReadPictureFile(path, &bytes).empty()) {
+            CPictureImport import(path, std::move(bytes));
+            if (import.CanImport()) {
+                RunImport(import);
+                return;
+            }
+        }
+    }
+    FinishLoadGif(std::move(read), path);
+}
+
+void CTemplateDocument::RunImport(CPictureImport& import)
+{
+    if (!m_requests.ChooseImportOptions(import))
+        return;
+    ImportResult result = import.Run();
+    if (!result.ok) {
+        m_requests.ShowError(ImportFailedMessage(import.Path(), result.reason));
+        return;
+    }
+    LoadGifBytes(std::move(result.gif), import.Path());
+}

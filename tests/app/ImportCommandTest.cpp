@@ -1,0 +1,205 @@
+// Import Picture and the files that reach the window without its dialog: the options the import
+// dialog edits, OK adopting the import as Load GIF adopts a GIF, and every way out that leaves the
+// document as it was.
+#include "AppFixtures.h"
+#include "app/Messages.h"
+#include "app/PictureImport.h"
+#include "support/BmpBuilder.h"
+
+#include <functional>
+
+namespace {
+
+class ImportCommand : public DocumentTest
+{
+protected:
+    void Import(const std::string& path)
+    {
+        requests.openPaths.push_back(path);
+        doc.OnImportPicture();
+    }
+    // The import dialog, answered: OK after setting the options, or Cancel.
+    void AnswerImport(bool ok, std::function<void(CPictureImport&)> set = {})
+    {
+        requests.imports.push_back([ok, set](CPictureImport& import) {
+            if (set)
+                set(import);
+            return ok;
+        });
+    }
+};
+
+// The alpha and grey of the top-left pixel of the first fitted frame.
+std::pair<int, int> CornerOf(const CPictureImport& import)
+{
+    const uint8_t* p = import.Preview().frames.at(0).image.Row(0);
+    return {p[3], p[0]};
+}
+
+TEST(PictureImport, FittingOptionsRefitThePreviewAndTheOthersOnlyTheImport)
+{
+    // A wide grey picture: fitted whole, it leaves background above and below.
+    CPictureImport import("wide.bmp", MakeBmp(400, 100));
+    ASSERT_TRUE(import.CanImport());
+    ASSERT_EQ(import.Preview().frames.size(), 1u);
+    EXPECT_EQ(import.Preview().info.platform, ImportPlatform::PocketPC); // the closer shape
+    EXPECT_EQ(import.Preview().frames[0].image.width, 218);
+
+    EXPECT_TRUE(import.SetPlatform(ImportPlatform::SmartPhone));
+    EXPECT_EQ(import.Preview().frames[0].image.width, 176);
+    EXPECT_EQ(import.Preview().frames[0].image.height, 180);
+    EXPECT_FALSE(import.SetPlatform(ImportPlatform::SmartPhone));
+    EXPECT_EQ(CornerOf(import), std::make_pair(255, 0x80)); // fill covers the screen
+
+    EXPECT_TRUE(import.SetMode(FitMode::Fit));
+    EXPECT_EQ(CornerOf(import).first, 0); // transparent background
+    Background red;
+    red.transparent = false;
+    red.red = 255;
+    EXPECT_TRUE(import.SetBackground(red));
+    EXPECT_EQ(CornerOf(import), std::make_pair(255, 255));
+    EXPECT_FALSE(import.SetBackground(red));
+
+    // Colours and dither leave the preview; colours stay within 2 to 256.
+    const uint8_t* before = import.Preview().frames[0].image.pixels.data();
+    import.SetColors(1);
+    EXPECT_EQ(import.Options().colors, 2);
+    import.SetColors(999);
+    EXPECT_EQ(import.Options().colors, 256);
+    import.SetColors(4);
+    import.SetDither(false);
+    EXPECT_EQ(import.Preview().frames[0].image.pixels.data(), before);
+
+    const ImportResult result = import.Run();
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.platform, ImportPlatform::SmartPhone);
+    EXPECT_LE(result.colors, 4);
+}
+
+TEST_F(ImportCommand, OkAdoptsTheImportExactlyAsLoadGifAdoptsAGif)
+{
+    LoadGif(File("pocket.gif", MakeGif(218, 172)));
+    requests.answers.push_back(Answer::No); // the loaded GIF is unsaved
+    const std::string photo = File("photo.bmp", MakeBmp(300, 200));
+    AnswerImport(true, [](CPictureImport& import) {
+        import.SetPlatform(ImportPlatform::SmartPhone);
+        import.SetColors(16);
+    });
+    Import(photo);
+
+    EXPECT_EQ(requests.questions.size(), 1u);
+    EXPECT_EQ(requests.openFilters.back(), kPictureFilter);
+    EXPECT_EQ(requests.importPaths, std::vector<std::string>{photo});
+    EXPECT_TRUE(requests.errors.empty());
+    EXPECT_EQ(doc.Path(), photo);
+    EXPECT_EQ(requests.caption, "Untitled - Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.HasFlag(kFromTemplate));
+    EXPECT_FALSE(doc.IsPocketPC());
+    EXPECT_FALSE(requests.pocketEnabled);
+    EXPECT_TRUE(requests.controls.saveEnabled);
+    EXPECT_LE(doc.Y() + doc.H(), 180);
+    EXPECT_LE(doc.X() + doc.W(), 176);
+    // What Save will write is a GIF Load GIF takes as it is.
+    GifLoad again = ReadGifBytes(doc.GifBytes());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.value->platform, &kSmartPhoneSpec);
+}
+
+TEST_F(ImportCommand, EveryWayOutLeavesTheDocumentAsItWas)
+{
+    const std::string photo = File("photo.bmp", MakeBmp(300, 200));
+    const std::string junk = File("junk.png", {1, 2, 3, 4});
+    const std::string missing = dir.Path("gone.png");
+    struct Row
+    {
+        const char* name;
+        Answer saveAnswer;     // to the question whether to save the loaded GIF
+        std::string chosen;    // the file dialog's answer ("": cancelled); unused after Cancel
+        bool importDialog;     // the import dialog opens (and is cancelled)
+        std::string errorHead; // the message's start, or none
+    };
+    const Row rows[] = {
+        {"save question cancelled", Answer::Cancel, photo, false, ""},
+        {"file dialog cancelled", Answer::No, "", false, ""},
+        {"import dialog cancelled", Answer::No, photo, true, ""},
+        {"not a picture", Answer::No, junk, false,
+         "Unable to import file '" + junk + "'.\nnot a picture this tool can import"},
+        {"missing file", Answer::No, missing, false,
+         "Unable to import file '" + missing + "'.\ncannot be read: No such file or directory"},
+    };
+    LoadGif(File("pocket.gif", MakeGif(218, 172)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Snapshot before = Take();
+        requests.errors.clear();
+        requests.importPaths.clear();
+        requests.answers.push_back(row.saveAnswer);
+        if (row.saveAnswer != Answer::Cancel)
+            requests.openPaths.push_back(row.chosen);
+        if (row.importDialog)
+            AnswerImport(false);
+        doc.OnImportPicture();
+        ExpectUnchanged(before);
+        EXPECT_EQ(requests.importPaths.size(), row.importDialog ? 1u : 0u);
+        if (row.errorHead.empty()) {
+            EXPECT_TRUE(requests.errors.empty());
+        } else {
+            ASSERT_EQ(requests.errors.size(), 1u);
+            EXPECT_EQ(requests.errors[0].substr(0, row.errorHead.size()), row.errorHead)
+                << requests.errors[0];
+        }
+        EXPECT_TRUE(requests.openPaths.empty());
+    }
+}
+
+TEST_F(ImportCommand, AFileLoadGifRefusesGoesToTheImportWhenTheImporterReadsIt)
+{
+    struct Row
+    {
+        const char* name;
+        std::string file;
+        Bytes bytes;
+        bool importDialog; // answered with OK
+        bool refused;      // Load GIF's message is shown and nothing changes
+        bool pocketPC;     // the platform of the picture taken
+    };
+    const Row rows[] = {
+        {"a GIF of a platform's size loads at once", "phone.gif", MakeGif(176, 180), false, false,
+         false},
+        {"a GIF of another size is imported", "wide.gif", MakeGif(300, 200), true, false, true},
+        {"a picture in another format is imported", "tall.bmp", MakeBmp(100, 120), true, false,
+         false},
+        {"what the importer cannot read keeps Load GIF's message",
+         "junk.gif",
+         {1, 2, 3},
+         false,
+         true,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = File(row.file, row.bytes);
+        const std::string previous = doc.Path();
+        if (doc.IsModified())
+            requests.answers.push_back(Answer::No);
+        requests.errors.clear();
+        requests.importPaths.clear();
+        if (row.importDialog)
+            AnswerImport(true);
+        doc.OpenPicture(path);
+        EXPECT_EQ(requests.importPaths.size(), row.importDialog ? 1u : 0u);
+        if (row.refused) {
+            ASSERT_EQ(requests.errors.size(), 1u);
+            EXPECT_EQ(requests.errors[0], FormatPathMessage(kMsgNotValidImage, path));
+            EXPECT_EQ(doc.Path(), previous);
+            continue;
+        }
+        EXPECT_TRUE(requests.errors.empty());
+        EXPECT_EQ(doc.Path(), path);
+        EXPECT_EQ(doc.IsPocketPC(), row.pocketPC);
+        EXPECT_EQ(requests.caption, "Untitled - Orvane Caller ID JOV Tool");
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// Import Picture in the window: the button, its file dialog, the import dialog with its playing
+// preview and its options, OK taking the picture and Cancel leaving everything; and what a screen
+// reader finds in the dialog.
+#include "WindowFixture.h"
+#include "app/Messages.h"
+#include "support/BmpBuilder.h"
+
+#include <functional>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+class ImportDialog : public WindowTest
+{
+protected:
+    void Import(const std::string& path, std::function<void(CImportDlg&)> script)
+    {
+        prompts.openAnswers.push_back(path);
+        prompts.importScripts.push_back(std::move(script));
+        Click(IDC_IMPORT_PICTURE);
+    }
+};
+
+TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
+{
+    const std::string anim = WriteFile("anim.gif", MakeTestGif(300, 100, 2));
+    EXPECT_EQ(window->Control(IDC_IMPORT_PICTURE)->geometry(), QRect(282, 156, 75, 22));
+    Import(anim, [](CImportDlg& dialog) {
+        // Fitted to the closer shape at once, and playing.
+        EXPECT_EQ(dialog.Preview()->Image().size(), QSize(218, 172));
+        EXPECT_EQ(dialog.FrameCount(), 2);
+        EXPECT_TRUE(dialog.IsPlaying());
+        const QImage first = dialog.Preview()->Image();
+        dialog.ShowNextFrame();
+        EXPECT_EQ(dialog.FrameIndex(), 1);
+        EXPECT_NE(dialog.Preview()->Image(), first);
+        EXPECT_EQ(dialog.InfoLabel()->text(),
+                  QString::fromUtf8("GIF, 300 × 100, 2 frames; for Pocket PC, 218 × 172"));
+
+        dialog.PlatformBox()->setCurrentIndex(2); // SmartPhone
+        EXPECT_EQ(dialog.Preview()->Image().size(), QSize(176, 180));
+        EXPECT_EQ(dialog.FrameIndex(), 0);
+        dialog.ColoursBox()->setValue(8);
+        dialog.DitherBox()->click();
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    ASSERT_EQ(prompts.openFilters.size(), 1u);
+    EXPECT_EQ(prompts.openFilters[0], DialogFilter(kPictureFilter));
+    EXPECT_EQ(prompts.openFilters[0],
+              "Picture Files (*.gif *.png *.jpg *.jpeg *.bmp *.webp);;All Files (*)");
+    EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
+    EXPECT_FALSE(Button(IDC_POCKET_PC)->isEnabled());
+    EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+    EXPECT_TRUE(Button(IDC_PLAY)->isEnabled());
+    EXPECT_EQ(window->Document().FrameCount(), 2);
+    EXPECT_TRUE(window->Document().IsModified());
+    EXPECT_EQ(window->ImageArea().size(), QSize(176, 180));
+}
+
+TEST_F(ImportDialog, CancelChangesNothingWhateverWasChosenInTheDialog)
+{
+    LoadGif(WriteFile("pocket.gif", MakeTestGif(218, 172)));
+    const std::vector<uint8_t> bytes = window->Document().GifBytes();
+    prompts.askAnswers.push_back(Answer::No);
+    prompts.colourAnswers.push_back(0x0000FF); // red
+    Import(WriteFile("wide.bmp", MakeBmp(400, 100)), [](CImportDlg& dialog) {
+        // Fitted whole, the wide picture leaves background above it: transparent, then red.
+        dialog.ModeBox()->setCurrentIndex(1);
+        EXPECT_EQ(qAlpha(dialog.Preview()->Image().pixel(0, 0)), 0);
+        EXPECT_FALSE(dialog.ColourButton()->isEnabled());
+        dialog.TransparentBox()->click();
+        QTest::mouseClick(dialog.ColourButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.Preview()->Image().pixel(0, 0), qRgb(255, 0, 0));
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(prompts.colourRequests, std::vector<uint32_t>{0xFFFFFF});
+    EXPECT_EQ(window->Document().GifBytes(), bytes);
+    EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(Button(IDC_POCKET_PC)->isChecked());
+    EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(ImportDialog, APictureTheImporterCannotReadIsNamedWithTheReason)
+{
+    const std::string junk = WriteFile("junk.png", {1, 2, 3, 4});
+    prompts.openAnswers.push_back(junk);
+    Click(IDC_IMPORT_PICTURE);
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], "Unable to import file '" + junk +
+                                     "'.\nnot a picture this tool can import (GIF, PNG, JPEG, "
+                                     "BMP or WebP)");
+    EXPECT_TRUE(prompts.importPaths.empty());
+    EXPECT_FALSE(window->Document().HasGifBytes());
+}
+
+TEST_F(ImportDialog, EveryFocusableControlIsNamed)
+{
+    CPictureImport import("wide.bmp", MakeBmp(400, 100));
+    CImportDlg dialog(import, prompts, window.get());
+    dialog.show();
+    int focusable = 0;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy() != nullptr)
+            continue;
+        ++focusable;
+        SCOPED_TRACE(widget->metaObject()->className());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty());
+    }
+    EXPECT_GE(focusable, 8); // two boxes, two check boxes, the colour, the count, OK, Cancel
+    EXPECT_FALSE(dialog.Preview()->accessibleDescription().isEmpty());
+}
+
+} // namespace
