@@ -24,21 +24,18 @@ constexpr uint32_t kMaxRootSize = 11;
 constexpr uint32_t kShortMax = 7;
 constexpr size_t kCopy = 16;
 
+// Eight bytes as one little-endian word, loaded and stored whole: the library is built for
+// little-endian machines only.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the LZW loads need little-endian");
 inline uint64_t LoadLE64(const uint8_t* p) noexcept
 {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
     return v;
 }
 
 inline void StoreLE64(uint8_t* p, uint64_t v) noexcept
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
     std::memcpy(p, &v, sizeof v);
 }
 
