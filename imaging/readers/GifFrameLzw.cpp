@@ -241,36 +241,8 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     const uint32_t dirty = m_dirty;
     m_dirty = kTableSize + 1;
 
-    while (dst < stop) {
-        if constexpr (kFast) {
-            if (bitCount < width) {
-                if (in > lastLoad)
-                    break;
-                // Whole bytes only; the bits of a partly taken byte are loaded again, unchanged.
-                bits |= LoadLE64(in) << bitCount;
-                in += (63 - bitCount) >> 3;
-                bitCount |= 56;
-            }
-        } else {
-            if (bitsLeft < width) {
-                // The data ends inside this code: at the terminator, as the row decoder ends;
-                // where the source runs out, with its error.
-                if (m_truncated)
-                    RaiseDataEnd(source);
-                m_ended = true;
-                break;
-            }
-            bitsLeft -= width;
-            if (bitCount < width) {
-                bits |= LoadLE64(in) << bitCount;
-                in += (63 - bitCount) >> 3;
-                bitCount |= 56;
-            }
-        }
-        const uint32_t code = static_cast<uint32_t>(bits) & mask;
-        bits >>= width;
-        bitCount -= width;
-
+    // One code: its string written, the entry it completes defined; false at the end code.
+    const auto decodeCode = [&](uint32_t code) -> bool {
         const size_t room = static_cast<size_t>(stop - dst);
         uint64_t entry = table[code];
         uint32_t length = ShortLength(entry);
@@ -303,10 +275,10 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             mask = (1u << width) - 1;
             limit = LimitFor(width);
             prevLength = 0;
-            continue;
+            return true;
         } else if (code == m_clear + 1) {
             m_ended = true;
-            break;
+            return false;
         } else {
             m_ended = true;
             RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
@@ -336,6 +308,46 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
         prev = entry;
         prevLength = length;
         dst += length;
+        return true;
+    };
+    const auto takeCode = [&]() -> uint32_t {
+        const uint32_t code = static_cast<uint32_t>(bits) & mask;
+        bits >>= width;
+        bitCount -= width;
+        return code;
+    };
+
+    if constexpr (kFast) {
+        // One refill for four codes: a refill leaves at least 56 bits, and codes are at most 12
+        // bits wide, so no branch depends on where the codes lie. Whole bytes only; the bits of
+        // a partly taken byte are loaded again, unchanged.
+        bool going = true;
+        while (going && dst < stop && in <= lastLoad) {
+            bits |= LoadLE64(in) << bitCount;
+            in += (63 - bitCount) >> 3;
+            bitCount |= 56;
+            for (int k = 0; k < 4 && going && dst < stop; ++k)
+                going = decodeCode(takeCode());
+        }
+    } else {
+        while (dst < stop) {
+            if (bitsLeft < width) {
+                // The data ends inside this code: at the terminator, as the row decoder ends;
+                // where the source runs out, with its error.
+                if (m_truncated)
+                    RaiseDataEnd(source);
+                m_ended = true;
+                break;
+            }
+            bitsLeft -= width;
+            if (bitCount < width) {
+                bits |= LoadLE64(in) << bitCount;
+                in += (63 - bitCount) >> 3;
+                bitCount |= 56;
+            }
+            if (!decodeCode(takeCode()))
+                break;
+        }
     }
 
     m_bits = bits;
