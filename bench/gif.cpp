@@ -25,6 +25,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,8 +239,10 @@ std::vector<Set> MakeSets()
     const fs::path root = JOV_CORPUS_DIR;
     for (const char* suite : {"pygif-gif-test-suite", "peterdn-gif-test-suite", "giflib-pic",
                               "image-rs-gif", "libnsgif", "wuffs-gif", "pillow-misc"}) {
-        if (!fs::is_directory(root / suite))
-            continue;
+        if (!fs::is_directory(root / suite)) {
+            std::fprintf(stderr, "jov_bench_gif: no corpus suite at %s\n", (root / suite).c_str());
+            std::exit(1);
+        }
         for (const auto& e : fs::recursive_directory_iterator(root / suite)) {
             if (!e.is_regular_file() || e.path().extension() != ".gif")
                 continue;
