@@ -27,7 +27,8 @@ constexpr std::array<ControlText, 21> kControlTexts{{
     {IDC_SAVE, "", "Save the template"},
     {IDC_SAVE_AS, "", "Save the template under a new name"},
     {IDC_ABOUT, "", "Show the program's name and version"},
-    {IDC_IMPORT_PICTURE, "",
+    // The caption breaks into two lines; the name reads as one.
+    {IDC_IMPORT_PICTURE, "Import Picture...",
      "Import a picture of any format and size (GIF, PNG, JPEG, BMP, WebP), fitted to the screen"},
     {IDC_POCKET_PC, "", "The template is for a Pocket PC screen, 218 × 172"},
     {IDC_SMARTPHONE, "", "The template is for a SmartPhone screen, 176 × 180"},

@@ -1,6 +1,8 @@
 // Choosing the dialogs' font.
 #include "app/window/DialogFont.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFont>
@@ -65,11 +67,18 @@ bool TextFits(const QWidget* widget)
         return true;
     }
     const QFontMetrics metrics(widget->font());
-    const bool widthFits =
-        metrics.horizontalAdvance(VisibleText(text)) + TextMargin(widget) <= widget->width();
+    // A caption may break into lines (a button too narrow for it on one); each line must fit.
+    const QStringList lines = VisibleText(text).split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const bool widthFits = widest + TextMargin(widget) <= widget->width();
+    const int height =
+        metrics.height() + (static_cast<int>(lines.size()) - 1) * metrics.lineSpacing();
     // A group box draws its title across its top edge, so only its width matters.
     const bool heightFits =
-        qobject_cast<const QGroupBox*>(widget) != nullptr || metrics.height() <= widget->height();
+        qobject_cast<const QGroupBox*>(widget) != nullptr || height <= widget->height();
     return widthFits && heightFits;
 }
 

@@ -176,7 +176,7 @@ void CImportDlg::CreateControls()
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Platform:"), m_platform);
     form->addRow(QStringLiteral("&Mode:"), m_mode);
-    form->addRow(QStringLiteral("Back&ground:"), background);
+    form->addRow(QStringLiteral("Background:"), background);
     form->addRow(QStringLiteral("Colo&urs:"), m_colours);
     form->addRow(QString(), m_dither);
     auto* columns = new QHBoxLayout;

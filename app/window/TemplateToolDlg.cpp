@@ -101,7 +101,8 @@ void CTemplateToolDlg::CreateCommandControls()
     m_save = button(IDC_SAVE, "&Save", DluRect(188, 42, 50, 14));
     m_saveAs = button(IDC_SAVE_AS, "Save &As...", DluRect(188, 60, 50, 14));
     m_about = button(IDC_ABOUT, "A&bout...", DluRect(188, 78, 50, 14));
-    m_importPicture = button(IDC_IMPORT_PICTURE, "&Import Picture...", DluRect(188, 96, 50, 14));
+    // Two lines: on one, the caption would need a smaller font for the whole window.
+    m_importPicture = button(IDC_IMPORT_PICTURE, "&Import\nPicture...", DluRect(188, 96, 50, 22));
     m_pocketPC = Place(IDC_POCKET_PC, new QRadioButton(QStringLiteral("For Poc&ket PC"), this),
                        DluRect(4, 4, 68, 10));
     m_smartPhone = Place(IDC_SMARTPHONE, new QRadioButton(QStringLiteral("For Smar&tPhone"), this),

@@ -68,6 +68,7 @@ TEST_F(Accessibility, ControlsWithoutACaptionOfTheirOwnAreNamedAndDescribed)
         {IDC_BACKGROUND, "Background colour"},
         {IDC_PREVIEW_FRAME, "Preview"},
         {IDC_LOAD_GIF, "Load GIF..."},
+        {IDC_IMPORT_PICTURE, "Import Picture..."},
         {IDC_POCKET_PC, "For Pocket PC"},
         {IDC_MERGE, "Merge with the sample photo"},
     };

@@ -30,7 +30,6 @@ protected:
 TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
 {
     const std::string anim = WriteFile("anim.gif", MakeTestGif(300, 100, 2));
-    EXPECT_EQ(window->Control(IDC_IMPORT_PICTURE)->geometry(), QRect(282, 156, 75, 22));
     Import(anim, [](CImportDlg& dialog) {
         // Fitted to the closer shape at once, and playing.
         EXPECT_EQ(dialog.Preview()->Image().size(), QSize(218, 172));

@@ -44,7 +44,7 @@ TEST_F(WindowTest, StartsWithTheDefaultsAndTheLayoutInPixels)
         {IDC_MERGE, QRect(87, 312, 186, 16)},        {IDC_EDIT_X, QRect(30, 352, 27, 23)},
         {IDC_SPIN_X, QRect(57, 352, 15, 23)},        {IDC_EDIT_H, QRect(219, 352, 26, 23)},
         {IDC_SPIN_H, QRect(245, 352, 16, 23)},       {IDC_FOREGROUND, QRect(282, 221, 75, 26)},
-        {IDC_BACKGROUND, QRect(282, 273, 75, 26)},   {IDC_IMPORT_PICTURE, QRect(282, 156, 75, 22)},
+        {IDC_BACKGROUND, QRect(282, 273, 75, 26)},   {IDC_IMPORT_PICTURE, QRect(282, 156, 75, 35)},
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.id);
