@@ -72,4 +72,21 @@ inline TailPlacement PlacementFromTail(const uint8_t* data, size_t size, int32_t
     return {clip, scaled};
 }
 
+// A reader's own target: under the lowered limits, every frame of the input at its own size, then
+// clipped and scaled by the placement its last bytes choose (see PlacementFromTail).
+inline void DecodeWholeThenPlaced(CImageReader& reader, const uint8_t* data, size_t size,
+                                  int32_t reach, int32_t span)
+{
+    LowerDecodeLimits();
+    if (size == 0 || size > 0xFFFFFFFFu)
+        return;
+    CMemorySource source;
+    source.Open(data, static_cast<uint32_t>(size));
+    DecodeEveryFrame(reader, source, nullptr, nullptr);
+    if (size < 8)
+        return;
+    const TailPlacement at = PlacementFromTail(data, size, reach, span);
+    DecodeEveryFrame(reader, source, &at.size, &at.clip);
+}
+
 } // namespace fuzz

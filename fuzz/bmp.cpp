@@ -9,16 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::LowerDecodeLimits();
-    if (size == 0 || size > 0xFFFFFFFFu)
-        return 0;
-    CMemorySource source;
-    source.Open(data, static_cast<uint32_t>(size));
     CBmpReader reader;
-    fuzz::DecodeEveryFrame(reader, source, nullptr, nullptr);
-    if (size < 8)
-        return 0;
-    const fuzz::TailPlacement at = fuzz::PlacementFromTail(data, size, 16, 64);
-    fuzz::DecodeEveryFrame(reader, source, &at.size, &at.clip);
+    fuzz::DecodeWholeThenPlaced(reader, data, size, 16, 64);
     return 0;
 }
