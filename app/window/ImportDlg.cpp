@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -78,6 +79,16 @@ QString DescribeFitted(const ImportResult& info, int frames)
         .arg(info.width)
         .arg(info.height);
 }
+
+// Fitting a large picture again takes a moment; the pointer says so meanwhile.
+class CBusyCursor
+{
+public:
+    CBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CBusyCursor(const CBusyCursor&) = delete;
+    CBusyCursor& operator=(const CBusyCursor&) = delete;
+};
 
 QIcon SwatchIcon(uint32_t colourRef)
 {
@@ -219,11 +230,13 @@ void CImportDlg::ConnectControls()
 {
     connect(m_platform, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(kPlatformChoices.size())) {
+            const CBusyCursor busy;
             FollowPreview(m_import.SetPlatform(kPlatformChoices[index].platform));
         }
     });
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(kModeChoices.size())) {
+            const CBusyCursor busy;
             FollowPreview(m_import.SetMode(kModeChoices[index].mode));
         }
     });
@@ -255,6 +268,7 @@ void CImportDlg::ApplyBackground()
     background.red = static_cast<uint8_t>(m_colourRef & 0xFF);
     background.green = static_cast<uint8_t>((m_colourRef >> 8) & 0xFF);
     background.blue = static_cast<uint8_t>((m_colourRef >> 16) & 0xFF);
+    const CBusyCursor busy;
     FollowPreview(m_import.SetBackground(background));
 }
 

@@ -1,10 +1,13 @@
 // The message boxes as the window builds them, the About box, the colour conversion and the
 // start-up check for a display. No box is ever shown: the tests look at them before exec.
 #include "app/Messages.h"
+#include "app/PictureImport.h"
 #include "app/window/AboutDlg.h"
 #include "app/window/DialogFont.h"
+#include "app/window/ImportDlg.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/TemplateToolApp.h"
+#include "support/BmpBuilder.h"
 
 #include <cstdlib>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -130,6 +134,24 @@ TEST(QtPrompts, OpenDialogWantsAnExistingFileAndCancelGivesNothing)
     });
     CQtPrompts prompts;
     EXPECT_FALSE(prompts.ChooseFileToOpen(nullptr, "Gif Files (*.gif)").has_value());
+}
+
+TEST(QtPrompts, ImportDialogRunsModallyAndOkKeepsTheOptionsChosen)
+{
+    CPictureImport import("square.bmp", MakeBmp(50, 50));
+    CQtPrompts prompts;
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        OnNextModal([ok](QDialog* d) {
+            auto* dialog = qobject_cast<CImportDlg*>(d);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->OkButton()->isEnabled());
+            dialog->ModeBox()->setCurrentIndex(2);
+            QTest::mouseClick(ok ? dialog->OkButton() : dialog->CancelButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(prompts.ChooseImportOptions(nullptr, import), ok);
+        EXPECT_EQ(import.Options().mode, FitMode::Stretch);
+    }
 }
 
 TEST(QtPrompts, ColourDialogStartsFromTheCurrentColourAndReturnsTheChosenOne)
