@@ -4,23 +4,15 @@
 #include "imaging/ZepException.h"
 #include "imaging/sources/ByteSource.h"
 #include "platform/Exception.h"
+#include "support/ByteWriter.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using bytes::AppendU16LE;
+using bytes::AppendU32LE;
 
 void PadRow(std::vector<uint8_t>& row)
 {
@@ -71,28 +63,28 @@ void ScratchFrameInfo(FrameInfo* frame)
 std::vector<uint8_t> BuildBmp(const BmpSpec& recipe)
 {
     std::vector<uint8_t> header;
-    PutU32(header, recipe.headerSize);
+    AppendU32LE(header, recipe.headerSize);
     if (recipe.headerSize == 12) {
-        PutU16(header, static_cast<uint32_t>(recipe.width));
-        PutU16(header, static_cast<uint32_t>(recipe.height));
-        PutU16(header, recipe.planes);
-        PutU16(header, recipe.bitsPerPixel);
+        AppendU16LE(header, static_cast<uint32_t>(recipe.width));
+        AppendU16LE(header, static_cast<uint32_t>(recipe.height));
+        AppendU16LE(header, recipe.planes);
+        AppendU16LE(header, recipe.bitsPerPixel);
     } else {
-        PutU32(header, static_cast<uint32_t>(recipe.width));
-        PutU32(header, static_cast<uint32_t>(recipe.height));
-        PutU16(header, recipe.planes);
-        PutU16(header, recipe.bitsPerPixel);
-        PutU32(header, recipe.compression);
-        PutU32(header, recipe.imageSize.value_or(static_cast<uint32_t>(recipe.pixels.size())));
-        PutU32(header, static_cast<uint32_t>(recipe.pixelsPerMetreX));
-        PutU32(header, static_cast<uint32_t>(recipe.pixelsPerMetreY));
-        PutU32(header, recipe.colorsUsed);
-        PutU32(header, 0);
+        AppendU32LE(header, static_cast<uint32_t>(recipe.width));
+        AppendU32LE(header, static_cast<uint32_t>(recipe.height));
+        AppendU16LE(header, recipe.planes);
+        AppendU16LE(header, recipe.bitsPerPixel);
+        AppendU32LE(header, recipe.compression);
+        AppendU32LE(header, recipe.imageSize.value_or(static_cast<uint32_t>(recipe.pixels.size())));
+        AppendU32LE(header, static_cast<uint32_t>(recipe.pixelsPerMetreX));
+        AppendU32LE(header, static_cast<uint32_t>(recipe.pixelsPerMetreY));
+        AppendU32LE(header, recipe.colorsUsed);
+        AppendU32LE(header, 0);
         while (header.size() < recipe.headerSize)
             header.push_back(recipe.headerFill);
     }
     for (uint32_t mask : recipe.masks)
-        PutU32(header, mask);
+        AppendU32LE(header, mask);
     for (uint32_t colour : recipe.palette) {
         header.push_back(static_cast<uint8_t>(colour));
         header.push_back(static_cast<uint8_t>(colour >> 8));
@@ -102,9 +94,9 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& recipe)
     }
     const uint32_t offset = recipe.pixelOffset.value_or(14 + static_cast<uint32_t>(header.size()));
     std::vector<uint8_t> file = {'B', 'M'};
-    PutU32(file, 14 + static_cast<uint32_t>(header.size() + recipe.pixels.size()));
-    PutU32(file, 0);
-    PutU32(file, offset);
+    AppendU32LE(file, 14 + static_cast<uint32_t>(header.size() + recipe.pixels.size()));
+    AppendU32LE(file, 0);
+    AppendU32LE(file, offset);
     file.insert(file.end(), header.begin(), header.end());
     while (file.size() < offset)
         file.push_back(0);

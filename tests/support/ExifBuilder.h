@@ -2,6 +2,8 @@
 // two image directories, the second pointing at an embedded thumbnail.
 #pragma once
 
+#include "support/ByteWriter.h"
+
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -38,26 +40,8 @@ struct ExifFile
     std::vector<uint8_t> tail = {0xFF, 0xDB, 0x00, 0x04, 0, 0, 0xFF, 0xD9};
 
     std::vector<uint8_t> tiff;
-    void U16(uint16_t v)
-    {
-        if (bigEndian) {
-            tiff.push_back(static_cast<uint8_t>(v >> 8));
-            tiff.push_back(static_cast<uint8_t>(v));
-        } else {
-            tiff.push_back(static_cast<uint8_t>(v));
-            tiff.push_back(static_cast<uint8_t>(v >> 8));
-        }
-    }
-    void U32(uint32_t v)
-    {
-        if (bigEndian) {
-            U16(static_cast<uint16_t>(v >> 16));
-            U16(static_cast<uint16_t>(v));
-        } else {
-            U16(static_cast<uint16_t>(v));
-            U16(static_cast<uint16_t>(v >> 16));
-        }
-    }
+    void U16(uint16_t v) { bigEndian ? bytes::AppendU16BE(tiff, v) : bytes::AppendU16LE(tiff, v); }
+    void U32(uint32_t v) { bigEndian ? bytes::AppendU32BE(tiff, v) : bytes::AppendU32LE(tiff, v); }
     void Directory(const std::vector<TiffEntry>& entries, uint16_t countOverride, uint32_t next,
                    uint32_t thumbAt)
     {

@@ -1,6 +1,8 @@
 // The test GIF writer and its LZW encoder.
 #include "GifBuilder.h"
 
+#include "support/ByteWriter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -14,12 +16,6 @@ constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControlLabel = 0xF9;
 constexpr uint8_t kCommentLabel = 0xFE;
 constexpr int kTableSize = 4096;
-
-void PutU16(Bytes& out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
 
 void PutPalette(Bytes& out, int bits, const Bytes& palette)
 {
@@ -236,8 +232,8 @@ GifBuilder::GifBuilder(uint16_t width, uint16_t height, int globalBits, const By
     : m_globalBits(globalBits)
 {
     m_out.insert(m_out.end(), signature, signature + std::strlen(signature));
-    PutU16(m_out, width);
-    PutU16(m_out, height);
+    bytes::AppendU16LE(m_out, width);
+    bytes::AppendU16LE(m_out, height);
     uint8_t packed = 0x70; // colour resolution 8 bits
     if (globalBits > 0)
         packed |= 0x80 | static_cast<uint8_t>(globalBits - 1);
@@ -262,7 +258,7 @@ GifBuilder& GifBuilder::GraphicControl(int disposal, uint16_t delay, int transpa
     if (transparent >= 0)
         packed |= 1;
     m_out.push_back(packed);
-    PutU16(m_out, delay);
+    bytes::AppendU16LE(m_out, delay);
     m_out.push_back(transparent >= 0 ? static_cast<uint8_t>(transparent) : indexWhenOpaque);
     m_out.push_back(0);
     return *this;
@@ -285,10 +281,10 @@ GifBuilder& GifBuilder::Extension(uint8_t label, const Bytes& payload)
 GifBuilder& GifBuilder::Image(const ImageSpec& image)
 {
     m_out.push_back(kImageSeparator);
-    PutU16(m_out, image.left);
-    PutU16(m_out, image.top);
-    PutU16(m_out, image.width);
-    PutU16(m_out, image.height);
+    bytes::AppendU16LE(m_out, image.left);
+    bytes::AppendU16LE(m_out, image.top);
+    bytes::AppendU16LE(m_out, image.width);
+    bytes::AppendU16LE(m_out, image.height);
     uint8_t packed = 0;
     if (image.localBits > 0)
         packed |= 0x80 | static_cast<uint8_t>(image.localBits - 1);

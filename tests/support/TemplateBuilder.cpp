@@ -1,9 +1,13 @@
 // Template file builder for tests.
 #include "support/TemplateBuilder.h"
 
+#include "platform/ByteOrder.h"
+#include "support/ByteWriter.h"
 #include "support/TempDir.h"
 #include "template/RecordContainer.h"
 #include "template/TemplateRecords.h"
+
+#include <stdexcept>
 
 TemplateBuilder& TemplateBuilder::Header(uint32_t version, uint32_t nonce)
 {
@@ -42,8 +46,7 @@ TemplateBuilder& TemplateBuilder::Window(int32_t left, int32_t top, int32_t righ
 
 TemplateBuilder& TemplateBuilder::U32(uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        m_bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    bytes::AppendU32LE(m_bytes, value);
     return *this;
 }
 
@@ -75,8 +78,9 @@ std::vector<uint8_t> MakeTemplate(uint32_t platform, const RECT& window,
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
 {
-    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-           uint32_t{bytes[at + 3]} << 24;
+    if (at > bytes.size() || bytes.size() - at < 4)
+        throw std::out_of_range("U32At: past the end of the bytes");
+    return LoadU32LE(bytes.data() + at);
 }
 
 std::vector<uint32_t> PlatformAndWindow(const std::string& path)
