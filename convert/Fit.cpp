@@ -106,25 +106,21 @@ FitPlan PlanFit(int32_t width, int32_t height, const CropRect& region, int32_t o
     const double sx = double(outWidth) / double(region.w);
     const double sy = double(outHeight) / double(region.h);
     const double scale = mode == FitMode::Fill ? std::max(sx, sy) : std::min(sx, sy);
-    const int32_t scaledW = mode == FitMode::Fill
-                                ? std::max(outWidth, ScaledLength(region.w, scale))
-                                : std::min(outWidth, ScaledLength(region.w, scale));
-    const int32_t scaledH = mode == FitMode::Fill
-                                ? std::max(outHeight, ScaledLength(region.h, scale))
-                                : std::min(outHeight, ScaledLength(region.h, scale));
     if (mode == FitMode::Fit) {
+        // The picture is scaled to whole pixels and centred on whole pixels.
+        const int32_t scaledW = std::min(outWidth, ScaledLength(region.w, scale));
+        const int32_t scaledH = std::min(outHeight, ScaledLength(region.h, scale));
         const int32_t left = (outWidth - scaledW) / 2;
         const int32_t top = (outHeight - scaledH) / 2;
         plan.dest = RECT{left, top, left + scaledW, top + scaledH};
         return plan;
     }
-    // Fill: the scaled region overflows on one axis; the middle outWidth x outHeight is kept.
-    const double pixelW = double(region.w) / scaledW; // source pixels per scaled pixel
-    const double pixelH = double(region.h) / scaledH;
-    plan.srcX += (scaledW - outWidth) / 2 * pixelW;
-    plan.srcY += (scaledH - outHeight) / 2 * pixelH;
-    plan.srcW = outWidth * pixelW;
-    plan.srcH = outHeight * pixelH;
+    // Fill: the part of the region that covers the output at this scale, at the exact centre
+    // (a fraction of a pixel in, where the overflow is odd).
+    plan.srcW = outWidth / scale;
+    plan.srcH = outHeight / scale;
+    plan.srcX += (double(region.w) - plan.srcW) / 2;
+    plan.srcY += (double(region.h) - plan.srcH) / 2;
     return plan;
 }
 

@@ -45,8 +45,9 @@ struct FitPlan
 };
 
 // The plan for a width x height picture, its region (the crop, or the whole picture; it must lie
-// inside the picture) and an output size. Fill and fit scale the region to whole pixels first,
-// then centre it, so the crop of fill falls on whole output pixels as the common tools do it.
+// inside the picture) and an output size. Fill covers the output with the middle of the region
+// (its overflow cut evenly, to the fraction of a pixel); fit scales the region to whole pixels
+// and centres it on whole pixels.
 FitPlan PlanFit(int32_t width, int32_t height, const CropRect& region, int32_t outWidth,
                 int32_t outHeight, FitMode mode);
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <gif_lib.h>
+#include <memory>
 
 namespace {
 constexpr int kDisposeNone = 1;
@@ -274,8 +275,25 @@ int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
     return length;
 }
 
-// A giflib encoder writing into a vector (or, with a null vector, only counting), closed on
-// every way out.
+// giflib's colour map of a palette, padded to a power of two entries (2 at least).
+ColorMapObject* MakeColourMap(const std::vector<std::array<uint8_t, 3>>& palette)
+{
+    int bits = 1;
+    while ((1 << bits) < static_cast<int>(palette.size()))
+        ++bits;
+    std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
+    for (size_t i = 0; i < palette.size(); ++i)
+        colours[i] = GifColorType{palette[i][0], palette[i][1], palette[i][2]};
+    return GifMakeMapObject(1 << bits, colours.data());
+}
+
+struct ColourMapFree
+{
+    void operator()(ColorMapObject* map) const noexcept { GifFreeMapObject(map); }
+};
+using ColourMap = std::unique_ptr<ColorMapObject, ColourMapFree>;
+
+// A giflib encoder writing into a vector, closed on every way out.
 class CGifWriter
 {
 public:
@@ -285,13 +303,7 @@ public:
         m_gif = EGifOpen(out, WriteToVector, &error);
         if (m_gif == nullptr)
             Fail("open", error);
-        int bits = 1;
-        while ((1 << bits) < static_cast<int>(in.palette.size()))
-            ++bits;
-        std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
-        for (size_t i = 0; i < in.palette.size(); ++i)
-            colours[i] = GifColorType{in.palette[i][0], in.palette[i][1], in.palette[i][2]};
-        m_map = GifMakeMapObject(1 << bits, colours.data());
+        m_map = MakeColourMap(in.palette);
         if (m_map == nullptr)
             Fail("palette", D_GIF_ERR_NOT_ENOUGH_MEM);
         EGifSetGifVersion(m_gif, true);
@@ -326,13 +338,16 @@ public:
         EGifGCBToExtension(&gcb, bytes);
         Check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes), "frame timing");
     }
-    void Image(const RECT& rect, Indices pixels)
+    void Image(const RECT& rect, const Indices& pixels, ColorMapObject* local)
     {
         const int width = RectWidth(rect);
-        Check(EGifPutImageDesc(m_gif, rect.left, rect.top, width, RectHeight(rect), false, nullptr),
+        Check(EGifPutImageDesc(m_gif, rect.left, rect.top, width, RectHeight(rect), false, local),
               "frame");
         for (int32_t y = 0; y < RectHeight(rect); ++y)
-            Check(EGifPutLine(m_gif, pixels.data() + size_t(y) * size_t(width), width), "frame");
+            Check(EGifPutLine(m_gif,
+                              const_cast<GifPixelType*>(pixels.data()) + size_t(y) * size_t(width),
+                              width),
+                  "frame");
     }
     void Close()
     {
@@ -360,15 +375,90 @@ private:
     ColorMapObject* m_map = nullptr;
 };
 
-// The bytes the frame's image takes in a stream, found by writing it through giflib.
-size_t EncodedSize(const IndexedFrames& in, const RECT& rect, const Indices& pixels)
+// One way of storing a frame's image: its pixels, and a local colour table when they use few
+// enough colours for shorter codes than the global table's.
+struct ImageChoice
+{
+    Indices pixels;
+    std::vector<std::array<uint8_t, 3>> local; // empty: the global table
+    int transparent = -1;                      // the transparent index in the table used
+    std::vector<uint8_t> block;                // the encoded image block
+};
+
+// The image block (descriptor, local table, LZW data) as giflib writes it in a stream of its
+// own, cut out of that stream.
+std::vector<uint8_t> EncodeImageBlock(const IndexedFrames& in, const RECT& rect,
+                                      const Indices& pixels,
+                                      const std::vector<std::array<uint8_t, 3>>& local)
 {
     std::vector<uint8_t> out;
     CGifWriter writer(&out, in);
     const size_t header = out.size();
-    writer.Image(rect, pixels);
+    const ColourMap map(local.empty() ? nullptr : MakeColourMap(local));
+    if (!local.empty() && !map)
+        RaiseConvertError("out of memory while writing the GIF", ImportProblem::OutOfMemory);
+    writer.Image(rect, pixels, map.get());
     writer.Close();
-    return out.size() - header;
+    // The stream ends with the trailer, which the real stream writes once.
+    return std::vector<uint8_t>(out.begin() + static_cast<long>(header), out.end() - 1);
+}
+
+int BitsFor(size_t entries)
+{
+    int bits = 1;
+    while ((size_t(1) << bits) < entries)
+        ++bits;
+    return bits;
+}
+
+// The pixels renumbered into a table of only the colours they use, when that table's codes are
+// shorter. False when they are not.
+bool Localise(const IndexedFrames& in, const Indices& pixels, ImageChoice* out)
+{
+    std::array<int, 256> slot;
+    slot.fill(-1);
+    std::vector<std::array<uint8_t, 3>> local;
+    for (const uint8_t p : pixels)
+        if (slot[p] < 0) {
+            slot[p] = static_cast<int>(local.size());
+            local.push_back(p < in.palette.size() ? in.palette[p] : std::array<uint8_t, 3>{});
+        }
+    if (BitsFor(std::max<size_t>(local.size(), 2)) >= BitsFor(in.palette.size()))
+        return false;
+    out->pixels.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        out->pixels[i] = static_cast<uint8_t>(slot[pixels[i]]);
+    out->local = std::move(local);
+    out->transparent = in.transparent >= 0 ? slot[size_t(in.transparent)] : -1;
+    return true;
+}
+
+// The smallest way to store a planned frame: its pixels as they are or, after the first frame,
+// with unchanged ones transparent; each with the global table or a local one.
+ImageChoice ChooseImage(const IndexedFrames& in, const PlannedFrame& frame, bool first,
+                        CLossyLzw& lossy)
+{
+    const Indices& target = in.frames[frame.source];
+    std::vector<ImageChoice> choices;
+    for (const bool mark : {false, true}) {
+        if (mark && (first || in.transparent < 0))
+            continue;
+        ImageChoice global;
+        global.pixels = FramePixels(frame, target, in.width, in.transparent, mark);
+        lossy.Apply(&global.pixels);
+        global.transparent = in.transparent;
+        ImageChoice local;
+        if (Localise(in, global.pixels, &local))
+            choices.push_back(std::move(local));
+        choices.push_back(std::move(global));
+    }
+    size_t best = 0;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        choices[i].block = EncodeImageBlock(in, frame.rect, choices[i].pixels, choices[i].local);
+        if (choices[i].block.size() < choices[best].block.size())
+            best = i;
+    }
+    return std::move(choices[best]);
 }
 } // namespace
 
@@ -385,21 +475,15 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, int lossyTolera
         writer.Loop(std::clamp<int32_t>(loopCount, 0, kMaxDelay));
     for (size_t k = 0; k < plan.size(); ++k) {
         const PlannedFrame& frame = plan[k];
-        const Indices& target = in.frames[frame.source];
-        Indices pixels = FramePixels(frame, target, in.width, in.transparent, false);
-        lossy.Apply(&pixels);
-        if (k > 0 && in.transparent >= 0) {
-            Indices marked = FramePixels(frame, target, in.width, in.transparent, true);
-            lossy.Apply(&marked);
-            if (EncodedSize(in, frame.rect, marked) < EncodedSize(in, frame.rect, pixels))
-                pixels = std::move(marked);
-        }
-        if (animated || in.transparent >= 0)
+        const ImageChoice image = ChooseImage(in, frame, k == 0, lossy);
+        if (animated || image.transparent >= 0)
             writer.Control(frame.disposal,
                            animated ? std::clamp<int32_t>(frame.delay, kMinimumDelay, kMaxDelay)
                                     : 0,
-                           in.transparent);
-        writer.Image(frame.rect, std::move(pixels));
+                           image.transparent);
+        // The image block giflib wrote for the choice goes into the stream as it is; giflib's
+        // streaming writer keeps no state between blocks that this would upset.
+        result.bytes.insert(result.bytes.end(), image.block.begin(), image.block.end());
     }
     writer.Close();
     result.frames = static_cast<int32_t>(plan.size());

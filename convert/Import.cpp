@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr int32_t kSmartPhoneHeight = 180;
 // The largest input file read: the byte sources address 32 bits.
 constexpr uint64_t kMaxInputBytes = 0xFFFFFFFFull;
 constexpr int kMaxReduction = 8;
+constexpr int32_t kMaxColours = 256;
 
 std::string CropText(const CropRect& c)
 {
@@ -108,8 +110,37 @@ public:
                 std::make_unique<CResampler>(m_plan, m_header.width, m_header.height, canvas.width,
                                              canvas.height, m_options.background);
         }
+        CountColours(canvas);
         m_frames->push_back(RgbaFrame{m_resampler->Resample(canvas), delay});
         Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_header.frameCount);
+    }
+
+    // The distinct colours of the picture's visible pixels over all its frames, or more than
+    // kMaxColours when there are more (counting stops there).
+    int32_t SourceColours() const { return m_colourCount; }
+
+    void CountColours(const RgbaImage& canvas)
+    {
+        if (m_colourCount > kMaxColours)
+            return;
+        if (m_seen.empty())
+            m_seen.assign(size_t(1) << 24 >> 6, 0);
+        for (size_t i = 0; i < canvas.pixels.size(); i += 4) {
+            const uint8_t* p = canvas.pixels.data() + i;
+            if (p[3] < kAlphaThreshold)
+                continue;
+            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            uint64_t& word = m_seen[rgb >> 6];
+            const uint64_t bit = uint64_t(1) << (rgb & 63);
+            if ((word & bit) != 0)
+                continue;
+            word |= bit;
+            if (++m_colourCount > kMaxColours) {
+                m_seen.clear();
+                m_seen.shrink_to_fit();
+                return;
+            }
+        }
     }
 
     void Report(ImportStage stage, int32_t done, int32_t total)
@@ -130,6 +161,8 @@ private:
     int32_t m_canvasWidth = 0;
     int32_t m_canvasHeight = 0;
     bool m_cancelled = false;
+    int32_t m_colourCount = 0;
+    std::vector<uint64_t> m_seen; // one bit per 24-bit colour, while counting
 };
 
 // Runs work, turning every failure into the result's reason.
@@ -165,7 +198,10 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
 {
     sink.Report(ImportStage::Reducing, 0, 1);
     QuantizeOptions quantize;
-    quantize.colors = options.colors;
+    // A picture of few colours keeps to them (two more: a background colour and transparency):
+    // the in-between shades that resampling adds at its edges are dithered from its own colours,
+    // so a flat drawing stays flat and its GIF small.
+    quantize.colors = std::min(options.colors, sink.SourceColours() + 2);
     quantize.dither = options.dither;
     quantize.reserveTransparent = frames.size() > 1;
     const IndexedFrames indexed = QuantizeFrames(frames, quantize);

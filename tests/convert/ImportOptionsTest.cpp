@@ -260,3 +260,18 @@ TEST(ImportLossy, NearColoursMergeWithinTheToleranceAndTransparencyStaysExact)
     }
 }
 } // namespace
+
+namespace {
+TEST(ImportColours, APictureOfFewColoursKeepsToThem)
+{
+    // Three colours in bands, reduced by a factor of 2.7: the resampled edges are dithered from
+    // the three colours rather than given shades of their own.
+    const RgbaImage bands = Picture(590, 465, [](int32_t x, int32_t y) -> uint32_t {
+        static const uint32_t kColours[] = {0xFF000000u, 0x00FF00FFu, 0x2040FFFFu};
+        return kColours[(x / 37 + y / 29) % 3] | 0xFF;
+    });
+    const ImportResult result = Import(convert_test::EncodePng(bands, "rgb8"));
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_LE(result.colors, 5);
+}
+} // namespace

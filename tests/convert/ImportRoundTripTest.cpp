@@ -7,6 +7,7 @@
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/GifBuilder.h"
+#include "support/GiflibMemory.h"
 #include "support/RowNames.h"
 
 #include <algorithm>
@@ -91,6 +92,20 @@ std::vector<AnimationCase> Animations()
         b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
         cases.push_back({"TransparencyThatComesBack", b.Trailer().Build(), 3});
     }
+    {
+        // Two hundred colours far apart in the first frame; later frames touch a few of them,
+        // which a local colour table of their own stores in shorter codes.
+        gif::Bytes palette;
+        for (int i = 0; i < 256; ++i)
+            palette.insert(palette.end(), {uint8_t(i * 37), uint8_t(i * 91), uint8_t(i)});
+        gif::GifBuilder b(kWidth, kHeight, 8, palette);
+        b.Raw(LoopBlock(0)).GraphicControl(1, 10);
+        b.Image(
+            Rect(0, 0, kWidth, kHeight, [](int x, int y) { return (x / 6 + y / 6 * 7) % 200; }));
+        b.GraphicControl(1, 10).Image(Rect(30, 40, 50, 20, [](int x, int) { return x % 3; }));
+        b.GraphicControl(1, 10).Image(Rect(100, 90, 20, 30, [](int, int y) { return 5 + y % 2; }));
+        cases.push_back({"ManyColoursThenFew", b.Trailer().Build(), 0});
+    }
     return cases;
 }
 
@@ -135,6 +150,30 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
         EXPECT_TRUE(ours.frames[i].image.pixels == expected[i].image.pixels);
         EXPECT_TRUE(theirs.frames[i].image.pixels == expected[i].image.pixels);
     }
+}
+
+TEST(ImportRoundTripTables, FramesOfFewColoursGetALocalTable)
+{
+    const std::vector<AnimationCase> cases = Animations();
+    const auto many = std::find_if(cases.begin(), cases.end(), [](const AnimationCase& c) {
+        return std::string(c.name) == "ManyColoursThenFew";
+    });
+    ASSERT_NE(many, cases.end());
+    const ImportResult result = ImportPicture(many->gif.data(), many->gif.size(), {});
+    ASSERT_TRUE(result.ok) << result.reason;
+    gif::GiflibMemoryInput input{result.gif.data(), result.gif.size(), 0};
+    int error = 0;
+    GifFileType* file = gif::OpenWithGiflib(&input, &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    ASSERT_EQ(file->ImageCount, 3);
+    EXPECT_EQ(file->SavedImages[0].ImageDesc.ColorMap, nullptr);
+    for (int i = 1; i < 3; ++i) {
+        const ColorMapObject* local = file->SavedImages[i].ImageDesc.ColorMap;
+        ASSERT_NE(local, nullptr) << i;
+        EXPECT_LE(local->ColorCount, 8) << i;
+    }
+    DGifCloseFile(file, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, ImportRoundTrip, ::testing::ValuesIn(Animations()), RowName());
