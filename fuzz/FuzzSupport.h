@@ -13,6 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -71,6 +75,41 @@ inline TailPlacement PlacementFromTail(const uint8_t* data, size_t size, int32_t
     const SIZE scaled{tail[4] % 200 + 1, tail[5] % 200 + 1};
     return {clip, scaled};
 }
+
+// A file of the process's own under TMPDIR (else /tmp), for the targets whose code reads or
+// writes files by name; made once, rewritten for each input, removed when the process ends.
+class CScratchFile
+{
+public:
+    CScratchFile(const char* tag, const char* suffix)
+    {
+        const char* base = std::getenv("TMPDIR");
+        m_path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/jov-fuzz-" +
+                 tag + "-XXXXXX" + suffix;
+        const int fd =
+            mkstemps(m_path.data(), static_cast<int>(std::char_traits<char>::length(suffix)));
+        if (fd < 0)
+            std::abort();
+        close(fd);
+    }
+    ~CScratchFile() { unlink(m_path.c_str()); }
+    CScratchFile(const CScratchFile&) = delete;
+    CScratchFile& operator=(const CScratchFile&) = delete;
+
+    const std::string& Path() const noexcept { return m_path; }
+    // The whole file replaced by data; false when it cannot be written.
+    bool Write(const uint8_t* data, size_t size) const
+    {
+        std::FILE* file = std::fopen(m_path.c_str(), "wb");
+        if (file == nullptr)
+            return false;
+        const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+        return std::fclose(file) == 0 && written;
+    }
+
+private:
+    std::string m_path;
+};
 
 // A reader's own target: under the lowered limits, every frame of the input at its own size, then
 // clipped and scaled by the placement its last bytes choose (see PlacementFromTail).

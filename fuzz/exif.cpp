@@ -8,25 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
-const std::string& TempPath()
+const fuzz::CScratchFile& Input()
 {
-    static const std::string path = "/tmp/fuzz_exif_" + std::to_string(getpid()) + ".jpg";
-    return path;
-}
-
-bool WriteInput(const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(TempPath().c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
+    static const fuzz::CScratchFile file("exif", ".jpg");
+    return file;
 }
 
 } // namespace
@@ -34,9 +22,9 @@ bool WriteInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::LowerDecodeLimits();
-    if (size == 0 || !WriteInput(data, size))
+    if (size == 0 || !Input().Write(data, size))
         return 0;
-    const char* path = TempPath().c_str();
+    const char* path = Input().Path().c_str();
     CAutoImageReader reader;
     try {
         CExifThumbnail locator;

@@ -3,55 +3,27 @@
 // container, the acceptance rules, GIF decoding of the image record, the platform and window
 // fitting, and the preview of every frame. An accepted file must keep the document's invariants
 // and must save and open again as the same template.
+#include "FuzzSupport.h"
 #include "app/PreviewRenderer.h"
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
 #include "imaging/Limits.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-std::string MakeScratch(const char* tag)
+const fuzz::CScratchFile& InputFile()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/jov-fuzz-" + tag + "-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    return pattern;
+    static const fuzz::CScratchFile file("open", "");
+    return file;
 }
 
-struct Scratch
+const fuzz::CScratchFile& SavedFile()
 {
-    std::string input = MakeScratch("open");
-    std::string saved = MakeScratch("saved");
-    ~Scratch()
-    {
-        unlink(input.c_str());
-        unlink(saved.c_str());
-    }
-};
-
-const Scratch& Files()
-{
-    static const Scratch scratch;
-    return scratch;
-}
-
-void WriteInput(const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(Files().input.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
+    static const fuzz::CScratchFile file("saved", "");
+    return file;
 }
 
 // A window without a display that behaves as the real one where the document relies on it:
@@ -102,8 +74,8 @@ void RenderEveryFrame(const CTemplateDocument& doc)
 
 void CheckSavesAndReopens(const CTemplateDocument& doc)
 {
-    Check(doc.WriteTemplateFile(Files().saved) == 0);
-    const TemplateLoad reopened = ReadTemplateFile(Files().saved);
+    Check(doc.WriteTemplateFile(SavedFile().Path()) == 0);
+    const TemplateLoad reopened = ReadTemplateFile(SavedFile().Path());
     Check(static_cast<bool>(reopened));
     Check(reopened.value->picture.bytes == doc.GifBytes());
     Check(reopened.value->window == doc.Window());
@@ -124,11 +96,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteInput(data, size);
+    if (!InputFile().Write(data, size))
+        std::abort();
     CFuzzWindow window;
     CTemplateDocument doc(window);
     window.document = &doc;
-    window.openPath = Files().input;
+    window.openPath = InputFile().Path();
     doc.StartUp();
     doc.OnOpenTemplate();
     CheckInvariants(doc);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,8 +59,12 @@ TEST_P(FuzzReplay, SeedsAndPastFindingsRunClean)
         SCOPED_TRACE(input.string());
         const std::vector<uint8_t> bytes = ReadFileBytes(input.string());
         ASSERT_FALSE(bytes.empty());
+        // The child leaves through _exit, so a target's scratch files outlive it: they go into
+        // a folder of this test's, removed with it.
+        const TempDir scratch;
         const ChildOutcome outcome = RunInChild(
             [&] {
+                setenv("TMPDIR", scratch.Root().c_str(), 1);
                 int argc = 0;
                 char** argv = nullptr;
                 if (target.init != nullptr)
