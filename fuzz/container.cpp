@@ -1,50 +1,29 @@
 // Fuzz target for the template container reader: any bytes, written to a file (the reader maps
 // files), opened and read record by record, with the template records parsed as the document
 // would parse them.
+#include "FuzzSupport.h"
 #include "template/RecordContainer.h"
 #include "template/TemplateRecords.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 namespace {
 // One scratch file for the whole run, rewritten for each input.
-const std::string& ScratchPath()
+const fuzz::CScratchFile& Scratch()
 {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/jov-fuzz-container-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        std::atexit([] { unlink(ScratchPath().c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
-void WriteScratch(const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
+    static const fuzz::CScratchFile file("container", "");
+    return file;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WriteScratch(data, size);
+    if (!Scratch().Write(data, size))
+        std::abort();
     CRecordContainer container;
     uint32_t version = 0;
-    if (container.Open(ScratchPath().c_str(), &version) != 0)
+    if (container.Open(Scratch().Path().c_str(), &version) != 0)
         return 0;
     volatile uint32_t sink = 0;
     for (;;) {
