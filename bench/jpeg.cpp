@@ -18,12 +18,12 @@
 #include "imaging/sources/ByteSource.h"
 #include "support/ExifBuilder.h"
 #include "support/JpegBuilder.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -68,15 +68,15 @@ std::vector<uint8_t> WithExifThumbnail(const std::vector<uint8_t>& photo,
     return exif.Build();
 }
 
+// The preview files, in a folder of the run's own under TMPDIR, removed when the run ends.
 std::string WriteTemp(const char* name, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = "/tmp/jov_bench_" + std::to_string(getpid()) + "_" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    static const TempDir folder;
+    const std::string path = folder.Write(name, bytes);
+    if (ReadFileBytes(path) != bytes) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
-    std::fclose(file);
     return path;
 }
 
