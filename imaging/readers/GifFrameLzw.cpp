@@ -242,7 +242,10 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     m_dirty = kTableSize + 1;
 
     // One code: its string written, the entry it completes defined; false at the end code.
-    const auto decodeCode = [&](uint32_t code) -> bool {
+    // Always inlined: called from five places, it would otherwise stay a call in builds that
+    // optimise less, and cost about half the speed there.
+    const auto decodeCode = [&](uint32_t code) __attribute__((always_inline))->bool
+    {
         const size_t room = static_cast<size_t>(stop - dst);
         uint64_t entry = table[code];
         uint32_t length = ShortLength(entry);
@@ -310,7 +313,8 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
         dst += length;
         return true;
     };
-    const auto takeCode = [&]() -> uint32_t {
+    const auto takeCode = [&]() __attribute__((always_inline))->uint32_t
+    {
         const uint32_t code = static_cast<uint32_t>(bits) & mask;
         bits >>= width;
         bitCount -= width;
@@ -326,7 +330,13 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             bits |= LoadLE64(in) << bitCount;
             in += (63 - bitCount) >> 3;
             bitCount |= 56;
-            for (int k = 0; k < 4 && going && dst < stop; ++k)
+            // Written out four times: a loop here costs a branch that the codes do not need.
+            going = decodeCode(takeCode());
+            if (going && dst < stop)
+                going = decodeCode(takeCode());
+            if (going && dst < stop)
+                going = decodeCode(takeCode());
+            if (going && dst < stop)
                 going = decodeCode(takeCode());
         }
     } else {
