@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace importbench {
 namespace {
@@ -82,48 +83,64 @@ struct Tally
     }
 };
 
+struct Tallies
+{
+    Tally ssim, bytes, time;
+};
+
+// One input's goals, as far as the tools that ran allow; empty when none can be judged.
+std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
+{
+    char cell[64];
+    std::string row;
+    Tool best = Tool::Jovtool;
+    for (Tool tool : {Tool::ImageMagick, Tool::Gifsicle, Tool::Ffmpeg})
+        if (const Outcome* o = Done(c, tool))
+            if (best == Tool::Jovtool || o->ssim > c.outcomes.at(best).ssim)
+                best = tool;
+    if (best != Tool::Jovtool) {
+        const double ratio = ours.ssim / c.outcomes.at(best).ssim;
+        std::snprintf(cell, sizeof cell, "  ssim %5.3f vs %-11s %-6s", ratio, ToolName(best),
+                      Verdict(ratio >= 1.0));
+        row += cell;
+        tallies.ssim.Add(ratio >= 1.0);
+    }
+    const Tool sizePeer = IsGifInput(c) ? Tool::Gifsicle : Tool::Ffmpeg;
+    if (const Outcome* o = Done(c, sizePeer)) {
+        const double ratio = double(o->bytes) / double(ours.bytes);
+        std::snprintf(cell, sizeof cell, "  bytes %5.2f vs %-8s %-6s", ratio, ToolName(sizePeer),
+                      Verdict(ratio >= 1.0));
+        row += cell;
+        tallies.bytes.Add(ratio >= 1.0);
+    }
+    const Outcome* magick = Done(c, Tool::ImageMagick);
+    const Outcome* ffmpeg = Done(c, Tool::Ffmpeg);
+    if (magick && ffmpeg) {
+        const double ratio = std::min(magick->seconds, ffmpeg->seconds) / ours.seconds;
+        std::snprintf(cell, sizeof cell, "  time %5.2f %s", ratio, Verdict(ratio >= kSpeedGoal));
+        row += cell;
+        tallies.time.Add(ratio >= kSpeedGoal);
+    }
+    return row;
+}
+
 void PrintGoals(const std::vector<Case>& cases)
 {
     std::printf("\ngoals per input: ssim ours/best peer (>= 1.00), bytes peer/ours against "
                 "gifsicle on GIF\ninputs and ffmpeg on the others (>= 1.00), time faster of "
                 "imagemagick and ffmpeg / ours (>= 3)\n");
-    Tally ssimTally, bytesTally, timeTally;
+    Tallies tallies;
     for (const Case& c : cases) {
+        if (c.outcomes.count(Tool::Jovtool) == 0)
+            continue; // not run (a benchmark filter left it out)
         const Outcome* ours = Done(c, Tool::Jovtool);
-        if (!ours) {
-            std::printf("%-16s our import failed\n", c.input.name.c_str());
-            continue;
-        }
-        std::printf("%-16s", c.input.name.c_str());
-        Tool best = Tool::Jovtool;
-        for (Tool tool : {Tool::ImageMagick, Tool::Gifsicle, Tool::Ffmpeg})
-            if (const Outcome* o = Done(c, tool))
-                if (best == Tool::Jovtool || o->ssim > c.outcomes.at(best).ssim)
-                    best = tool;
-        if (best != Tool::Jovtool) {
-            const double ratio = ours->ssim / c.outcomes.at(best).ssim;
-            std::printf("  ssim %5.3f vs %-11s %-6s", ratio, ToolName(best), Verdict(ratio >= 1.0));
-            ssimTally.Add(ratio >= 1.0);
-        }
-        const Tool sizePeer = IsGifInput(c) ? Tool::Gifsicle : Tool::Ffmpeg;
-        if (const Outcome* o = Done(c, sizePeer)) {
-            const double ratio = double(o->bytes) / double(ours->bytes);
-            std::printf("  bytes %5.2f vs %-8s %-6s", ratio, ToolName(sizePeer),
-                        Verdict(ratio >= 1.0));
-            bytesTally.Add(ratio >= 1.0);
-        }
-        const Outcome* magick = Done(c, Tool::ImageMagick);
-        const Outcome* ffmpeg = Done(c, Tool::Ffmpeg);
-        if (magick && ffmpeg) {
-            const double ratio = std::min(magick->seconds, ffmpeg->seconds) / ours->seconds;
-            std::printf("  time %5.2f %s", ratio, Verdict(ratio >= kSpeedGoal));
-            timeTally.Add(ratio >= kSpeedGoal);
-        }
-        std::printf("\n");
+        const std::string row = ours ? GoalRow(c, *ours, tallies) : "  our import failed";
+        if (!row.empty())
+            std::printf("%-16s%s\n", c.input.name.c_str(), row.c_str());
     }
-    std::printf("met on %d of %d inputs (ssim), %d of %d (bytes), %d of %d (time)\n", ssimTally.met,
-                ssimTally.judged, bytesTally.met, bytesTally.judged, timeTally.met,
-                timeTally.judged);
+    std::printf("met on %d of %d inputs (ssim), %d of %d (bytes), %d of %d (time)\n",
+                tallies.ssim.met, tallies.ssim.judged, tallies.bytes.met, tallies.bytes.judged,
+                tallies.time.met, tallies.time.judged);
 }
 
 // Over the inputs that both ours and the peer converted.
