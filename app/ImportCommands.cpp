@@ -15,6 +15,19 @@ std::string ImportFailedMessage(const std::string& path, const std::string& reas
     return FormatPathMessage(kMsgImportFailed, path) + "\n" + reason;
 }
 
+const char* StageText(ImportStage stage)
+{
+    switch (stage) {
+    case ImportStage::Reading:
+        return "Reading and fitting the picture...";
+    case ImportStage::Reducing:
+        return "Choosing the colours...";
+    case ImportStage::Writing:
+        break;
+    }
+    return "Writing the GIF...";
+}
+
 // The refusals of Load GIF that an import can mend: the file holds a picture, only not a GIF of
 // a platform's size.
 bool ImportMends(const LoadError& error)
@@ -69,7 +82,13 @@ void CTemplateDocument::RunImport(CPictureImport& import)
 {
     if (!m_requests.ChooseImportOptions(import))
         return;
-    ImportResult result = import.Run();
+    ImportResult result = import.Run([this](ImportStage stage, int32_t done, int32_t total) {
+        return m_requests.ShowProgress(StageText(stage), done, total);
+    });
+    m_requests.EndProgress();
+    // Stopped by the user: nothing to say, nothing changed.
+    if (result.cancelled)
+        return;
     if (!result.ok) {
         m_requests.ShowError(ImportFailedMessage(import.Path(), result.reason));
         return;

@@ -72,7 +72,9 @@ void CPictureImport::SetColors(int colors)
     m_options.colors = std::clamp(colors, 2, 256);
 }
 
-ImportResult CPictureImport::Run() const
+ImportResult CPictureImport::Run(const decltype(ImportOptions::progress)& progress) const
 {
-    return ImportPicture(m_bytes.data(), m_bytes.size(), m_options);
+    ImportOptions options = m_options;
+    options.progress = progress;
+    return ImportPicture(m_bytes.data(), m_bytes.size(), options);
 }

@@ -37,8 +37,9 @@ public:
     void SetColors(int colors);
     void SetDither(bool dither) noexcept { m_options.dither = dither; }
 
-    // The import with the options as they are; the bytes stay for another run.
-    ImportResult Run() const;
+    // The import with the options as they are, reporting to progress (which may stop it) when
+    // given; the bytes stay for another run.
+    ImportResult Run(const decltype(ImportOptions::progress)& progress = {}) const;
 
 private:
     void Refit();

@@ -55,6 +55,12 @@ public:
     // (false). The command runs the import; the dialog only chooses.
     virtual bool ChooseImportOptions(CPictureImport& import) = 0;
 
+    // The progress of a long task (an import): text says what is being done, done of total
+    // steps. Returns false once the user asked to stop the task. The window shows it only when
+    // the task lasts long enough to be seen; EndProgress closes it.
+    virtual bool ShowProgress(const std::string& text, int32_t done, int32_t total) = 0;
+    virtual void EndProgress() = 0;
+
     // A message box with Yes, No and Cancel and the information icon; Escape means Cancel.
     virtual Answer Ask(const std::string& text) = 0;
     // A message box with OK and the error icon. The text may hold a file name: show it as plain
@@ -97,7 +103,7 @@ public:
 
 // A window that is not there: jovtool drives the document's commands through it. The file
 // dialogs answer with preset paths, the question with No, the colour and import dialogs with
-// Cancel; errors are kept in order; everything else does nothing.
+// Cancel, progress goes on; errors are kept in order; everything else does nothing.
 class CHeadlessRequests : public CWindowRequests
 {
 public:
@@ -112,6 +118,8 @@ public:
     }
     bool ChooseColour(Swatch, uint32_t, uint32_t*) override { return false; }
     bool ChooseImportOptions(CPictureImport&) override { return false; }
+    bool ShowProgress(const std::string&, int32_t, int32_t) override { return true; }
+    void EndProgress() override {}
     Answer Ask(const std::string&) override { return Answer::No; }
     void ShowError(const std::string& text) override { errors += text + '\n'; }
     void UpdateCaption() override {}

@@ -15,14 +15,17 @@
 #include "app/window/WindowPrompts.h"
 #include "imaging/render/DibSurface.h"
 
+#include <algorithm>
 #include <new>
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -277,6 +280,32 @@ bool CTemplateToolDlg::ChooseColour(Swatch, uint32_t current, uint32_t* chosen)
 bool CTemplateToolDlg::ChooseImportOptions(CPictureImport& import)
 {
     return m_prompts.ChooseImportOptions(this, import);
+}
+
+bool CTemplateToolDlg::ShowProgress(const std::string& text, int32_t done, int32_t total)
+{
+    if (m_progress == nullptr) {
+        m_progress = std::make_unique<QProgressDialog>(this);
+        m_progress->setWindowTitle(QString::fromUtf8(kAppTitle));
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        // A quick task shows nothing.
+        m_progress->setMinimumDuration(500);
+    }
+    m_progress->setLabelText(QString::fromUtf8(text.c_str()));
+    // A step of one part has nothing to count: the bar only shows that work goes on.
+    m_progress->setMaximum(total > 1 ? total : 0);
+    m_progress->setValue(total > 1 ? std::clamp(done, 0, total) : 0);
+    // The dialog takes the window's input, so only its Cancel button answers here. setValue
+    // handles events only when the value moved, which a step of one part never does.
+    QCoreApplication::processEvents();
+    return !m_progress->wasCanceled();
+}
+
+void CTemplateToolDlg::EndProgress()
+{
+    m_progress.reset();
 }
 
 Answer CTemplateToolDlg::Ask(const std::string& text)

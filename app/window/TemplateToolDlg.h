@@ -32,6 +32,7 @@ class CUpDownCtrl;
 class CWindowPrompts;
 class QCheckBox;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 
@@ -103,6 +104,8 @@ public:
                                  const char* filter) override;
     bool ChooseColour(Swatch swatch, uint32_t current, uint32_t* chosen) override;
     bool ChooseImportOptions(CPictureImport& import) override;
+    bool ShowProgress(const std::string& text, int32_t done, int32_t total) override;
+    void EndProgress() override;
     Answer Ask(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void UpdateCaption() override;
@@ -171,6 +174,8 @@ private:
     CSwatchFrame* m_foreground = nullptr;
     CSwatchFrame* m_background = nullptr;
     CPreviewOverlay* m_overlay = nullptr;
+    // A long task's progress while it runs; it takes the window's input, never waits.
+    std::unique_ptr<QProgressDialog> m_progress;
     // The answer the next file-open dialog gives without opening (OpenFile).
     std::optional<std::string> m_presetOpenPath;
 };

@@ -100,6 +100,11 @@ TEST_F(ImportCommand, OkAdoptsTheImportExactlyAsLoadGifAdoptsAGif)
     EXPECT_TRUE(requests.controls.saveEnabled);
     EXPECT_LE(doc.Y() + doc.H(), 180);
     EXPECT_LE(doc.X() + doc.W(), 176);
+    // The import told how far it got, from reading to writing, and closed its progress.
+    ASSERT_FALSE(requests.progressTexts.empty());
+    EXPECT_EQ(requests.progressTexts.front(), "Reading and fitting the picture...");
+    EXPECT_EQ(requests.progressTexts.back(), "Writing the GIF...");
+    EXPECT_EQ(requests.progressEnded, 1);
     // What Save will write is a GIF Load GIF takes as it is.
     GifLoad again = ReadGifBytes(doc.GifBytes());
     ASSERT_TRUE(again);
@@ -117,15 +122,17 @@ TEST_F(ImportCommand, EveryWayOutLeavesTheDocumentAsItWas)
         Answer saveAnswer;     // to the question whether to save the loaded GIF
         std::string chosen;    // the file dialog's answer ("": cancelled); unused after Cancel
         bool importDialog;     // the import dialog opens (and is cancelled)
+        bool stopped;          // instead, OK, then the user stops the import from its progress
         std::string errorHead; // the message's start, or none
     };
     const Row rows[] = {
-        {"save question cancelled", Answer::Cancel, photo, false, ""},
-        {"file dialog cancelled", Answer::No, "", false, ""},
-        {"import dialog cancelled", Answer::No, photo, true, ""},
-        {"not a picture", Answer::No, junk, false,
+        {"save question cancelled", Answer::Cancel, photo, false, false, ""},
+        {"file dialog cancelled", Answer::No, "", false, false, ""},
+        {"import dialog cancelled", Answer::No, photo, true, false, ""},
+        {"import stopped", Answer::No, photo, true, true, ""},
+        {"not a picture", Answer::No, junk, false, false,
          "Unable to import file '" + junk + "'.\nnot a picture this tool can import"},
-        {"missing file", Answer::No, missing, false,
+        {"missing file", Answer::No, missing, false, false,
          "Unable to import file '" + missing + "'.\ncannot be read: No such file or directory"},
     };
     LoadGif(File("pocket.gif", MakeGif(218, 172)));
@@ -138,8 +145,11 @@ TEST_F(ImportCommand, EveryWayOutLeavesTheDocumentAsItWas)
         if (row.saveAnswer != Answer::Cancel)
             requests.openPaths.push_back(row.chosen);
         if (row.importDialog)
-            AnswerImport(false);
+            AnswerImport(row.stopped);
+        requests.stopAfterReports = row.stopped ? 1 : -1;
+        requests.progressTexts.clear();
         doc.OnImportPicture();
+        EXPECT_EQ(requests.progressTexts.size(), row.stopped ? 2u : 0u);
         ExpectUnchanged(before);
         EXPECT_EQ(requests.importPaths.size(), row.importDialog ? 1u : 0u);
         if (row.errorHead.empty()) {

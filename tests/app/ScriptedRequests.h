@@ -30,6 +30,11 @@ public:
     // Each import dialog: the script sets the options and answers OK (true) or Cancel.
     std::deque<std::function<bool(CPictureImport&)>> imports;
     std::vector<std::string> importPaths;
+    // Progress: every report's text, and the report after which the user stops the task (none
+    // when negative).
+    std::vector<std::string> progressTexts;
+    int stopAfterReports = -1;
+    int progressEnded = 0;
 
     std::vector<std::string> errors;
     std::vector<std::string> questions;
@@ -109,6 +114,12 @@ public:
         imports.pop_front();
         return script(import);
     }
+    bool ShowProgress(const std::string& text, int32_t, int32_t) override
+    {
+        progressTexts.push_back(text);
+        return stopAfterReports < 0 || static_cast<int>(progressTexts.size()) <= stopAfterReports;
+    }
+    void EndProgress() override { ++progressEnded; }
     Answer Ask(const std::string& text) override
     {
         questions.push_back(text);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -62,6 +63,8 @@ TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
     EXPECT_EQ(window->Document().FrameCount(), 2);
     EXPECT_TRUE(window->Document().IsModified());
     EXPECT_EQ(window->ImageArea().size(), QSize(176, 180));
+    // The import's progress display is gone with it.
+    EXPECT_TRUE(window->findChildren<QProgressDialog*>().isEmpty());
 }
 
 TEST_F(ImportDialog, CancelChangesNothingWhateverWasChosenInTheDialog)
@@ -98,6 +101,19 @@ TEST_F(ImportDialog, APictureTheImporterCannotReadIsNamedWithTheReason)
                                      "BMP or WebP)");
     EXPECT_TRUE(prompts.importPaths.empty());
     EXPECT_FALSE(window->Document().HasGifBytes());
+}
+
+TEST_F(ImportDialog, TheProgressOfAnImportAnswersItsCancelButtonBetweenSteps)
+{
+    EXPECT_TRUE(window->ShowProgress("Choosing the colours...", 0, 1));
+    auto* progress = window->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->labelText(), "Choosing the colours...");
+    // The press arrives while the import works; the next step, of the same single part, hears it.
+    QMetaObject::invokeMethod(progress, &QProgressDialog::cancel, Qt::QueuedConnection);
+    EXPECT_FALSE(window->ShowProgress("Writing the GIF...", 0, 1));
+    window->EndProgress();
+    EXPECT_EQ(window->findChild<QProgressDialog*>(), nullptr);
 }
 
 TEST_F(ImportDialog, EveryFocusableControlIsNamed)
