@@ -28,6 +28,14 @@ const char* StageText(ImportStage stage)
     return "Writing the GIF...";
 }
 
+// An import's steps as the window's progress display; the user may stop it there.
+decltype(ImportOptions::progress) Progress(CWindowRequests& requests)
+{
+    return [&requests](ImportStage stage, int32_t done, int32_t total) {
+        return requests.ShowProgress(StageText(stage), done, total);
+    };
+}
+
 // The refusals of Load GIF that an import can mend: the file holds a picture, only not a GIF of
 // a platform's size.
 bool ImportMends(const LoadError& error)
@@ -50,7 +58,10 @@ void CTemplateDocument::OnImportPicture()
         m_requests.ShowError(ImportFailedMessage(path, reason));
         return;
     }
-    CPictureImport import(path, std::move(bytes));
+    CPictureImport import(path, std::move(bytes), Progress(m_requests));
+    m_requests.EndProgress();
+    if (import.Preview().info.cancelled)
+        return;
     if (!import.CanImport()) {
         m_requests.ShowError(ImportFailedMessage(path, import.Preview().info.reason));
         return;
@@ -68,7 +79,10 @@ void CTemplateDocument::OpenPicture(const std::string& path)
         // A file the importer cannot read either keeps Load GIF's own message.
         std::vector<uint8_t> bytes;
         if (ReadPictureFile(path, &bytes).empty()) {
-            CPictureImport import(path, std::move(bytes));
+            CPictureImport import(path, std::move(bytes), Progress(m_requests));
+            m_requests.EndProgress();
+            if (import.Preview().info.cancelled)
+                return;
             if (import.CanImport()) {
                 RunImport(import);
                 return;
@@ -82,9 +96,7 @@ void CTemplateDocument::RunImport(CPictureImport& import)
 {
     if (!m_requests.ChooseImportOptions(import))
         return;
-    ImportResult result = import.Run([this](ImportStage stage, int32_t done, int32_t total) {
-        return m_requests.ShowProgress(StageText(stage), done, total);
-    });
+    ImportResult result = import.Run(Progress(m_requests));
     m_requests.EndProgress();
     // Stopped by the user: nothing to say, nothing changed.
     if (result.cancelled)

@@ -28,11 +28,15 @@ std::string ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes
     return std::string();
 }
 
-CPictureImport::CPictureImport(std::string path, std::vector<uint8_t> bytes)
+CPictureImport::CPictureImport(std::string path, std::vector<uint8_t> bytes,
+                               const decltype(ImportOptions::progress)& progress)
     : m_path(std::move(path))
     , m_bytes(std::move(bytes))
 {
+    // Only this first fit reports: the dialog's later ones show a wait pointer instead.
+    m_options.progress = progress;
     Refit();
+    m_options.progress = nullptr;
 }
 
 void CPictureImport::Refit()

@@ -19,8 +19,10 @@ std::string ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes
 class CPictureImport
 {
 public:
-    // Fits the picture with the default options at once.
-    CPictureImport(std::string path, std::vector<uint8_t> bytes);
+    // Fits the picture with the default options at once, reporting to progress when given (a
+    // large animation takes a while); a stop leaves Preview().info.cancelled set.
+    CPictureImport(std::string path, std::vector<uint8_t> bytes,
+                   const decltype(ImportOptions::progress)& progress = {});
 
     const std::string& Path() const noexcept { return m_path; }
     const ImportOptions& Options() const noexcept { return m_options; }

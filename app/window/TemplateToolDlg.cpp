@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -297,9 +298,11 @@ bool CTemplateToolDlg::ShowProgress(const std::string& text, int32_t done, int32
     // A step of one part has nothing to count: the bar only shows that work goes on.
     m_progress->setMaximum(total > 1 ? total : 0);
     m_progress->setValue(total > 1 ? std::clamp(done, 0, total) : 0);
-    // The dialog takes the window's input, so only its Cancel button answers here. setValue
-    // handles events only when the value moved, which a step of one part never does.
-    QCoreApplication::processEvents();
+    // Shown, the dialog takes the window's input, so only its Cancel button answers here;
+    // before it shows, input waits, so no command starts inside this one. setValue handles
+    // events only when the value moved, which a step of one part never does.
+    QCoreApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents
+                                                            : QEventLoop::ExcludeUserInputEvents);
     return !m_progress->wasCanceled();
 }
 

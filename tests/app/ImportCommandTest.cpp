@@ -104,7 +104,7 @@ TEST_F(ImportCommand, OkAdoptsTheImportExactlyAsLoadGifAdoptsAGif)
     ASSERT_FALSE(requests.progressTexts.empty());
     EXPECT_EQ(requests.progressTexts.front(), "Reading and fitting the picture...");
     EXPECT_EQ(requests.progressTexts.back(), "Writing the GIF...");
-    EXPECT_EQ(requests.progressEnded, 1);
+    EXPECT_FALSE(requests.progressOpen);
     // What Save will write is a GIF Load GIF takes as it is.
     GifLoad again = ReadGifBytes(doc.GifBytes());
     ASSERT_TRUE(again);
@@ -122,17 +122,18 @@ TEST_F(ImportCommand, EveryWayOutLeavesTheDocumentAsItWas)
         Answer saveAnswer;     // to the question whether to save the loaded GIF
         std::string chosen;    // the file dialog's answer ("": cancelled); unused after Cancel
         bool importDialog;     // the import dialog opens (and is cancelled)
-        bool stopped;          // instead, OK, then the user stops the import from its progress
+        int stopped;           // the user stops at the progress: 1 fitting, 2 importing (OK)
         std::string errorHead; // the message's start, or none
     };
     const Row rows[] = {
-        {"save question cancelled", Answer::Cancel, photo, false, false, ""},
-        {"file dialog cancelled", Answer::No, "", false, false, ""},
-        {"import dialog cancelled", Answer::No, photo, true, false, ""},
-        {"import stopped", Answer::No, photo, true, true, ""},
-        {"not a picture", Answer::No, junk, false, false,
+        {"save question cancelled", Answer::Cancel, photo, false, 0, ""},
+        {"file dialog cancelled", Answer::No, "", false, 0, ""},
+        {"import dialog cancelled", Answer::No, photo, true, 0, ""},
+        {"stopped while fitting", Answer::No, photo, false, 1, ""},
+        {"stopped while importing", Answer::No, photo, true, 2, ""},
+        {"not a picture", Answer::No, junk, false, 0,
          "Unable to import file '" + junk + "'.\nnot a picture this tool can import"},
-        {"missing file", Answer::No, missing, false, false,
+        {"missing file", Answer::No, missing, false, 0,
          "Unable to import file '" + missing + "'.\ncannot be read: No such file or directory"},
     };
     LoadGif(File("pocket.gif", MakeGif(218, 172)));
@@ -144,12 +145,18 @@ TEST_F(ImportCommand, EveryWayOutLeavesTheDocumentAsItWas)
         requests.answers.push_back(row.saveAnswer);
         if (row.saveAnswer != Answer::Cancel)
             requests.openPaths.push_back(row.chosen);
-        if (row.importDialog)
-            AnswerImport(row.stopped);
-        requests.stopAfterReports = row.stopped ? 1 : -1;
         requests.progressTexts.clear();
+        requests.stopAfterReports = row.stopped == 1 ? 0 : -1;
+        if (row.importDialog) {
+            // On OK, the import's next report is answered with a stop.
+            const bool ok = row.stopped == 2;
+            requests.imports.push_back([this, ok](CPictureImport&) {
+                requests.stopAfterReports = static_cast<int>(requests.progressTexts.size());
+                return ok;
+            });
+        }
         doc.OnImportPicture();
-        EXPECT_EQ(requests.progressTexts.size(), row.stopped ? 2u : 0u);
+        EXPECT_FALSE(requests.progressOpen);
         ExpectUnchanged(before);
         EXPECT_EQ(requests.importPaths.size(), row.importDialog ? 1u : 0u);
         if (row.errorHead.empty()) {

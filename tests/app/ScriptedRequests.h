@@ -34,7 +34,7 @@ public:
     // when negative).
     std::vector<std::string> progressTexts;
     int stopAfterReports = -1;
-    int progressEnded = 0;
+    bool progressOpen = false; // reported and not yet ended
 
     std::vector<std::string> errors;
     std::vector<std::string> questions;
@@ -117,9 +117,10 @@ public:
     bool ShowProgress(const std::string& text, int32_t, int32_t) override
     {
         progressTexts.push_back(text);
+        progressOpen = true;
         return stopAfterReports < 0 || static_cast<int>(progressTexts.size()) <= stopAfterReports;
     }
-    void EndProgress() override { ++progressEnded; }
+    void EndProgress() override { progressOpen = false; }
     Answer Ask(const std::string& text) override
     {
         questions.push_back(text);
