@@ -42,7 +42,7 @@ enum class ImportStage
     Writing,
 };
 
-constexpr int kDefaultLossyTolerance = 4;
+constexpr int kDefaultLossyTolerance = 3;
 
 struct ImportOptions
 {

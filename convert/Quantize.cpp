@@ -13,9 +13,12 @@
 #include <omp.h>
 
 namespace {
-// Speed 4 is libimagequant's own default balance: slower settings gain little at 256 colours,
-// faster ones lose visibly on photos.
-constexpr int kQuantizeSpeed = 4;
+// libimagequant's speed: 4, its own default balance, for animations, whose one palette serves
+// every frame and whose GIF grows with every colour it places badly; 8 for a still, where the
+// slower search costs three times the time of the whole import and changes the picture's
+// likeness and size by a percent or two.
+constexpr int kAnimationSpeed = 4;
+constexpr int kStillSpeed = 8;
 // Half of libimagequant's full error diffusion: it still breaks up the bands of a smooth
 // gradient, while the grain of full diffusion costs more in likeness to the picture (and in
 // LZW's compression) than the bands it removes.
@@ -153,7 +156,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     if (!attr)
         RaiseConvertError("out of memory while reducing the colours", ImportProblem::OutOfMemory);
     Check(liq_set_max_colors(attr.get(), reserve ? colors - 1 : colors), "colours");
-    Check(liq_set_speed(attr.get(), kQuantizeSpeed), "speed");
+    Check(liq_set_speed(attr.get(), frames.size() > 1 ? kAnimationSpeed : kStillSpeed), "speed");
     std::vector<void*> rows;
     rows.reserve(frames.size() * size_t(out.height));
     for (RgbaFrame& f : frames)
