@@ -1,6 +1,7 @@
 // The import dialog: its controls, the options they write, and the playing preview.
 #include "app/window/ImportDlg.h"
 
+#include "app/FileNames.h"
 #include "app/PictureImport.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/WindowPrompts.h"
@@ -141,7 +142,11 @@ CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget*
     , m_import(import)
     , m_prompts(prompts)
 {
-    setWindowTitle(QStringLiteral("Import Picture"));
+    // The file's name, so a dropped picture's dialog says which picture it is.
+    QString title =
+        QStringLiteral("Import Picture - ") + TextFromBytes(PathFileName(import.Path()));
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title);
     CreateControls();
     ConnectControls();
     m_timer.setSingleShot(true);

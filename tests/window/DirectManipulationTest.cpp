@@ -292,7 +292,7 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
         WriteFile("template", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
     const std::string gif = WriteFile("pic", MakeTestGif(218, 172));
     // The content decides over the name, for the start file and a drop alike, as in jovtool;
-    // a drop takes only a .gif or .jov name.
+    // a drop takes only a .gif or .jov name, or a picture's.
     const std::string misnamed =
         WriteFile("template.gif", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
     const std::string gifAsJov = WriteFile("picture.jov", MakeTestGif(218, 172));
@@ -308,6 +308,10 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
         {folder / "missing.Gif", FileCommand::LoadGif, FileCommand::LoadGif},
         {misnamed, FileCommand::OpenTemplate, FileCommand::OpenTemplate},
         {gifAsJov, FileCommand::LoadGif, FileCommand::LoadGif},
+        // A picture to import is loaded as a GIF first, whatever its extension's case.
+        {folder / "photo.JPEG", FileCommand::LoadGif, FileCommand::LoadGif},
+        {folder / "logo.webp", FileCommand::LoadGif, FileCommand::LoadGif},
+        {folder / "notes.txt", FileCommand::LoadGif, std::nullopt},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);

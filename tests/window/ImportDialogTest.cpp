@@ -32,6 +32,7 @@ TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
 {
     const std::string anim = WriteFile("anim.gif", MakeTestGif(300, 100, 2));
     Import(anim, [](CImportDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Import Picture - anim.gif");
         // Fitted to the closer shape at once, and playing.
         EXPECT_EQ(dialog.Preview()->Image().size(), QSize(218, 172));
         EXPECT_EQ(dialog.FrameCount(), 2);
