@@ -184,7 +184,12 @@ void CImportDlg::CreateControls()
     m_cancel = buttons->button(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    LayOutControls(buttons);
+    NameControls();
+}
 
+void CImportDlg::LayOutControls(QDialogButtonBox* buttons)
+{
     auto* background = new QHBoxLayout;
     background->addWidget(m_transparent);
     background->addWidget(m_colour);
@@ -202,7 +207,11 @@ void CImportDlg::CreateControls()
     page->addLayout(columns);
     page->addWidget(m_info);
     page->addWidget(buttons);
+}
 
+// Each control's name for assistive technology, and what it does where its caption is short.
+void CImportDlg::NameControls()
+{
     m_platform->setAccessibleName(QStringLiteral("Platform"));
     m_platform->setAccessibleDescription(
         QStringLiteral("The phone the template is for; Auto picks the shape closer to the "

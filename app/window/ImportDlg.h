@@ -19,6 +19,7 @@ class CPictureImport;
 class CWindowPrompts;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -67,6 +68,8 @@ public:
 
 private:
     void CreateControls();
+    void LayOutControls(QDialogButtonBox* buttons);
+    void NameControls();
     void ConnectControls();
     void OnChooseColour();
     void ApplyBackground();
