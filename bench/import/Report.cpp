@@ -100,7 +100,7 @@ std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
                 best = tool;
     if (best != Tool::Jovtool) {
         const double ratio = ours.ssim / c.outcomes.at(best).ssim;
-        std::snprintf(cell, sizeof cell, "  ssim %5.3f vs %-11s %-6s", ratio, ToolName(best),
+        std::snprintf(cell, sizeof cell, "  ssim %6.4f vs %-11s %-6s", ratio, ToolName(best),
                       Verdict(ratio >= 1.0));
         row += cell;
         tallies.ssim.Add(ratio >= 1.0);
@@ -108,7 +108,7 @@ std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
     const Tool sizePeer = IsGifInput(c) ? Tool::Gifsicle : Tool::Ffmpeg;
     if (const Outcome* o = Done(c, sizePeer)) {
         const double ratio = double(o->bytes) / double(ours.bytes);
-        std::snprintf(cell, sizeof cell, "  bytes %5.2f vs %-8s %-6s", ratio, ToolName(sizePeer),
+        std::snprintf(cell, sizeof cell, "  bytes %5.3f vs %-8s %-6s", ratio, ToolName(sizePeer),
                       Verdict(ratio >= 1.0));
         row += cell;
         tallies.bytes.Add(ratio >= 1.0);
