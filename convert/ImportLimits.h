@@ -8,13 +8,16 @@
 
 struct ImportLimits
 {
-    // One full-size RGBA canvas (width x height x 4).
-    uint64_t maxCanvasBytes = 256ull * 1024 * 1024;
+    // One full-size RGBA canvas (width x height x 4): the tool's surface limit, 32 million
+    // pixels (a JPEG is decoded reduced, so a photo of far more pixels still fits).
+    uint64_t maxCanvasBytes = 128ull * 1024 * 1024;
     // Every frame's canvas added up (frames x width x height x 4): the work an import does. A
     // few hundred bytes of GIF can declare thousands of large frames; this bounds the time.
     uint64_t maxStreamBytes = 4ull * 1024 * 1024 * 1024;
-    // The fitted frames kept for colour reduction and encoding (frames x 218 x 172 x 4 at most).
-    uint64_t maxFittedBytes = 256ull * 1024 * 1024;
+    // The fitted frames kept for colour reduction and encoding (frames x 218 x 172 x 4 at most):
+    // nearly 900 frames. With a canvas and the frames' palette indices beside them, an import's
+    // peak stays near 300 MiB whatever the picture declares.
+    uint64_t maxFittedBytes = 128ull * 1024 * 1024;
 };
 
 constexpr ImportLimits kImportLimits{};

@@ -76,7 +76,8 @@ void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
         CAutoImageReader reader;
         reader.ReadInfo(&source, &info);
     }
-    CheckCanvasLimits(info.width, info.height, 1, limits);
+    if (info.width <= 0 || info.height <= 0)
+        CheckCanvasLimits(info.width, info.height, 1, limits); // says the picture has no pixels
     const int orientation = format == PictureFormat::Jpeg ? ReadExifOrientation(data, size) : 1;
     PictureHeader header;
     header.format = format;
@@ -87,6 +88,9 @@ void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
     const int d =
         format == PictureFormat::Jpeg ? ChooseReduction(allowed, info.width, info.height) : 1;
     const SIZE scaled{info.width / d, info.height / d};
+    // A JPEG's canvas is the reduced one: a photo of many more pixels than a canvas may hold is
+    // still imported when the output needs only a fraction of them.
+    CheckCanvasLimits(scaled.cx, scaled.cy, 1, limits);
     RgbaImage stored = DecodeOneFrame(data, size, d > 1 ? &scaled : nullptr);
     sink.Frame(orientation > 1 ? ApplyOrientation(stored, orientation) : stored, 0);
 }

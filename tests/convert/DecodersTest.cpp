@@ -260,3 +260,29 @@ TEST(BmpDecode, PaletteAndColourBitmaps)
     EXPECT_EQ(CanvasText(sink.frames[0].image), "wrg");
 }
 } // namespace
+
+namespace {
+TEST(JpegDecode, ALargePhotoFitsWhenDecodedReduced)
+{
+    // 6000 x 6000 would need 137 MiB as a full canvas; a limit of 16 MiB refuses it at full
+    // size but takes it decoded at an eighth.
+    JpegSpec spec;
+    spec.width = 6000;
+    spec.height = 6000;
+    spec.quality = 30;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    ImportLimits limits;
+    limits.maxCanvasBytes = 16u << 20;
+    for (const int reduction : {1, 8}) {
+        convert_test::CRecordingSink sink(reduction);
+        bool refused = false;
+        try {
+            DecodePicture(jpeg.data(), jpeg.size(), limits, sink);
+        } catch (CException* e) {
+            ExceptionPtr owner(e);
+            refused = true;
+        }
+        EXPECT_EQ(refused, reduction == 1) << reduction;
+    }
+}
+} // namespace
