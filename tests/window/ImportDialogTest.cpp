@@ -3,6 +3,7 @@
 // reader finds in the dialog.
 #include "WindowFixture.h"
 #include "app/Messages.h"
+#include "app/window/DialogFont.h"
 #include "support/BmpBuilder.h"
 
 #include <functional>
@@ -89,6 +90,18 @@ TEST_F(ImportDialog, CancelChangesNothingWhateverWasChosenInTheDialog)
     EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
     EXPECT_TRUE(Button(IDC_POCKET_PC)->isChecked());
     EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(ImportDialog, TheButtonsCaptionNeverMakesTheWindowsFontSmaller)
+{
+    // The font the other captions allow: the largest with which they all fit.
+    const int size = window->font().pixelSize();
+    const QString caption = Button(IDC_IMPORT_PICTURE)->text();
+    Button(IDC_IMPORT_PICTURE)->setText(QString());
+    ApplyDialogFont(window.get());
+    EXPECT_EQ(window->font().pixelSize(), size);
+    Button(IDC_IMPORT_PICTURE)->setText(caption);
+    EXPECT_TRUE(TextsFit(window.get()));
 }
 
 TEST_F(ImportDialog, APictureTheImporterCannotReadIsNamedWithTheReason)
