@@ -137,7 +137,10 @@ void LoadOneFrame(CImageReader& reader, CByteSource* source, const CFrameSet& se
         return;
     const SIZE size = SurfaceSizeFor(region, sizing, set, budget->Context());
     ChargeSurface(size, record, budget);
-    CreateFrameSurface(&frame->surface, size, record);
+    // The region lies within the frame's rect. A frame that fails takes all the others with it,
+    // so a surface is only ever seen once its decoder has written it.
+    CreateFrameSurface(&frame->surface, size, record,
+                       reader.DrawsEveryPixel() ? SurfaceFill::PaddingOnly : SurfaceFill::Zero);
     DecodeIntoSurface(reader, source, &record, &frame->surface, region, index, 0);
     frame->region = record.region;
 }
@@ -183,9 +186,10 @@ std::unique_ptr<CByteSource> OpenSource(const char* fileName)
 }
 } // namespace
 
-void CreateFrameSurface(CDibSurface* surface, SIZE size, const FrameInfo& record)
+void CreateFrameSurface(CDibSurface* surface, SIZE size, const FrameInfo& record, SurfaceFill fill)
 {
-    surface->Create(size.cx, size.cy, SurfaceDepth(record.bytesPerPixel), record.wantMask != 0);
+    surface->Create(size.cx, size.cy, SurfaceDepth(record.bytesPerPixel), record.wantMask != 0,
+                    fill);
     surface->SetTransparent(static_cast<uint32_t>(record.transparent));
 }
 

@@ -49,6 +49,8 @@ public:
     // Decompresses every frame one row at a time, as when the scratch memory is refused; for
     // tests and benchmarks that compare the two ways.
     void SetRowDecoding(bool rowByRow) noexcept { m_rowDecoding = rowByRow; }
+    // Both decoders write every surface row in full: pixels the data lacks get the fill index.
+    bool DrawsEveryPixel() const noexcept override { return true; }
 
 private:
     struct FrameHeader

@@ -103,6 +103,10 @@ public:
     virtual void GetFrameInfo(CByteSource* source, FrameInfo* frame, int index) = 0;
     virtual void DecodeFrame(CByteSource* source, FrameInfo* frame, int index, int quick) = 0;
     virtual void Close() = 0;
+    // True for a reader whose DecodeFrame, when it returns normally for a region within the
+    // frame's rect, has written every pixel of a surface of the frame's depth: such a surface
+    // needs no zero-fill first. The row padding is never the reader's.
+    virtual bool DrawsEveryPixel() const noexcept { return false; }
 
 protected:
     CImageReader() = default;

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "imaging/readers/ImageReader.h"
+#include "imaging/render/DibSurface.h"
 
 #include <cstdint>
 
 class CByteSource;
-class CDibSurface;
 
 // Opens nothing itself: runs work and closes reader afterwards, also when work throws.
 template <class Work> void RunThenClose(CImageReader& reader, Work&& work)
@@ -28,7 +28,8 @@ inline uint8_t SurfaceDepth(int32_t bytesPerPixel)
 }
 
 // Creates surface at size with the record's depth and mask, keyed by its transparent index.
-void CreateFrameSurface(CDibSurface* surface, SIZE size, const FrameInfo& record);
+void CreateFrameSurface(CDibSurface* surface, SIZE size, const FrameInfo& record,
+                        SurfaceFill fill = SurfaceFill::Zero);
 
 // Points the record at the surface with region as the part to draw, lets the reader draw frame
 // index, then applies what the reader changed: a withdrawn mask is dropped, a smaller size taken.

@@ -24,12 +24,23 @@ constexpr uint32_t kLineResizeMask = 859;
     RaiseError(code, kModuleSurface, kContextSurface, line);
 }
 
-// A zero-filled block of exactly bytes, within the surface limit; null when it cannot be had.
-PixelBlock AllocSurfaceBlock(uint64_t bytes)
+// A block of exactly bytes, within the surface limit, zero-filled unless the caller writes all of
+// it; null when it cannot be had.
+PixelBlock AllocSurfaceBlock(uint64_t bytes, bool zeroed = true)
 {
     if (bytes > GetDecodeLimits().maxSurfaceBytes || bytes > SIZE_MAX)
         return PixelBlock();
-    return AllocPixels(static_cast<size_t>(bytes));
+    return zeroed ? AllocPixels(static_cast<size_t>(bytes))
+                  : AllocPixelsUnfilled(static_cast<size_t>(bytes));
+}
+
+// Zeroes the padding bytes at the end of each of rows rows.
+void ZeroPadding(uint8_t* bits, size_t rowBytes, size_t stride, int32_t rows)
+{
+    if (stride == rowBytes)
+        return;
+    for (int32_t y = 0; y < rows; ++y)
+        std::memset(bits + stride * static_cast<size_t>(y) + rowBytes, 0, stride - rowBytes);
 }
 
 // Copies the first rowBytes of each of rows rows from a block of stride oldStride.
@@ -49,7 +60,8 @@ uint64_t CDibSurface::PixelBytes(int32_t width, int32_t height, uint8_t bytesPer
     return stride * uint64_t(uint32_t(height)) * bytesPerPixel;
 }
 
-void CDibSurface::Create(int32_t width, int32_t height, uint8_t bytesPerPixel, bool withMask)
+void CDibSurface::Create(int32_t width, int32_t height, uint8_t bytesPerPixel, bool withMask,
+                         SurfaceFill fill)
 {
     Destroy();
     if (bytesPerPixel != 1 && bytesPerPixel != 3)
@@ -59,9 +71,13 @@ void CDibSurface::Create(int32_t width, int32_t height, uint8_t bytesPerPixel, b
 
     // Check the whole block in 64 bits before asking for it: a hostile header may declare
     // 65535 x 65535 pixels, which must fail here without a large allocation.
-    PixelBlock bits = AllocSurfaceBlock(PixelBytes(width, height, bytesPerPixel));
+    const bool zeroed = fill == SurfaceFill::Zero;
+    PixelBlock bits = AllocSurfaceBlock(PixelBytes(width, height, bytesPerPixel), zeroed);
     if (!bits)
         RaiseSurfaceError(IDS_ERR_OUT_OF_MEMORY, kLinePixelBitmap);
+    if (!zeroed)
+        ZeroPadding(bits.get(), static_cast<size_t>(width) * bytesPerPixel,
+                    static_cast<size_t>(width + RowPadFor(width)) * bytesPerPixel, height);
     PixelBlock maskBits;
     if (withMask) {
         maskBits = AllocSurfaceBlock(PixelBytes(width, height, 1));
@@ -131,13 +147,14 @@ void CDibSurface::Resize(const SIZE* newSize)
 
     const size_t oldStride = Stride();
     const size_t newStride = static_cast<size_t>(newWidth + newPad) * m_bytesPerPixel;
-    PixelBlock bits = AllocSurfaceBlock(PixelBytes(newWidth, newHeight, m_bytesPerPixel));
+    // The copies below write every byte of the new blocks.
+    PixelBlock bits = AllocSurfaceBlock(PixelBytes(newWidth, newHeight, m_bytesPerPixel), false);
     if (!bits)
         RaiseSurfaceError(IDS_ERR_OUT_OF_MEMORY, kLineResizePixels);
     CopyRows(bits.get(), m_bits.get(), newStride, oldStride, newHeight);
     PixelBlock maskBits;
     if (m_maskBits) {
-        maskBits = AllocSurfaceBlock(PixelBytes(newWidth, newHeight, 1));
+        maskBits = AllocSurfaceBlock(PixelBytes(newWidth, newHeight, 1), false);
         if (!maskBits)
             RaiseSurfaceError(IDS_ERR_OUT_OF_MEMORY, kLineResizeMask);
         CopyRows(maskBits.get(), m_maskBits.get(), static_cast<size_t>(newWidth + newPad),

@@ -1,7 +1,8 @@
 // A bitmap surface: pixel memory in a fixed layout that readers write into and the compositor
 // reads from. Rows run top-down and are padded to a multiple of 4 pixels; a pixel is 1 byte (an
 // index into the surface's own palette) or 3 bytes (blue, green, red). The surface owns its
-// pixels, its optional 8-bit opacity mask and its palette. New pixel memory is zero-filled.
+// pixels, its optional 8-bit opacity mask and its palette. New pixel memory is zero-filled, or
+// for a reader that writes every pixel, only the row padding is.
 // A failed Create leaves the surface empty; a failed Resize leaves it unchanged.
 #pragma once
 
@@ -14,6 +15,15 @@
 
 constexpr uint32_t kNoTransparency = 0xFFFFFFFFu;
 
+// What Create puts in new pixel memory: zeros everywhere, or zeros in the row padding only and
+// the pixels left for the caller, who then writes every one of them before anything reads it.
+// The mask is always zero-filled.
+enum class SurfaceFill
+{
+    Zero,
+    PaddingOnly,
+};
+
 class CDibSurface
 {
 public:
@@ -25,7 +35,8 @@ public:
     // New pixel memory of width x height at 1 or 3 bytes per pixel (anything else:
     // IDS_ERR_BAD_ARGUMENT). A width or height of 0 or less leaves the surface empty, without an
     // error. A pixel block past the surface limit fails with IDS_ERR_OUT_OF_MEMORY.
-    void Create(int32_t width, int32_t height, uint8_t bytesPerPixel, bool withMask);
+    void Create(int32_t width, int32_t height, uint8_t bytesPerPixel, bool withMask,
+                SurfaceFill fill = SurfaceFill::Zero);
     // The size of the pixel block Create makes for these arguments (padded rows), in 64 bits;
     // 0 for an empty surface. A mask takes PixelBytes(width, height, 1) more.
     static uint64_t PixelBytes(int32_t width, int32_t height, uint8_t bytesPerPixel);

@@ -6,6 +6,10 @@
 #include "imaging/Limits.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
+#include "platform/PixelMemory.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,96 @@ TEST(GifDecodePaths, AgreeOnDamagedFiles)
             return;
     }
     EXPECT_GT(compared, 1000);
+}
+
+// LoadFrames gives its GIF surfaces memory that is not zero-filled first, since both decoders
+// write every pixel; freed pixel blocks are kept and reused. Over kept blocks full of stale bytes,
+// every surface must still show exactly the decoded pixels (the transparent index, else 0, where
+// the data ends early) and zero padding, on both paths, at the frame's size and clipped and scaled.
+TEST(GifDecodePaths, LoadFramesOverStaleMemoryShowsOnlyDecodedPixels)
+{
+    gif::Random r(4242);
+    GifBuilder b(601, 520, 8, gif::MakePalette(256, r));
+    ImageSpec s;
+    s.width = 601;
+    s.height = 520;
+    s.pixels = gif::MakePixels(s.width, s.height, 256, gif::Content::Photo, r);
+    b.Image(s);
+    b.GraphicControl(0, 10, 7);
+    s.interlaced = true;
+    s.pixels.resize(size_t{601} * 90); // the data ends after 90 rows
+    b.Image(s);
+    s.interlaced = false;
+    s.width = 599;
+    s.height = 510;
+    s.pixels = gif::MakePixels(s.width, s.height, 256, gif::Content::Flat, r);
+    s.pixels.resize(size_t{599} * 300);
+    b.Image(s);
+    const Bytes file = b.Trailer().Build();
+
+    const RECT clip{3, 5, 590, 500};
+    const SIZE size{700, 480};
+    for (const bool rowByRow : {false, true}) {
+        for (const bool scaled : {false, true}) {
+            SCOPED_TRACE(std::string(rowByRow ? "rows" : "whole") + (scaled ? " scaled" : ""));
+            CMemorySource source;
+            source.Open(file.data(), static_cast<uint32_t>(file.size()));
+            CGifReader reader;
+            reader.SetRowDecoding(rowByRow);
+            ImageInfo info;
+            InitImageInfo(&info);
+            reader.Open(&source, &info);
+            std::vector<giftest::Decoded> expected;
+            std::vector<PixelBlock> stale;
+            for (int i = 0; i < info.frameCount; ++i) {
+                FrameInfo f;
+                InitFrameInfo(&f);
+                reader.GetFrameInfo(&source, &f, i);
+                RECT region = f.rect;
+                if (scaled)
+                    IntersectRect(&region, &f.rect, &clip);
+                const SIZE own{region.right - region.left, region.bottom - region.top};
+                const SIZE surface =
+                    scaled ? SIZE{static_cast<int32_t>(int64_t{own.cx} * size.cx / info.width),
+                                  static_cast<int32_t>(int64_t{own.cy} * size.cy / info.height)}
+                           : own;
+                expected.push_back(giftest::DecodeFrame(reader, source, {i, &region, &surface}));
+                const uint64_t bytes = CDibSurface::PixelBytes(surface.cx, surface.cy, 1);
+                ASSERT_GE(bytes, kPixelCacheMinBytes);
+                stale.push_back(AllocPixelsUnfilled(static_cast<size_t>(bytes)));
+                ASSERT_NE(stale.back(), nullptr);
+                std::memset(stale.back().get(), 0xCD, static_cast<size_t>(bytes));
+            }
+            reader.Close();
+            stale.clear();
+
+            CFrameSet set;
+            CFrame** frames = nullptr;
+            reader.LoadFrames(&source, &set, &frames, scaled ? &size : nullptr,
+                              scaled ? &clip : nullptr);
+            const CFrameArray owner(frames, set.frameCount);
+            ASSERT_EQ(set.frameCount, static_cast<int32_t>(expected.size()));
+            for (int i = 0; i < set.frameCount; ++i) {
+                SCOPED_TRACE("frame " + std::to_string(i));
+                const CDibSurface& got = frames[i]->surface;
+                const giftest::Decoded& want = expected[static_cast<size_t>(i)];
+                ASSERT_EQ(got.Width(), want.width);
+                ASSERT_EQ(got.Height(), want.height);
+                for (int32_t y = 0; y < got.Height(); ++y) {
+                    const uint8_t* row = got.Row(y);
+                    const uint8_t* wantRow = want.pixels.data() + size_t(want.stride) * size_t(y);
+                    ASSERT_TRUE(std::equal(row, row + got.Width(), wantRow)) << "row " << y;
+                    for (int32_t x = got.Width(); x < got.Width() + got.RowPad(); ++x)
+                        ASSERT_EQ(row[x], 0) << "padding of row " << y;
+                }
+            }
+            if (!scaled) {
+                EXPECT_EQ(expected[1].pixels[size_t(expected[1].stride) * 519], 7);
+                EXPECT_EQ(expected[2].pixels[size_t(expected[2].stride) * 509], 0);
+            }
+        }
+    }
+    ReleaseCachedPixels();
 }
 
 // LoadFrames under a decode budget that holds the surfaces but not a whole frame's scratch

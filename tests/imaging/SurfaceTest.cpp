@@ -6,6 +6,9 @@
 #include "imaging/render/Frame.h"
 #include "support/LibraryError.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +67,36 @@ TEST(SurfaceTest, ANewSurfaceIsZeroedAndOnlyOneByteSurfacesHaveAPalette)
     colour.Create(5, 2, 3, false);
     EXPECT_EQ(colour.Palette(), nullptr);
     EXPECT_EQ(colour.MaskBits(), nullptr);
+}
+
+TEST(SurfaceTest, ASurfaceForAWriterOfEveryPixelStillHasZeroPaddingAndMask)
+{
+    // A kept block full of stale bytes is what such a surface gets first.
+    ReleaseCachedPixels();
+    const int32_t width = 1021; // 3 pixels of padding
+    const int32_t height = 300;
+    const size_t bytes = static_cast<size_t>(CDibSurface::PixelBytes(width, height, 1));
+    ASSERT_GE(bytes, kPixelCacheMinBytes);
+    for (int round = 0; round < 2; ++round) {
+        {
+            PixelBlock stale = AllocPixelsUnfilled(bytes);
+            ASSERT_NE(stale, nullptr);
+            std::memset(stale.get(), 0xCD, bytes);
+        }
+        CDibSurface s;
+        const bool withMask = round == 1;
+        s.Create(width, height, 1, withMask, SurfaceFill::PaddingOnly);
+        ASSERT_TRUE(s.HasBitmap());
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = width; x < width + s.RowPad(); ++x)
+                ASSERT_EQ(s.Row(y)[x], 0) << x << "," << y;
+        if (withMask) {
+            ASSERT_NE(s.MaskBits(), nullptr);
+            EXPECT_TRUE(
+                std::all_of(s.MaskBits(), s.MaskBits() + bytes, [](uint8_t b) { return b == 0; }));
+        }
+    }
+    ReleaseCachedPixels();
 }
 
 TEST(SurfaceTest, CreateReleasesWhatTheSurfaceHeld)
