@@ -17,10 +17,6 @@
 #include <stdexcept>
 
 namespace {
-constexpr int32_t kPocketPCWidth = 218;
-constexpr int32_t kPocketPCHeight = 172;
-constexpr int32_t kSmartPhoneWidth = 176;
-constexpr int32_t kSmartPhoneHeight = 180;
 // The largest input file read: the byte sources address 32 bits.
 constexpr uint64_t kMaxInputBytes = 0xFFFFFFFFull;
 constexpr int kMaxReduction = 8;
@@ -216,30 +212,29 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
 }
 } // namespace
 
-int32_t ImportWidth(ImportPlatform platform) noexcept
+const PlatformSpec* ImportPlatformSpec(ImportPlatform platform) noexcept
 {
     switch (platform) {
     case ImportPlatform::PocketPC:
-        return kPocketPCWidth;
+        return &kPocketPCSpec;
     case ImportPlatform::SmartPhone:
-        return kSmartPhoneWidth;
+        return &kSmartPhoneSpec;
     case ImportPlatform::Auto:
         break;
     }
-    return 0;
+    return nullptr;
+}
+
+int32_t ImportWidth(ImportPlatform platform) noexcept
+{
+    const PlatformSpec* spec = ImportPlatformSpec(platform);
+    return spec != nullptr ? spec->width : 0;
 }
 
 int32_t ImportHeight(ImportPlatform platform) noexcept
 {
-    switch (platform) {
-    case ImportPlatform::PocketPC:
-        return kPocketPCHeight;
-    case ImportPlatform::SmartPhone:
-        return kSmartPhoneHeight;
-    case ImportPlatform::Auto:
-        break;
-    }
-    return 0;
+    const PlatformSpec* spec = ImportPlatformSpec(platform);
+    return spec != nullptr ? spec->height : 0;
 }
 
 ImportPlatform ChooseImportPlatform(int64_t width, int64_t height) noexcept
@@ -248,8 +243,11 @@ ImportPlatform ChooseImportPlatform(int64_t width, int64_t height) noexcept
         return ImportPlatform::PocketPC;
     // Shapes compare as ratios: log distance treats "twice as wide" and "twice as tall" alike.
     const double shape = std::log(double(width) / double(height));
-    const double pocket = std::fabs(shape - std::log(double(kPocketPCWidth) / kPocketPCHeight));
-    const double smart = std::fabs(shape - std::log(double(kSmartPhoneWidth) / kSmartPhoneHeight));
+    const auto distance = [shape](const PlatformSpec& p) {
+        return std::fabs(shape - std::log(double(p.width) / p.height));
+    };
+    const double pocket = distance(kPocketPCSpec);
+    const double smart = distance(kSmartPhoneSpec);
     return smart < pocket ? ImportPlatform::SmartPhone : ImportPlatform::PocketPC;
 }
 

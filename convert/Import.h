@@ -13,6 +13,7 @@
 #include "convert/Fit.h"
 #include "convert/ImportLimits.h"
 #include "convert/PictureDecoder.h"
+#include "template/Platforms.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,8 @@ enum class ImportPlatform
     SmartPhone,
 };
 
+// The platform's row in the one platform table; null for Auto.
+const PlatformSpec* ImportPlatformSpec(ImportPlatform platform) noexcept;
 // The template image's size of a platform (Auto has none: 0 x 0).
 int32_t ImportWidth(ImportPlatform platform) noexcept;
 int32_t ImportHeight(ImportPlatform platform) noexcept;

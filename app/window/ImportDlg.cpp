@@ -27,8 +27,8 @@
 namespace {
 
 // Room for either platform's picture: 218 wide (Pocket PC), 180 high (SmartPhone).
-constexpr int kPreviewWidth = 218;
-constexpr int kPreviewHeight = 180;
+constexpr int kPreviewWidth = std::max(kPocketPCSpec.width, kSmartPhoneSpec.width);
+constexpr int kPreviewHeight = std::max(kPocketPCSpec.height, kSmartPhoneSpec.height);
 constexpr int kChequerSize = 8;
 // A frame shown for less than two hundredths of a second is shown for two, as GIF players do.
 constexpr int kShortestDelayMs = 20;
@@ -67,9 +67,8 @@ QImage ImageOfFrame(const RgbaFrame& frame)
 QString DescribeFitted(const ImportResult& info, int frames)
 {
     const QString format = QString::fromUtf8(PictureFormatName(info.inputFormat));
-    const QString platform = info.platform == ImportPlatform::SmartPhone
-                                 ? QStringLiteral("SmartPhone")
-                                 : QStringLiteral("Pocket PC");
+    const PlatformSpec* spec = ImportPlatformSpec(info.platform);
+    const QString platform = QString::fromUtf8((spec != nullptr ? *spec : kPocketPCSpec).name);
     return QStringLiteral("%1, %2 × %3, %4 %5; for %6, %7 × %8")
         .arg(format)
         .arg(info.inputWidth)
