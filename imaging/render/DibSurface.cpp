@@ -34,13 +34,25 @@ PixelBlock AllocSurfaceBlock(uint64_t bytes, bool zeroed = true)
                   : AllocPixelsUnfilled(static_cast<size_t>(bytes));
 }
 
-// Zeroes the padding bytes at the end of each of rows rows.
-void ZeroPadding(uint8_t* bits, size_t rowBytes, size_t stride, int32_t rows)
+// Zeroes the padding at the end of each of rows rows, for pixels the caller writes afterwards:
+// the last 4 pixels of every row are zeroed, a store of fixed size, which is cheaper than one of
+// exactly the 1 to 3 padding pixels.
+template <size_t kTail> void ZeroRowTails(uint8_t* bits, size_t stride, int32_t rows)
 {
-    if (stride == rowBytes)
-        return;
     for (int32_t y = 0; y < rows; ++y)
-        std::memset(bits + stride * static_cast<size_t>(y) + rowBytes, 0, stride - rowBytes);
+        std::memset(bits + stride * static_cast<size_t>(y + 1) - kTail, 0, kTail);
+}
+
+void ZeroPadding(uint8_t* bits, int32_t width, uint8_t bytesPerPixel, int32_t rows)
+{
+    if (RowPadFor(width) == 0)
+        return;
+    // Padded rows hold a multiple of 4 pixels, so every row has 4 to zero.
+    const size_t stride = static_cast<size_t>(width + RowPadFor(width)) * bytesPerPixel;
+    if (bytesPerPixel == 1)
+        ZeroRowTails<4>(bits, stride, rows);
+    else
+        ZeroRowTails<12>(bits, stride, rows);
 }
 
 // Copies the first rowBytes of each of rows rows from a block of stride oldStride.
@@ -76,8 +88,7 @@ void CDibSurface::Create(int32_t width, int32_t height, uint8_t bytesPerPixel, b
     if (!bits)
         RaiseSurfaceError(IDS_ERR_OUT_OF_MEMORY, kLinePixelBitmap);
     if (!zeroed)
-        ZeroPadding(bits.get(), static_cast<size_t>(width) * bytesPerPixel,
-                    static_cast<size_t>(width + RowPadFor(width)) * bytesPerPixel, height);
+        ZeroPadding(bits.get(), width, bytesPerPixel, height);
     PixelBlock maskBits;
     if (withMask) {
         maskBits = AllocSurfaceBlock(PixelBytes(width, height, 1));
