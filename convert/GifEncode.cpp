@@ -8,6 +8,7 @@
 
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
+#include "imaging/readers/GifStream.h"
 #include "platform/Rect.h"
 #include "platform/StringTable.h"
 
@@ -18,10 +19,9 @@
 #include <memory>
 
 namespace {
-constexpr int kDisposeNone = 1;
-constexpr int kDisposeToBackground = 2;
+using gif::kDisposeNone;
+using gif::kDisposeToBackground;
 constexpr uint16_t kMaxDelay = 0xFFFF;
-constexpr uint8_t kLoopSubBlockId = 1;
 
 using Indices = std::vector<uint8_t>;
 
@@ -321,10 +321,11 @@ public:
 
     void Loop(int32_t count)
     {
-        const uint8_t loop[3] = {kLoopSubBlockId, uint8_t(count & 0xFF), uint8_t(count >> 8)};
+        const uint8_t loop[gif::kLoopSubBlockSize] = {gif::kLoopSubBlockId, uint8_t(count & 0xFF),
+                                                      uint8_t(count >> 8)};
         Check(EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE), "loop");
-        Check(EGifPutExtensionBlock(m_gif, 11, "NETSCAPE2.0"), "loop");
-        Check(EGifPutExtensionBlock(m_gif, 3, loop), "loop");
+        Check(EGifPutExtensionBlock(m_gif, gif::kApplicationIdSize, gif::kNetscapeLoopId), "loop");
+        Check(EGifPutExtensionBlock(m_gif, gif::kLoopSubBlockSize, loop), "loop");
         Check(EGifPutExtensionTrailer(m_gif), "loop");
     }
     void Control(int disposal, int32_t delay, int transparent)

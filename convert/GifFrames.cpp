@@ -13,105 +13,31 @@
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/GifReader.h"
+#include "imaging/readers/GifStream.h"
 #include "imaging/readers/ReaderSupport.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/Exception.h"
 
-#include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr uint8_t kExtensionIntroducer = 0x21;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kApplicationLabel = 0xFF;
-constexpr uint8_t kLoopSubBlockId = 1;
-constexpr int kDisposeToBackground = 2;
-constexpr int kDisposeToPrevious = 3;
-
-// A bounds-checked walk over the stream's blocks; every read past the end stops the walk.
-class CBlockCursor
-{
-public:
-    CBlockCursor(const uint8_t* data, size_t size)
-        : m_data(data)
-        , m_size(size)
-    {}
-    bool Has(size_t n) const { return n <= m_size - m_pos; }
-    uint8_t U8() { return m_data[m_pos++]; }
-    const uint8_t* Here() const { return m_data + m_pos; }
-    void Skip(size_t n) { m_pos += n; }
-    // Skips sub-blocks up to and including the terminator; false when the data ends first.
-    bool SkipSubBlocks()
-    {
-        while (Has(1)) {
-            const uint8_t length = U8();
-            if (length == 0)
-                return true;
-            if (!Has(length))
-                return false;
-            Skip(length);
-        }
-        return false;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
-
-// The loop count of an application extension whose label byte has just been read, or
-// kNoLoopCount when it is not a looping extension. The cursor ends after its sub-blocks.
-int32_t ReadApplicationLoop(CBlockCursor& at, bool* ok)
-{
-    int32_t loop = kNoLoopCount;
-    if (at.Has(12) && at.Here()[0] == 11 &&
-        (std::memcmp(at.Here() + 1, "NETSCAPE2.0", 11) == 0 ||
-         std::memcmp(at.Here() + 1, "ANIMEXTS1.0", 11) == 0)) {
-        at.Skip(12);
-        if (at.Has(4) && at.Here()[0] >= 3 && at.Here()[1] == kLoopSubBlockId)
-            loop = at.Here()[2] | (at.Here()[3] << 8);
-    }
-    *ok = at.SkipSubBlocks();
-    return loop;
-}
-} // namespace
+static_assert(CGifReader::kNoLoop == kNoLoopCount, "the reader's no-loop value passes through");
 
 int32_t ReadGifLoopCount(const uint8_t* data, size_t size)
 {
-    CBlockCursor at(data, size);
-    if (!at.Has(13))
+    if (size > 0xFFFFFFFFu)
         return kNoLoopCount;
-    at.Skip(10);
-    const uint8_t packed = at.U8();
-    at.Skip(2);
-    if ((packed & 0x80) != 0)
-        at.Skip(std::min<size_t>(size - 13, 3u << ((packed & 7) + 1)));
-    bool ok = true;
-    while (ok && at.Has(1)) {
-        const uint8_t introducer = at.U8();
-        if (introducer == kExtensionIntroducer && at.Has(1)) {
-            if (at.U8() == kApplicationLabel) {
-                const int32_t loop = ReadApplicationLoop(at, &ok);
-                if (loop != kNoLoopCount)
-                    return loop;
-            } else {
-                ok = at.SkipSubBlocks();
-            }
-        } else if (introducer == kImageSeparator && at.Has(10)) {
-            at.Skip(8);
-            const uint8_t imagePacked = at.U8();
-            const size_t table = (imagePacked & 0x80) != 0 ? 3u << ((imagePacked & 7) + 1) : 0;
-            ok = at.Has(table + 1);
-            if (ok) {
-                at.Skip(table + 1);
-                ok = at.SkipSubBlocks();
-            }
-        } else {
-            ok = false; // the trailer, or bytes no player reads further
-        }
+    // The scan records the loop count as it passes the extension; a stream that fails later
+    // (no image, a bad block) still says what it found before.
+    CMemorySource source;
+    CGifReader reader;
+    try {
+        source.Open(data, static_cast<uint32_t>(size));
+        reader.Open(&source, nullptr);
+    } catch (CException* e) {
+        const ExceptionPtr owner(e);
     }
-    return kNoLoopCount;
+    return reader.LoopCount();
 }
 
 namespace {
@@ -173,7 +99,7 @@ public:
     }
     ~CGifCompositor() { m_reader.Close(); }
 
-    void Run(const ImportLimits& limits, CFrameSink& sink, int32_t loopCount)
+    void Run(const ImportLimits& limits, CFrameSink& sink)
     {
         ImageInfo info{};
         InitImageInfo(&info);
@@ -184,7 +110,7 @@ public:
         header.width = info.width;
         header.height = info.height;
         header.frameCount = info.frameCount;
-        header.loopCount = loopCount;
+        header.loopCount = m_reader.LoopCount();
         sink.Begin(header);
         m_canvas.width = info.width;
         m_canvas.height = info.height;
@@ -203,7 +129,7 @@ private:
         RECT region{0, 0, 0, 0};
         IntersectRect(&region, &record.rect, &screen);
         const bool visible = RectWidth(region) > 0 && RectHeight(region) > 0;
-        if (visible && record.disposal == kDisposeToPrevious)
+        if (visible && record.disposal == gif::kDisposeToPrevious)
             CopyRect(m_canvas, region, &m_saved);
         if (visible) {
             CreateFrameSurface(
@@ -214,9 +140,9 @@ private:
         sink.Frame(m_canvas, record.delay);
         if (!visible)
             return;
-        if (record.disposal == kDisposeToBackground)
+        if (record.disposal == gif::kDisposeToBackground)
             ClearRect(region, &m_canvas);
-        else if (record.disposal == kDisposeToPrevious)
+        else if (record.disposal == gif::kDisposeToPrevious)
             PasteRect(m_saved, region, &m_canvas);
     }
 
@@ -234,5 +160,5 @@ void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limi
     if (size > 0xFFFFFFFFu)
         RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
     CGifCompositor compositor(data, size);
-    compositor.Run(limits, sink, ReadGifLoopCount(data, size));
+    compositor.Run(limits, sink);
 }

@@ -66,8 +66,27 @@ bool SkipSubBlocks(const BlockWalk& walk, uint64_t* at)
     return true;
 }
 
-// An extension at walk->pos. False when the data ends inside it.
-bool SkipExtension(BlockWalk* walk)
+// The loop count of the application extension whose identifier sub-block starts at `at`, or
+// kNoLoop when it is not a loop extension or ends before its count.
+int32_t ApplicationLoopCount(const BlockWalk& walk, uint64_t at)
+{
+    const uint64_t loopAt = at + 1 + gif::kApplicationIdSize;
+    if (loopAt + 1 + gif::kLoopSubBlockSize > walk.length ||
+        walk.data[at] != gif::kApplicationIdSize)
+        return CGifReader::kNoLoop;
+    const uint8_t* id = walk.data + at + 1;
+    if (std::memcmp(id, gif::kNetscapeLoopId, gif::kApplicationIdSize) != 0 &&
+        std::memcmp(id, gif::kAnimExtsLoopId, gif::kApplicationIdSize) != 0)
+        return CGifReader::kNoLoop;
+    const uint8_t* loop = walk.data + loopAt;
+    if (loop[0] < gif::kLoopSubBlockSize || loop[1] != gif::kLoopSubBlockId)
+        return CGifReader::kNoLoop;
+    return LoadU16LE(loop + 2);
+}
+
+// An extension at walk->pos; the first loop extension's count goes to *loopCount. False when
+// the data ends inside it.
+bool SkipExtension(BlockWalk* walk, int32_t* loopCount)
 {
     const uint64_t labelAt = walk->pos + 1;
     if (labelAt >= walk->length)
@@ -81,6 +100,8 @@ bool SkipExtension(BlockWalk* walk)
         walk->pendingControl = walk->Offset(labelAt + 1);
     else if (label == gif::kPlainTextLabel)
         walk->pendingControl = 0;
+    else if (label == gif::kApplicationLabel && *loopCount == CGifReader::kNoLoop)
+        *loopCount = ApplicationLoopCount(*walk, labelAt + 1);
     uint64_t at = labelAt + 1;
     if (!SkipSubBlocks(*walk, &at))
         return false;
@@ -122,6 +143,7 @@ void CGifReader::Close()
     m_screenWidth = 0;
     m_screenHeight = 0;
     m_frameCount = 0;
+    m_loopCount = kNoLoop;
     m_globalCount = 0;
     m_backgroundIndex = 0;
     m_globalBits = 0;
@@ -183,7 +205,7 @@ void CGifReader::ScanFrames(const uint8_t* data, uint32_t length, uint32_t base)
         if (introducer == gif::kTrailer)
             return;
         if (introducer == gif::kExtensionIntroducer) {
-            if (!SkipExtension(&walk))
+            if (!SkipExtension(&walk, &m_loopCount))
                 return;
             continue;
         }

@@ -21,6 +21,8 @@
 //   comment and application extensions (encoders put the loop extension between the first
 //   frame's control and its image) and applies to the next image. A plain-text extension is a
 //   rendering block and uses it up; a later graphic control replaces one no image has used.
+// - The loop count is that of the first NETSCAPE2.0 (or ANIMEXTS1.0) extension that carries one;
+//   later ones are not read.
 // - Pixels that a frame's data does not supply get the frame's transparent index, else 0.
 //
 // After a failure the reader may be half filled; Close (which every Open starts with) empties it.
@@ -46,6 +48,10 @@ public:
     void Close() override;
 
     int32_t FrameCount() const noexcept { return m_frameCount; }
+    // The loop count of the stream's application extension, as the scan found it: 0 loops
+    // forever; kNoLoop when the stream has none (it plays once).
+    static constexpr int32_t kNoLoop = -1;
+    int32_t LoopCount() const noexcept { return m_loopCount; }
     // Decompresses every frame one row at a time, as when the scratch memory is refused; for
     // tests and benchmarks that compare the two ways.
     void SetRowDecoding(bool rowByRow) noexcept { m_rowDecoding = rowByRow; }
@@ -98,6 +104,7 @@ private:
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
     int32_t m_frameCount = 0;
+    int32_t m_loopCount = kNoLoop;
     std::vector<uint32_t> m_controlOffsets;
     std::vector<uint32_t> m_imageOffsets;
     int32_t m_globalCount = 0;

@@ -1,4 +1,5 @@
-// Wire values of the GIF block structure, shared by the GIF reader's files.
+// Wire values of the GIF block structure, shared by the GIF reader's files and the import's GIF
+// compositing and writing (convert/).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,16 @@ constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControlLabel = 0xF9;
 constexpr uint8_t kPlainTextLabel = 0x01;
+constexpr uint8_t kApplicationLabel = 0xFF;
+
+// The application extensions that carry an animation's loop count: a sub-block of the 11-byte
+// identifier, then one of the loop sub-block's id and the count (16 bits, little-endian; 0 loops
+// forever). ANIMEXTS1.0 is an older writer's name for the same block.
+constexpr uint8_t kApplicationIdSize = 11;
+constexpr char kNetscapeLoopId[] = "NETSCAPE2.0";
+constexpr char kAnimExtsLoopId[] = "ANIMEXTS1.0";
+constexpr uint8_t kLoopSubBlockId = 1;
+constexpr uint8_t kLoopSubBlockSize = 3;
 
 // Packed fields of the logical screen and image descriptors: a colour table follows when the
 // flag is set, of 2^(size bits + 1) entries; image descriptors also carry the interlace flag.
@@ -23,6 +34,12 @@ constexpr uint8_t kDisposalShift = 2;
 constexpr uint8_t kDisposalMask = 0x07;
 constexpr uint8_t kUserInputFlag = 0x02;
 constexpr uint8_t kTransparentFlag = 0x01;
+// The disposal methods: 0 says nothing, 1 leaves the frame in place, 2 restores its rectangle to
+// the background, 3 to what it was before the frame; 4 to 7 are undefined.
+constexpr int kDisposeUnspecified = 0;
+constexpr int kDisposeNone = 1;
+constexpr int kDisposeToBackground = 2;
+constexpr int kDisposeToPrevious = 3;
 // Block size, packed fields, delay (2 bytes), transparent index.
 constexpr uint32_t kGraphicControlSize = 5;
 constexpr uint32_t kControlPackedAt = 1;
