@@ -3,6 +3,7 @@
 // several GIFs) the folder receives NAME.jov for each NAME.gif; a failure names the file and the
 // reason and the batch goes on, and a summary ends the run.
 #include "app/PictureLoading.h"
+#include "cli/Batch.h"
 #include "cli/CliCommon.h"
 #include "cli/Command.h"
 #include "cli/PictureInput.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,48 +90,6 @@ int RunSingle(const CreateOptions& options)
         return Fail(failure);
     return kExitOk;
 }
-
-// The template's name for a GIF: its file name after the last '/', without its extension.
-std::string TemplateName(const std::string& gif)
-{
-    const size_t slash = gif.find_last_of('/');
-    std::string name = slash == std::string::npos ? gif : gif.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name + ".jov";
-}
-
-// "[3/10] name.gif" on one line of a terminal, rewritten for each file; nothing elsewhere.
-class CProgressLine
-{
-public:
-    CProgressLine()
-        : m_enabled(isatty(STDERR_FILENO) == 1)
-    {}
-    void Show(size_t index, size_t count, const std::string& name)
-    {
-        if (!m_enabled)
-            return;
-        Clear();
-        std::fprintf(stderr, "[%zu/%zu] %s", index, count, OneLine(name).c_str());
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    // Before any other line is printed, and at the end.
-    void Clear()
-    {
-        if (!m_shown)
-            return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        m_shown = false;
-    }
-
-private:
-    bool m_enabled;
-    bool m_shown = false;
-};
 
 int RunBatch(const CreateOptions& options)
 {

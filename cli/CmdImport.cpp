@@ -3,6 +3,7 @@
 // that GIF or as a template file by the window's Save rules. With several pictures, -o names a
 // folder that receives NAME.jov for each, as batch create does.
 #include "app/PictureLoading.h"
+#include "cli/Batch.h"
 #include "cli/CliCommon.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -188,47 +188,6 @@ std::string FailureJson(const Failure& failure)
 {
     return "{\"file\": " + JsonString(failure.file) + ", \"error\": " + ErrorJson(failure) + "}";
 }
-
-// The template's name for a picture: its file name after the last '/', without its extension.
-std::string TemplateName(const std::string& picture)
-{
-    const size_t slash = picture.find_last_of('/');
-    std::string name = slash == std::string::npos ? picture : picture.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name + ".jov";
-}
-
-// "[3/10] name.png" on one line of a terminal, rewritten for each file; nothing elsewhere.
-class CProgressLine
-{
-public:
-    CProgressLine()
-        : m_enabled(isatty(STDERR_FILENO) == 1)
-    {}
-    void Show(size_t index, size_t count, const std::string& name)
-    {
-        if (!m_enabled)
-            return;
-        Clear();
-        std::fprintf(stderr, "[%zu/%zu] %s", index, count, OneLine(name).c_str());
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    void Clear()
-    {
-        if (!m_shown)
-            return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        m_shown = false;
-    }
-
-private:
-    bool m_enabled;
-    bool m_shown = false;
-};
 
 int RunSingle(const ImportRun& run, const std::string& input, const std::string& output,
               OutputKind kind)

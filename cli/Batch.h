@@ -1,0 +1,25 @@
+// What the batch runs of jovtool create and import share: the template file a batch writes for
+// each input, and the progress line it shows on a terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The template's name for an input: its file name after the last '/', without its extension,
+// and ".jov".
+std::string TemplateName(const std::string& input);
+
+// "[3/10] name.gif" on one line of a terminal, rewritten for each file; nothing when standard
+// error is not a terminal.
+class CProgressLine
+{
+public:
+    CProgressLine();
+    void Show(size_t index, size_t count, const std::string& name);
+    // Before any other line is printed, and at the end.
+    void Clear();
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+};
