@@ -14,14 +14,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <gif_lib.h>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 using gif::kDisposeNone;
 using gif::kDisposeToBackground;
 constexpr uint16_t kMaxDelay = 0xFFFF;
+// The most threads the frames of an animation are encoded on.
+constexpr unsigned kMaxEncodeThreads = 8;
 
 using Indices = std::vector<uint8_t>;
 
@@ -459,7 +465,50 @@ ImageChoice ChooseImage(const IndexedFrames& in, const PlannedFrame& frame, bool
         if (choices[i].block.size() < choices[best].block.size())
             best = i;
     }
-    return std::move(choices[best]);
+    ImageChoice chosen = std::move(choices[best]);
+    chosen.pixels = Indices();
+    chosen.local.clear();
+    return chosen;
+}
+
+// Every planned frame's smallest image. The plan already fixed the screen each frame is drawn
+// over, so the frames are independent of one another and are encoded on a few threads (the
+// candidates of each frame, each encoded whole, are most of the encoder's time). The first
+// failure is raised once every thread has stopped.
+std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
+                                      const std::vector<PlannedFrame>& plan, int lossyTolerance)
+{
+    std::vector<ImageChoice> images(plan.size());
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({plan.size(), hardware, kMaxEncodeThreads});
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> errors(threads);
+    const auto work = [&](size_t thread) {
+        try {
+            CLossyLzw lossy(in, lossyTolerance);
+            for (size_t k = next++; k < plan.size(); k = next++)
+                images[k] = ChooseImage(in, plan[k], k == 0, lossy);
+        } catch (...) {
+            errors[thread] = std::current_exception();
+            next = plan.size();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break; // fewer threads: the ones running take the remaining frames
+        }
+    }
+    work(0);
+    for (std::thread& t : pool)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return images;
 }
 } // namespace
 
@@ -471,12 +520,12 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, int lossyTolera
     const bool animated = plan.size() > 1;
     EncodedGif result;
     CGifWriter writer(&result.bytes, in);
-    CLossyLzw lossy(in, lossyTolerance);
+    const std::vector<ImageChoice> images = ChooseImages(in, plan, lossyTolerance);
     if (animated && loopCount != kNoLoopCount)
         writer.Loop(std::clamp<int32_t>(loopCount, 0, kMaxDelay));
     for (size_t k = 0; k < plan.size(); ++k) {
         const PlannedFrame& frame = plan[k];
-        const ImageChoice image = ChooseImage(in, frame, k == 0, lossy);
+        const ImageChoice& image = images[k];
         if (animated || image.transparent >= 0)
             writer.Control(frame.disposal,
                            animated ? std::clamp<int32_t>(frame.delay, kMinimumDelay, kMaxDelay)
