@@ -1,6 +1,7 @@
 // The import dialog's picture and options, and the preview fitted from them.
 #include "app/PictureImport.h"
 
+#include "convert/ImportLimits.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <utility>
 
 namespace {
-
-// The largest file an import reads: what the importer itself reads from a file.
-constexpr uint64_t kMaxPictureBytes = 0xFFFFFFFFull;
 
 bool SameBackground(const Background& a, const Background& b)
 {

@@ -25,7 +25,7 @@ static_assert(CGifReader::kNoLoop == kNoLoopCount, "the reader's no-loop value p
 
 int32_t ReadGifLoopCount(const uint8_t* data, size_t size)
 {
-    if (size > 0xFFFFFFFFu)
+    if (size > kMaxPictureBytes)
         return kNoLoopCount;
     // The scan records the loop count as it passes the extension; a stream that fails later
     // (no image, a bad block) still says what it found before.
@@ -157,7 +157,7 @@ private:
 void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
                       CFrameSink& sink)
 {
-    if (size > 0xFFFFFFFFu)
+    if (size > kMaxPictureBytes)
         RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
     CGifCompositor compositor(data, size);
     compositor.Run(limits, sink);

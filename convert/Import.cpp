@@ -17,8 +17,6 @@
 #include <stdexcept>
 
 namespace {
-// The largest input file read: the byte sources address 32 bits.
-constexpr uint64_t kMaxInputBytes = 0xFFFFFFFFull;
 constexpr int kMaxReduction = 8;
 constexpr int32_t kMaxColours = 256;
 
@@ -296,7 +294,7 @@ ImportResult ImportPictureFile(const std::string& path, const ImportOptions& opt
     }
     if (size == 0)
         return ImportPicture(nullptr, 0, options);
-    if (uint64_t(size) > kMaxInputBytes) {
+    if (uint64_t(size) > kMaxPictureBytes) {
         result.problem = ImportProblem::TooLarge;
         result.reason = "the file is larger than 4 GiB";
         return result;

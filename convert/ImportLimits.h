@@ -21,3 +21,7 @@ struct ImportLimits
 };
 
 constexpr ImportLimits kImportLimits{};
+
+// The largest picture an import reads, in bytes: the image library's byte sources address 32
+// bits. A larger file is refused before any of it is read.
+constexpr uint64_t kMaxPictureBytes = 0xFFFFFFFFull;

@@ -66,7 +66,7 @@ int ChooseReduction(int allowed, int32_t width, int32_t height)
 void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
                         const ImportLimits& limits, CFrameSink& sink)
 {
-    if (size > 0xFFFFFFFFu)
+    if (size > kMaxPictureBytes)
         RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
     ImageInfo info{};
     InitImageInfo(&info);
