@@ -1,6 +1,8 @@
 // The command lines of the import benchmark and their running.
 #include "Tools.h"
 
+#include "convert/Import.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,11 +38,8 @@ const char* ToolName(Tool tool)
 
 TargetSize ChooseTarget(int32_t width, int32_t height)
 {
-    const TargetSize pocketPc{218, 172}, smartphone{176, 180};
-    const double aspect = std::log(double(width) / height);
-    const double toPocketPc = std::fabs(aspect - std::log(218.0 / 172));
-    const double toSmartphone = std::fabs(aspect - std::log(176.0 / 180));
-    return toSmartphone < toPocketPc ? smartphone : pocketPc;
+    const ImportPlatform platform = ChooseImportPlatform(width, height);
+    return TargetSize{ImportWidth(platform), ImportHeight(platform)};
 }
 
 namespace {

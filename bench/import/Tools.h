@@ -26,7 +26,7 @@ struct TargetSize
 };
 
 // The platform whose shape is closer to the picture's (the ratio of the aspect ratios nearer 1):
-// Pocket PC 218 x 172 or SmartPhone 176 x 180.
+// Pocket PC 218 x 172 or SmartPhone 176 x 180, by the import's own choice.
 TargetSize ChooseTarget(int32_t width, int32_t height);
 
 // The whole command line for one tool; empty when the tool does not take that input (gifsicle

@@ -12,6 +12,7 @@
 #include "Quality.h"
 #include "Report.h"
 #include "Tools.h"
+#include "template/Platforms.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +64,7 @@ TargetSize TargetOf(const Case& c, const std::string& ourOutput)
         return chosen;
     try {
         const Picture ours = ReadPicture(ourOutput);
-        if ((ours.width == 218 && ours.height == 172) || (ours.width == 176 && ours.height == 180))
+        if (FindPlatformBySize(ours.width, ours.height) != nullptr)
             return TargetSize{ours.width, ours.height};
     } catch (const std::exception&) {
     }
