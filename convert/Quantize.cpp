@@ -13,11 +13,13 @@
 #include <omp.h>
 
 namespace {
-// libimagequant's speed: 4, its own default balance, for animations, whose one palette serves
-// every frame and whose GIF grows with every colour it places badly; 8 for a still, where the
-// slower search costs three times the time of the whole import and changes the picture's
-// likeness and size by a percent or two.
-constexpr int kAnimationSpeed = 4;
+// libimagequant's speed: 7 for animations, 8 for a still. On an animation its palette search
+// over every frame's colours below 7 costs more than the rest of the import together, for a
+// likeness the same to the third decimal and a GIF at most a few percent smaller (on noisy
+// pictures, which the finer-placed dithering of the slower speeds suits). 8 also posterizes the
+// colours it counts, which bands a smooth gradient drawn over several frames; on a still it
+// costs a percent or two of likeness and size against three times the whole import's time at 4.
+constexpr int kAnimationSpeed = 7;
 constexpr int kStillSpeed = 8;
 // Half of libimagequant's full error diffusion: it still breaks up the bands of a smooth
 // gradient, while the grain of full diffusion costs more in likeness to the picture (and in
