@@ -2,6 +2,7 @@
 #include "cli/CliSupport.h"
 
 #include "imaging/render/DibSurface.h"
+#include "platform/SafeFile.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -133,4 +134,15 @@ std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface)
         }
     }
     return rgba;
+}
+
+std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    CSafeFile file;
+    int error = file.Create(path.c_str());
+    if (error == 0)
+        error = file.Write(bytes.data(), bytes.size());
+    if (error == 0)
+        error = file.Commit();
+    return error == 0 ? std::string() : std::string("cannot be written: ") + std::strerror(error);
 }

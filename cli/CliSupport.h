@@ -1,4 +1,4 @@
-// Helpers shared by the jovtool commands: JSON text, PNG output, surfaces as RGBA.
+// Helpers shared by the jovtool commands: JSON text, PNG and whole-file output, surfaces as RGBA.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,10 @@ std::string JsonString(const std::string& text);
 // without padding. Returns false with a reason in *error (which does not repeat the path).
 bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
               std::string* error);
+
+// Writes bytes to path whole or not at all: an earlier file there survives a failure. Returns an
+// empty text, or "cannot be written: REASON" (without the path).
+std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // RGBA rows of a surface, packed: palette colours for 1-byte surfaces (alpha 0 exactly at the
 // transparent index, else 255), opaque colour for 3-byte ones.

@@ -1,13 +1,12 @@
 // jovtool extract: the GIF of a template file, byte for byte, once the file is accepted as a
 // template by the same rules as the window's Open.
 #include "app/PictureLoading.h"
+#include "cli/CliSupport.h"
 #include "cli/Command.h"
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
-#include "platform/SafeFile.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,8 @@ int RunExtract(const CCommandLine& line)
     if (!read)
         return Fail(TemplateFailure(input, read.error));
     const std::vector<uint8_t>& gif = read.value->picture.bytes;
-    // The GIF goes in whole or not at all: an earlier file at the destination survives a failure.
-    CSafeFile file;
-    int error = file.Create(output.c_str());
-    if (error == 0)
-        error = file.Write(gif.data(), gif.size());
-    if (error == 0)
-        error = file.Commit();
-    if (error != 0)
-        return Fail(
-            WriteFailure(output, std::string("cannot be written: ") + std::strerror(error)));
+    if (const std::string problem = WriteWholeFile(output, gif); !problem.empty())
+        return Fail(WriteFailure(output, problem));
     return kExitOk;
 }
 

@@ -11,7 +11,6 @@
 #include "cli/Report.h"
 #include "convert/Import.h"
 #include "platform/File.h"
-#include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "template/Platforms.h"
 #include "template/TemplateRecords.h"
@@ -84,18 +83,6 @@ bool EndsWith(const std::string& text, const char* suffix)
     return true;
 }
 
-std::string WriteGif(const std::string& out, const std::vector<uint8_t>& gif)
-{
-    // The GIF goes in whole or not at all: an earlier file at the destination survives a failure.
-    CSafeFile file;
-    int error = file.Create(out.c_str());
-    if (error == 0)
-        error = file.Write(gif.data(), gif.size());
-    if (error == 0)
-        error = file.Commit();
-    return error == 0 ? std::string() : std::string("cannot be written: ") + std::strerror(error);
-}
-
 // The template: the imported GIF judged by Load GIF's own rules, the window given or the
 // default one, written by the Save rules.
 bool WriteTemplate(const ImportRun& run, ImportDone* done, Failure* failure)
@@ -144,7 +131,7 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
     if (done->kind == OutputKind::Template) {
         if (!WriteTemplate(run, done, failure))
             return false;
-    } else if (std::string problem = WriteGif(done->output, result.gif); !problem.empty()) {
+    } else if (std::string problem = WriteWholeFile(done->output, result.gif); !problem.empty()) {
         *failure = WriteFailure(done->output, problem);
         return false;
     }
