@@ -1,5 +1,12 @@
-// Option parsing shared by the jovtool commands.
+// The --window option and the template output shared by the jovtool commands.
 #include "cli/CliCommon.h"
+
+#include "platform/Rect.h"
+#include "platform/SafeFile.h"
+#include "platform/StringTable.h"
+#include "template/TemplateRecords.h"
+
+#include <cstring>
 
 bool ParseWindowOption(const std::string& text, int64_t out[4])
 {
@@ -26,4 +33,32 @@ bool ParseWindowOption(const std::string& text, int64_t out[4])
         out[i] = negative ? -value : value;
     }
     return at == text.size();
+}
+
+std::string ChooseWindow(const std::string& windowText, const int64_t window[4],
+                         const PlatformSpec& platform, TransparentWindow* chosen)
+{
+    *chosen = DefaultWindow(platform);
+    if (windowText.empty())
+        return std::string();
+    const std::string refusal =
+        TrySetWindow(chosen, platform, window[0], window[1], window[2], window[3]);
+    return refusal.empty() ? refusal : "the window " + windowText + " " + refusal;
+}
+
+std::string WriteTemplateOutput(const std::string& out, const PlatformSpec& platform,
+                                const TransparentWindow& window, const std::vector<uint8_t>& gif)
+{
+    const RECT rect{window.x, window.y, window.x + window.w, window.y + window.h};
+    const uint32_t code = WriteTemplateFile(out.c_str(), platform.code, rect, gif.data(),
+                                            static_cast<uint32_t>(gif.size()));
+    if (code == 0)
+        return std::string();
+    // The container's code says only that the save failed; the system says why when the file
+    // cannot be created there at all (a missing folder, no permission).
+    CSafeFile probe;
+    const int error = probe.Create(out.c_str());
+    probe.Discard();
+    return "cannot be written: " +
+           (error != 0 ? std::string(std::strerror(error)) : LoadString(code));
 }

@@ -9,14 +9,10 @@
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
 #include "platform/File.h"
-#include "platform/SafeFile.h"
-#include "platform/StringTable.h"
 #include "template/Platforms.h"
-#include "template/TemplateRecords.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,30 +25,6 @@ struct CreateOptions
     std::string windowText;
     int64_t window[4] = {0, 0, 0, 0};
 };
-
-// The window a template gets: the one given, or the sample photo's size centred, the window a
-// new template starts with. The reason when the given one does not fit the image, else "".
-std::string ChooseWindow(const CreateOptions& options, const PlatformSpec& platform,
-                         TransparentWindow* window)
-{
-    *window = DefaultWindow(platform);
-    if (options.windowText.empty())
-        return std::string();
-    const std::string refusal = TrySetWindow(window, platform, options.window[0], options.window[1],
-                                             options.window[2], options.window[3]);
-    return refusal.empty() ? refusal : "the window " + options.windowText + " " + refusal;
-}
-
-// Why the template at out could not be written: the system's words when the file cannot even be
-// created there, else the container's.
-std::string SaveProblem(const std::string& out, uint32_t code)
-{
-    CSafeFile probe;
-    const int error = probe.Create(out.c_str());
-    probe.Discard();
-    return "cannot be written: " +
-           (error != 0 ? std::string(std::strerror(error)) : LoadString(code));
-}
 
 // One GIF into one template file. Fills *failure (the file, the reason, the status) when it
 // fails.
@@ -68,16 +40,15 @@ bool CreateOne(const CreateOptions& options, const std::string& gif, const std::
     }
     const LoadedPicture& picture = *read.value;
     TransparentWindow window;
-    if (std::string reason = ChooseWindow(options, *picture.platform, &window); !reason.empty()) {
+    if (std::string reason =
+            ChooseWindow(options.windowText, options.window, *picture.platform, &window);
+        !reason.empty()) {
         *failure = Failure{gif, "window_does_not_fit", reason, "", kExitUsage};
         return false;
     }
-    const RECT rect{window.x, window.y, window.x + window.w, window.y + window.h};
-    if (const uint32_t code =
-            WriteTemplateFile(out.c_str(), picture.platform->code, rect, picture.bytes.data(),
-                              static_cast<uint32_t>(picture.bytes.size()));
-        code != 0) {
-        *failure = WriteFailure(out, SaveProblem(out, code));
+    if (std::string problem = WriteTemplateOutput(out, *picture.platform, window, picture.bytes);
+        !problem.empty()) {
+        *failure = WriteFailure(out, problem);
         return false;
     }
     return true;

@@ -11,9 +11,7 @@
 #include "cli/Report.h"
 #include "convert/Import.h"
 #include "platform/File.h"
-#include "platform/StringTable.h"
 #include "template/Platforms.h"
-#include "template/TemplateRecords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,23 +91,15 @@ bool WriteTemplate(const ImportRun& run, ImportDone* done, Failure* failure)
         return false;
     }
     const PlatformSpec& platform = *loaded.value->platform;
-    done->window = DefaultWindow(platform);
-    if (!run.windowText.empty()) {
-        const std::string refusal = TrySetWindow(&done->window, platform, run.window[0],
-                                                 run.window[1], run.window[2], run.window[3]);
-        if (!refusal.empty()) {
-            *failure = Failure{done->input, "window_does_not_fit",
-                               "the window " + run.windowText + " " + refusal, "", kExitUsage};
-            return false;
-        }
+    if (std::string reason = ChooseWindow(run.windowText, run.window, platform, &done->window);
+        !reason.empty()) {
+        *failure = Failure{done->input, "window_does_not_fit", reason, "", kExitUsage};
+        return false;
     }
-    const TransparentWindow& w = done->window;
-    const RECT rect{w.x, w.y, w.x + w.w, w.y + w.h};
-    const std::vector<uint8_t>& gif = done->result.gif;
-    if (const uint32_t code = WriteTemplateFile(done->output.c_str(), platform.code, rect,
-                                                gif.data(), static_cast<uint32_t>(gif.size()));
-        code != 0) {
-        *failure = WriteFailure(done->output, "cannot be written: " + LoadString(code));
+    if (std::string problem =
+            WriteTemplateOutput(done->output, platform, done->window, done->result.gif);
+        !problem.empty()) {
+        *failure = WriteFailure(done->output, problem);
         return false;
     }
     return true;

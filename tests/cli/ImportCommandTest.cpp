@@ -146,6 +146,15 @@ TEST(ImportCommand, RefusalsNameTheFileAndWriteNothing)
          {picture, "-o", out, "--window", "0,0,10,10"},
          2,
          "jovtool import: --window"},
+        // Both outputs say what the system says, as create does.
+        {"GifIntoAMissingFolder",
+         {picture, "-o", dir.Path("none/out.gif")},
+         1,
+         dir.Path("none/out.gif") + ": cannot be written: No such file or directory"},
+        {"TemplateIntoAMissingFolder",
+         {picture, "-o", dir.Path("none/out.jov")},
+         1,
+         dir.Path("none/out.jov") + ": cannot be written: No such file or directory"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
