@@ -2,6 +2,7 @@
 // the GIF a template stores, fitted to the platform's size and reduced to one palette, written as
 // that GIF or as a template file by the window's Save rules. With several pictures, -o names a
 // folder that receives NAME.jov for each, as batch create does.
+#include "app/FileNames.h"
 #include "app/PictureLoading.h"
 #include "cli/Batch.h"
 #include "cli/CliCommon.h"
@@ -14,9 +15,7 @@
 #include "template/Platforms.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,17 +67,6 @@ const char* ProblemCode(ImportProblem problem)
         break;
     }
     return "failed";
-}
-
-bool EndsWith(const std::string& text, const char* suffix)
-{
-    const size_t n = std::strlen(suffix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
-            return false;
-    return true;
 }
 
 // The template: the imported GIF judged by Load GIF's own rules, the window given or the
@@ -310,9 +298,9 @@ int RunImport(const CCommandLine& line)
         return RunBatch(run, inputs, output);
     }
     OutputKind kind = OutputKind::Gif;
-    if (EndsWith(output, ".jov"))
+    if (PathHasExtension(output, ".jov"))
         kind = OutputKind::Template;
-    else if (!EndsWith(output, ".gif"))
+    else if (!PathHasExtension(output, ".gif"))
         return Fail(UsageFailure("-o names OUT.gif, OUT.jov or an existing folder: " + output));
     if (kind == OutputKind::Gif && line.Has("--window"))
         return Fail(UsageFailure("--window applies to a template (-o OUT.jov), not to a GIF"));
