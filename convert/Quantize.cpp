@@ -21,10 +21,11 @@ namespace {
 // costs a percent or two of likeness and size against three times the whole import's time at 4.
 constexpr int kAnimationSpeed = 7;
 constexpr int kStillSpeed = 8;
-// Half of libimagequant's full error diffusion: it still breaks up the bands of a smooth
-// gradient, while the grain of full diffusion costs more in likeness to the picture (and in
-// LZW's compression) than the bands it removes.
-constexpr float kDitherLevel = 0.5f;
+// A quarter of libimagequant's full error diffusion: some diffusion is kept against the bands
+// of a smooth gradient, while more grain costs likeness to the picture and LZW's compression on
+// every kind of picture (from half to a quarter, each GIF of the import benchmark is up to 3.5%
+// smaller, and none is less like its picture).
+constexpr float kDitherLevel = 0.25f;
 
 // libimagequant spreads its loops over OpenMP threads. For pictures of a template's size the
 // threads cost more than they save, and on a busy machine their spinning costs several times
