@@ -6,6 +6,7 @@
 // nothing with a destructor, and the rows are allocated before the jump point is set.
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
+#include "platform/ByteOrder.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -13,6 +14,30 @@
 #include <vector>
 
 namespace {
+constexpr size_t kSignatureBytes = 8;
+constexpr size_t kChunkFrameBytes = 12; // length, type, CRC
+constexpr uint8_t kEndChunkType[4] = {'I', 'E', 'N', 'D'};
+// An inflated text or profile chunk stops here; no chunk a picture needs comes near it.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
+
+// libpng allocates a chunk's claimed length before it reads the chunk, and for an ancillary
+// chunk a length past its own bound is only a warning, so a few bytes claiming a 1.6 GB sPLT
+// chunk get their 1.6 GB. A chunk that claims more bytes than the file holds is cut off here
+// instead: libpng then meets the end of the data, which it reports as an error.
+size_t BytesOfWholeChunks(const uint8_t* data, size_t size)
+{
+    size_t position = kSignatureBytes;
+    while (position <= size && size - position >= kChunkFrameBytes) {
+        const uint32_t length = LoadU32BE(data + position);
+        if (length > size - position - kChunkFrameBytes)
+            return position;
+        if (std::memcmp(data + position + 4, kEndChunkType, 4) == 0)
+            return size;
+        position += kChunkFrameBytes + length;
+    }
+    return size;
+}
+
 struct PngInput
 {
     const uint8_t* data;
@@ -78,6 +103,7 @@ bool ReadHeader(const CPngReadStruct& s, PngInput* input, png_uint_32* width, pn
     png_set_read_fn(png, input, ReadFromMemory);
     // The canvas limit is checked by the caller; libpng's own bound stops absurd rows early.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_read_info(png, info);
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
@@ -106,7 +132,7 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
 {
     PngFailure failure;
     CPngReadStruct s(&failure);
-    PngInput input{data, size, 0};
+    PngInput input{data, BytesOfWholeChunks(data, size), 0};
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     if (!ReadHeader(s, &input, &width, &height))
