@@ -113,6 +113,15 @@ public:
     // kMaxColours when there are more (counting stops there).
     int32_t SourceColours() const { return m_colourCount; }
 
+    // How many output pixels one pixel of the picture becomes along the axis it is scaled least.
+    double Enlargement() const
+    {
+        if (m_plan.srcW <= 0 || m_plan.srcH <= 0)
+            return 1.0;
+        return std::min(RectWidth(m_plan.dest) / m_plan.srcW,
+                        RectHeight(m_plan.dest) / m_plan.srcH);
+    }
+
     void CountColours(const RgbaImage& canvas)
     {
         if (m_colourCount > kMaxColours)
@@ -202,7 +211,10 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
     frames.clear();
     frames.shrink_to_fit();
     sink.Report(ImportStage::Writing, 0, 1);
-    EncodedGif encoded = EncodeGif(indexed, result->loopCount, options.lossyTolerance);
+    const int tolerance = options.lossyTolerance > 0 && sink.Enlargement() >= 2.0
+                              ? std::max(options.lossyTolerance, kEnlargedLossyTolerance)
+                              : options.lossyTolerance;
+    EncodedGif encoded = EncodeGif(indexed, result->loopCount, tolerance);
     result->gif = std::move(encoded.bytes);
     result->framesOut = encoded.frames;
     result->colors = static_cast<int32_t>(indexed.palette.size());

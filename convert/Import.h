@@ -46,6 +46,11 @@ enum class ImportStage
 };
 
 constexpr int kDefaultLossyTolerance = 3;
+// The tolerance, when there is one, for a picture enlarged at least twice along both axes: each
+// of its pixels becomes a block of near-equal output pixels, where a larger step is not seen and
+// the GIF's compression gains the most (on the import benchmark's enlarged animations, up to a
+// quarter of the GIF; one step more costs the most enlarged of them visible likeness).
+constexpr int kEnlargedLossyTolerance = 8;
 
 struct ImportOptions
 {

@@ -275,3 +275,28 @@ TEST(ImportColours, APictureOfFewColoursKeepsToThem)
     EXPECT_LE(result.colors, 5);
 }
 } // namespace
+
+namespace {
+TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExact)
+{
+    // Greys with a little noise on a small picture, enlarged more than five times.
+    const RgbaImage noise = Picture(40, 32, [](int32_t x, int32_t y) -> uint32_t {
+        const uint32_t g = uint32_t(x * 3 + y * 2) + (uint32_t(x * 2654435761u ^ y * 40503u) >> 28);
+        return g << 24 | g << 16 | g << 8 | 0xFF;
+    });
+    const std::vector<uint8_t> png = convert_test::EncodePng(noise, "rgb8");
+    const auto import = [&](int tolerance) {
+        ImportOptions options;
+        options.platform = ImportPlatform::PocketPC;
+        options.lossyTolerance = tolerance;
+        const ImportResult result = ImportPicture(png.data(), png.size(), options);
+        EXPECT_TRUE(result.ok) << result.reason;
+        return result.gif;
+    };
+    const std::vector<uint8_t> exact = import(0);
+    const std::vector<uint8_t> lossy = import(kDefaultLossyTolerance);
+    EXPECT_TRUE(lossy == import(kEnlargedLossyTolerance));
+    EXPECT_LT(lossy.size(), exact.size());
+    EXPECT_FALSE(import(kEnlargedLossyTolerance + 4) == lossy); // a larger one is kept
+}
+} // namespace
