@@ -2,6 +2,7 @@
 // fail quickly instead of allocating, and a sink that takes every frame and keeps nothing.
 #pragma once
 
+#include "FuzzSupport.h"
 #include "convert/ImportLimits.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/Limits.h"
@@ -19,18 +20,6 @@ inline ImportLimits SmallImportLimits()
     limits.maxStreamBytes = 64u << 20;
     limits.maxFittedBytes = 16u << 20;
     return limits;
-}
-
-inline void LowerImageLimits()
-{
-    static const bool lowered = [] {
-        DecodeLimits limits;
-        limits.maxSurfaceBytes = 16u << 20;
-        limits.maxDecodeBytes = 32u << 20;
-        SetDecodeLimits(limits);
-        return true;
-    }();
-    (void)lowered;
 }
 
 // Reads every pixel it is given, so a canvas handed over half-written shows under the
@@ -52,7 +41,7 @@ private:
 // Runs one decoder over the input; a refusal ends the run quietly.
 template <class Decode> void RunDecoder(const uint8_t* data, size_t size, Decode decode)
 {
-    LowerImageLimits();
+    LowerDecodeLimits();
     CTouchingSink sink;
     try {
         decode(data, size, SmallImportLimits(), sink);

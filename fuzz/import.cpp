@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 0xFFFFFFFFu)
         return 0;
-    fuzz::LowerImageLimits();
+    fuzz::LowerDecodeLimits();
     const uint8_t choice = data[size - 1];
     ImportOptions options;
     options.limits = fuzz::SmallImportLimits();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 inline uint16_t LoadU16LE(const uint8_t* p)
 {
@@ -32,4 +33,20 @@ inline void StoreU32LE(uint8_t* out, uint32_t value)
     out[1] = static_cast<uint8_t>(value >> 8);
     out[2] = static_cast<uint8_t>(value >> 16);
     out[3] = static_cast<uint8_t>(value >> 24);
+}
+
+// Eight bytes as one little-endian word, loaded and stored whole, for the LZW decoders' hot
+// loops. A whole-word copy is host order, so these hold only on little-endian hosts, which is
+// all the library is built for.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "whole-word loads need little-endian");
+inline uint64_t LoadU64LE(const uint8_t* p) noexcept
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreU64LE(uint8_t* out, uint64_t value) noexcept
+{
+    std::memcpy(out, &value, sizeof value);
 }

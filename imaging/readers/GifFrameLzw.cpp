@@ -11,6 +11,7 @@
 
 #include "imaging/ZepException.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,21 +24,6 @@ constexpr uint32_t kLineBadCode = 412;
 constexpr uint32_t kMaxRootSize = 11;
 constexpr uint32_t kShortMax = 7;
 constexpr size_t kCopy = 16;
-
-// Eight bytes as one little-endian word, loaded and stored whole: the library is built for
-// little-endian machines only.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the LZW loads need little-endian");
-inline uint64_t LoadLE64(const uint8_t* p) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void StoreLE64(uint8_t* p, uint64_t v) noexcept
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 constexpr uint32_t LimitFor(uint32_t width) noexcept
 {
@@ -87,10 +73,10 @@ template <bool kFast>
 inline void WriteShort(uint8_t* dst, uint64_t entry, uint32_t length, size_t room) noexcept
 {
     if constexpr (kFast) {
-        StoreLE64(dst, entry);
+        StoreU64LE(dst, entry);
     } else {
         uint8_t bytes[8];
-        StoreLE64(bytes, entry);
+        StoreU64LE(bytes, entry);
         std::memcpy(dst, bytes, std::min<size_t>(length, room));
     }
 }
@@ -327,7 +313,7 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
         // a partly taken byte are loaded again, unchanged.
         bool going = true;
         while (going && dst < stop && in <= lastLoad) {
-            bits |= LoadLE64(in) << bitCount;
+            bits |= LoadU64LE(in) << bitCount;
             in += (63 - bitCount) >> 3;
             bitCount |= 56;
             // Written out four times: a loop here costs a branch that the codes do not need.
@@ -351,7 +337,7 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             }
             bitsLeft -= width;
             if (bitCount < width) {
-                bits |= LoadLE64(in) << bitCount;
+                bits |= LoadU64LE(in) << bitCount;
                 in += (63 - bitCount) >> 3;
                 bitCount |= 56;
             }

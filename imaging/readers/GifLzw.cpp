@@ -4,6 +4,7 @@
 
 #include "imaging/ZepException.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,30 +14,8 @@ constexpr uint32_t kContextLzw = 64;
 constexpr uint32_t kLineBadCode = 412;
 constexpr uint32_t kMaxRootSize = 11;
 
-// Eight bytes of data as one little-endian word, loaded whole: the library is built for
-// little-endian machines only (the compositor asserts it too).
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the LZW loads need little-endian");
-inline uint64_t LoadLE64(const uint8_t* p) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// A string-table tail travels as one 64-bit value holding its 8 bytes in memory order; pixel k
-// of the tail sits TailShift(k) bits up.
-inline uint64_t LoadTail(const uint8_t* p) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void StoreTail(uint8_t* p, uint64_t v) noexcept
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
+// A string-table tail travels as one 64-bit value holding its 8 bytes in memory order
+// (LoadU64LE, StoreU64LE); pixel k of the tail sits TailShift(k) bits up.
 constexpr uint32_t TailShift(uint32_t k) noexcept
 {
     return 8 * k;
@@ -108,7 +87,7 @@ inline void CGifLzw::WriteLongString(uint64_t tail, uint32_t length, uint32_t li
     const uint32_t last = (length - 1) % kChunk + 1;
     uint32_t full = length - last;
     uint8_t bytes[kChunk];
-    StoreTail(bytes, tail);
+    StoreU64LE(bytes, tail);
     // The tail is stored whole when the output has room: the bytes past the string are
     // written again by the strings that follow (or by the fill when the data ends).
     std::memcpy(out + full, bytes, room - full >= kChunk ? kChunk : last);
@@ -146,7 +125,7 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
         uint32_t prevFirst = 0;
         if (prev != kNoCode) {
             const Entry& entry = m_table[prev];
-            prevTail = LoadTail(entry.tail);
+            prevTail = LoadU64LE(entry.tail);
             prevLength = entry.length;
             prevLink = entry.link;
             prevFirst = entry.first;
@@ -158,7 +137,7 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
             if (bitCount < width) {
                 if (inLeft >= 8) {
                     const uint32_t n = (63 - bitCount) >> 3;
-                    bits |= (LoadLE64(in) & ((uint64_t{1} << (8 * n)) - 1)) << bitCount;
+                    bits |= (LoadU64LE(in) & ((uint64_t{1} << (8 * n)) - 1)) << bitCount;
                     in += n;
                     inLeft -= n;
                     bitCount += 8 * n;
@@ -207,7 +186,7 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
             uint32_t first = 0;
             if (code < free) {
                 const Entry& entry = m_table[code];
-                tail = LoadTail(entry.tail);
+                tail = LoadU64LE(entry.tail);
                 length = entry.length;
                 link = entry.link;
                 first = entry.first;
@@ -221,7 +200,7 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
                                                : uint64_t{suffix} << TailShift(0);
                 const uint32_t addedLink = used != 0 ? prevLink : prev;
                 Entry& added = m_table[free];
-                StoreTail(added.tail, addedTail);
+                StoreU64LE(added.tail, addedTail);
                 added.length = static_cast<uint16_t>(prevLength + 1);
                 added.link = static_cast<uint16_t>(addedLink);
                 added.first = static_cast<uint8_t>(prevFirst);
@@ -235,7 +214,7 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
             }
             const uint32_t room = count - i;
             if (length <= kChunk && room >= kChunk) {
-                StoreTail(out + i, tail);
+                StoreU64LE(out + i, tail);
                 i += length;
             } else if (length <= room) {
                 WriteLongString(tail, length, link, out + i, room);
