@@ -13,9 +13,9 @@ std::string CCommandLine::Value(const std::string& option, const std::string& fa
     return found == m_values.end() ? fallback : found->second;
 }
 
-std::vector<OptionSpec> AllOptions(const CommandSpec& spec)
+std::vector<OptionSpec> AllOptions(const CommandSpec& commandSpec)
 {
-    std::vector<OptionSpec> all = spec.options;
+    std::vector<OptionSpec> all = commandSpec.options;
     all.push_back(kVerboseOption);
     all.push_back(kHelpOption);
     return all;
@@ -35,9 +35,9 @@ std::string Placeholder(const OptionSpec& o)
     return std::string(o.name) + (o.value != nullptr ? std::string(" ") + o.value : "");
 }
 
-bool CheckCounts(const CommandSpec& spec, const CCommandLine& line, std::string* error)
+bool CheckCounts(const CommandSpec& commandSpec, const CCommandLine& line, std::string* error)
 {
-    const OperandSpec& operands = spec.operands;
+    const OperandSpec& operands = commandSpec.operands;
     const size_t count = line.Operands().size();
     if (count < operands.min) {
         *error = std::string("no ") + operands.name + " given";
@@ -53,7 +53,7 @@ bool CheckCounts(const CommandSpec& spec, const CCommandLine& line, std::string*
             *error = "at most " + std::to_string(operands.max) + " " + operands.name + " operands";
         return false;
     }
-    for (const OptionSpec& o : spec.options) {
+    for (const OptionSpec& o : commandSpec.options) {
         if (o.required && !line.Has(o.name)) {
             *error = Placeholder(o) + " is required";
             return false;
@@ -63,10 +63,10 @@ bool CheckCounts(const CommandSpec& spec, const CCommandLine& line, std::string*
 }
 } // namespace
 
-bool ParseCommandLine(const CommandSpec& spec, const std::vector<std::string>& args,
+bool ParseCommandLine(const CommandSpec& commandSpec, const std::vector<std::string>& args,
                       CCommandLine* line, std::string* error)
 {
-    const std::vector<OptionSpec> options = AllOptions(spec);
+    const std::vector<OptionSpec> options = AllOptions(commandSpec);
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -103,7 +103,7 @@ bool ParseCommandLine(const CommandSpec& spec, const std::vector<std::string>& a
         }
         line->m_values[name] = value;
     }
-    return CheckCounts(spec, *line, error);
+    return CheckCounts(commandSpec, *line, error);
 }
 
 bool MentionsOption(const std::vector<std::string>& args, const std::string& option)

@@ -48,24 +48,25 @@ public:
     std::string Value(const std::string& option, const std::string& fallback = "") const;
 
 private:
-    friend bool ParseCommandLine(const CommandSpec& spec, const std::vector<std::string>& args,
-                                 CCommandLine* line, std::string* error);
+    friend bool ParseCommandLine(const CommandSpec& commandSpec,
+                                 const std::vector<std::string>& args, CCommandLine* line,
+                                 std::string* error);
     std::vector<std::string> m_operands;
     std::map<std::string, std::string> m_values; // "" for an option without a value
 };
 
-// Parses args (those after the command's name) by spec. False with *error (one line, without the
-// program's name) for an unknown option, a missing value, a missing required option or the wrong
-// number of operands.
-bool ParseCommandLine(const CommandSpec& spec, const std::vector<std::string>& args,
+// Parses args (those after the command's name) by the command's table. False with *error (one line,
+// without the program's name) for an unknown option, a missing value, a missing required option or
+// the wrong number of operands.
+bool ParseCommandLine(const CommandSpec& commandSpec, const std::vector<std::string>& args,
                       CCommandLine* line, std::string* error);
 
 // Whether option appears among args before any "--", alone or as "option=value"; for --help and
 // --json, which count even on a command line that does not parse.
 bool MentionsOption(const std::vector<std::string>& args, const std::string& option);
 
-// The options of spec followed by the ones every command takes.
-std::vector<OptionSpec> AllOptions(const CommandSpec& spec);
+// The options of the command's table followed by the ones every command takes.
+std::vector<OptionSpec> AllOptions(const CommandSpec& commandSpec);
 
 // text, which starts at startColumn, broken into lines of at most width columns (words are never
 // split; a longer word stands alone). Every line after the first starts with indent spaces; a

@@ -237,14 +237,14 @@ const PlatformSpec* ImportPlatformSpec(ImportPlatform platform) noexcept
 
 int32_t ImportWidth(ImportPlatform platform) noexcept
 {
-    const PlatformSpec* spec = ImportPlatformSpec(platform);
-    return spec != nullptr ? spec->width : 0;
+    const PlatformSpec* entry = ImportPlatformSpec(platform);
+    return entry != nullptr ? entry->width : 0;
 }
 
 int32_t ImportHeight(ImportPlatform platform) noexcept
 {
-    const PlatformSpec* spec = ImportPlatformSpec(platform);
-    return spec != nullptr ? spec->height : 0;
+    const PlatformSpec* entry = ImportPlatformSpec(platform);
+    return entry != nullptr ? entry->height : 0;
 }
 
 ImportPlatform ChooseImportPlatform(int64_t width, int64_t height) noexcept

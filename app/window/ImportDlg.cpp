@@ -67,8 +67,8 @@ QImage ImageOfFrame(const RgbaFrame& frame)
 QString DescribeFitted(const ImportResult& info, int frames)
 {
     const QString format = QString::fromUtf8(PictureFormatName(info.inputFormat));
-    const PlatformSpec* spec = ImportPlatformSpec(info.platform);
-    const QString platform = QString::fromUtf8((spec != nullptr ? *spec : kPocketPCSpec).name);
+    const PlatformSpec* entry = ImportPlatformSpec(info.platform);
+    const QString platform = QString::fromUtf8((entry != nullptr ? *entry : kPocketPCSpec).name);
     return QStringLiteral("%1, %2 × %3, %4 %5; for %6, %7 × %8")
         .arg(format)
         .arg(info.inputWidth)

@@ -19,12 +19,12 @@ std::vector<uint8_t> Bitmap(int32_t width, int32_t height)
             row.insert(row.end(), {uint8_t(x), uint8_t(y), uint8_t(x + y)});
         rows.push_back(row);
     }
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitsPerPixel = 24;
-    spec.pixels = PackByteRows(rows);
-    return BuildBmp(spec);
+    BmpSpec recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitsPerPixel = 24;
+    recipe.pixels = PackByteRows(rows);
+    return BuildBmp(recipe);
 }
 
 std::vector<uint8_t> Animation()

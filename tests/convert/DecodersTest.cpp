@@ -189,10 +189,10 @@ std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, int value
 
 TEST(ExifOrientation, ReadFromEitherByteOrder)
 {
-    JpegSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = 32;
+    recipe.height = 16;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     EXPECT_EQ(ReadExifOrientation(jpeg.data(), jpeg.size()), 1);
     for (const bool big : {false, true})
         for (int v = 1; v <= 8; ++v) {
@@ -206,12 +206,12 @@ TEST(ExifOrientation, ReadFromEitherByteOrder)
         EXPECT_LE(ReadExifOrientation(tagged.data(), n), 8);
 
     // Decoded upright: 32 x 16 stored, shown 16 x 32 with the stored left edge at the top.
-    spec.pixel = [](int x, int, uint8_t* s) {
+    recipe.pixel = [](int x, int, uint8_t* s) {
         s[0] = x < 16 ? 255 : 0;
         s[1] = 0;
         s[2] = x < 16 ? 0 : 255;
     };
-    const auto sink = DecodeAll(WithOrientation(EncodeJpeg(spec), 6, false));
+    const auto sink = DecodeAll(WithOrientation(EncodeJpeg(recipe), 6, false));
     EXPECT_EQ(sink.header.width, 16);
     EXPECT_EQ(sink.header.height, 32);
     ASSERT_EQ(sink.frames.size(), 1u);
@@ -224,10 +224,10 @@ TEST(ExifOrientation, ReadFromEitherByteOrder)
 
 TEST(JpegDecode, ReducedWhenTheSinkAllowsIt)
 {
-    JpegSpec spec;
-    spec.width = 2000;
-    spec.height = 1000;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = 2000;
+    recipe.height = 1000;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     for (const int reduction : {1, 2, 8}) {
         convert_test::CRecordingSink sink(reduction);
         DecodePicture(jpeg.data(), jpeg.size(), kImportLimits, sink);
@@ -240,22 +240,22 @@ TEST(JpegDecode, ReducedWhenTheSinkAllowsIt)
 
 TEST(BmpDecode, PaletteAndColourBitmaps)
 {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.bitsPerPixel = 8;
-    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-    spec.colorsUsed = 3;
-    spec.pixels = PackIndexRows({"012"}, 8);
-    auto sink = DecodeAll(BuildBmp(spec));
+    BmpSpec recipe;
+    recipe.width = 3;
+    recipe.height = 1;
+    recipe.bitsPerPixel = 8;
+    recipe.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+    recipe.colorsUsed = 3;
+    recipe.pixels = PackIndexRows({"012"}, 8);
+    auto sink = DecodeAll(BuildBmp(recipe));
     EXPECT_EQ(sink.header.format, PictureFormat::Bmp);
     ASSERT_EQ(sink.frames.size(), 1u);
     EXPECT_EQ(CanvasText(sink.frames[0].image), "rgb");
 
-    spec.bitsPerPixel = 24;
-    spec.palette.clear();
-    spec.pixels = PackByteRows({{255, 255, 255, 0, 0, 255, 0, 255, 0}});
-    sink = DecodeAll(BuildBmp(spec));
+    recipe.bitsPerPixel = 24;
+    recipe.palette.clear();
+    recipe.pixels = PackByteRows({{255, 255, 255, 0, 0, 255, 0, 255, 0}});
+    sink = DecodeAll(BuildBmp(recipe));
     ASSERT_EQ(sink.frames.size(), 1u);
     EXPECT_EQ(CanvasText(sink.frames[0].image), "wrg");
 }
@@ -266,11 +266,11 @@ TEST(JpegDecode, ALargePhotoFitsWhenDecodedReduced)
 {
     // 6000 x 6000 would need 137 MiB as a full canvas; a limit of 16 MiB refuses it at full
     // size but takes it decoded at an eighth.
-    JpegSpec spec;
-    spec.width = 6000;
-    spec.height = 6000;
-    spec.quality = 30;
-    const std::vector<uint8_t> jpeg = EncodeJpeg(spec);
+    JpegSpec recipe;
+    recipe.width = 6000;
+    recipe.height = 6000;
+    recipe.quality = 30;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
     ImportLimits limits;
     limits.maxCanvasBytes = 16u << 20;
     for (const int reduction : {1, 8}) {

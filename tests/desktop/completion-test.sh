@@ -20,11 +20,11 @@ source "$main"
 # shellcheck disable=SC1090
 source "$completion"
 
-spec=$(complete -p jovtool) || {
+registration=$(complete -p jovtool) || {
     echo "the completion file registers nothing for jovtool"
     exit 1
 }
-function=$(sed -nE 's/.*-F ([^ ]+).*/\1/p' <<<"$spec")
+function=$(sed -nE 's/.*-F ([^ ]+).*/\1/p' <<<"$registration")
 
 # The candidates for LINE, as bash would ask with the cursor at its end, sorted, one per line.
 candidates()

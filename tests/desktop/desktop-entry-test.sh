@@ -11,7 +11,7 @@ if [ -n "$out" ]; then
     exit 1
 fi
 
-# The main categories of the desktop menu specification; an entry should have exactly one.
+# The main categories of the freedesktop.org menu; an entry should have exactly one.
 main="AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings
 System Utility"
 categories=$(sed -n 's/^Categories=//p' "$entry" | tr ';' ' ')
