@@ -7,6 +7,7 @@
 #include "convert/GifEncode.h"
 
 #include "convert/ConvertError.h"
+#include "convert/Parallel.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/GifStream.h"
 #include "platform/Rect.h"
@@ -14,20 +15,14 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
 #include <gif_lib.h>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace {
 using gif::kDisposeNone;
 using gif::kDisposeToBackground;
 constexpr uint16_t kMaxDelay = 0xFFFF;
-// The most threads the frames of an animation are encoded on.
-constexpr unsigned kMaxEncodeThreads = 8;
 
 using Indices = std::vector<uint8_t>;
 
@@ -473,41 +468,17 @@ ImageChoice ChooseImage(const IndexedFrames& in, const PlannedFrame& frame, bool
 
 // Every planned frame's smallest image. The plan already fixed the screen each frame is drawn
 // over, so the frames are independent of one another and are encoded on a few threads (the
-// candidates of each frame, each encoded whole, are most of the encoder's time). The first
-// failure is raised once every thread has stopped.
+// candidates of each frame, each encoded whole, are most of the encoder's time).
 std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
                                       const std::vector<PlannedFrame>& plan, int lossyTolerance)
 {
     std::vector<ImageChoice> images(plan.size());
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>({plan.size(), hardware, kMaxEncodeThreads});
-    std::atomic<size_t> next{0};
-    std::vector<std::exception_ptr> errors(threads);
-    const auto work = [&](size_t thread) {
-        try {
-            CLossyLzw lossy(in, lossyTolerance);
-            for (size_t k = next++; k < plan.size(); k = next++)
-                images[k] = ChooseImage(in, plan[k], k == 0, lossy);
-        } catch (...) {
-            errors[thread] = std::current_exception();
-            next = plan.size();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (size_t t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(work, t);
-        } catch (const std::system_error&) {
-            break; // fewer threads: the ones running take the remaining frames
-        }
-    }
-    work(0);
-    for (std::thread& t : pool)
-        t.join();
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    RunInParallel(
+        plan.size(), kMaxImportThreads,
+        [&](size_t) { return std::make_unique<CLossyLzw>(in, lossyTolerance); },
+        [&](std::unique_ptr<CLossyLzw>& lossy, size_t k) {
+            images[k] = ChooseImage(in, plan[k], k == 0, *lossy);
+        });
     return images;
 }
 } // namespace
