@@ -237,7 +237,7 @@ void CResampler::FilterAcross(const float* linear, float* out) const
     }
 }
 
-RgbaImage CResampler::Resample(const RgbaImage& canvas) const
+RgbaImage CResampler::Resample(const RgbaImage& canvas)
 {
     RgbaImage out;
     out.width = m_plan.outWidth;
@@ -260,14 +260,17 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas) const
     const int32_t rowFrom = m_y.first.front();
     const int32_t rowTo = m_y.first.back() + m_y.count.back();
     const size_t destW = m_x.first.size();
-    std::vector<float> across(size_t(rowTo - rowFrom) * destW * 4);
-    std::vector<float> sums(size_t(m_canvasWidth) * 4);
-    std::vector<float> linear(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
+    // Every element of these is written before it is read.
+    m_across.resize(size_t(rowTo - rowFrom) * destW * 4);
+    m_sums.resize(size_t(m_canvasWidth) * 4);
+    m_linear.resize(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
     for (int32_t y = rowFrom; y < rowTo; ++y) {
-        ShrunkRow(canvas, y, sums.data(), linear.data());
-        FilterAcross(linear.data(), across.data() + size_t(y - rowFrom) * destW * 4);
+        ShrunkRow(canvas, y, m_sums.data(), m_linear.data());
+        FilterAcross(m_linear.data(), m_across.data() + size_t(y - rowFrom) * destW * 4);
     }
-    std::vector<float> sum(destW * 4);
+    const std::vector<float>& across = m_across;
+    std::vector<float>& sum = m_sum;
+    sum.resize(destW * 4);
     for (size_t j = 0; j < m_y.first.size(); ++j) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = m_y.weights.data() + m_y.offset[j];

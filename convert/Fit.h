@@ -66,13 +66,16 @@ struct Background
 // A large reduction first averages whole blocks of source pixels (in linear light, an exact
 // area average), leaving the Lanczos filter a reduction of three to six: the result is as good
 // and the work follows the picture's size rather than its size times the reduction.
+//
+// The rows one resampling works through are kept from call to call, so an animation's frames
+// allocate them once: a resampler serves one thread at a time.
 class CResampler
 {
 public:
     CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
                int32_t canvasWidth, int32_t canvasHeight, const Background& background);
 
-    RgbaImage Resample(const RgbaImage& canvas) const;
+    RgbaImage Resample(const RgbaImage& canvas);
 
 private:
     // For each output pixel of one axis: the first source pixel and its weights.
@@ -97,4 +100,10 @@ private:
     Background m_background;
     Axis m_x;
     Axis m_y;
+    // Scratch rows (linear, premultiplied RGBA floats): the horizontally filtered rows the
+    // vertical pass reads, one source row's sums and its averaged columns, one output row.
+    std::vector<float> m_across;
+    std::vector<float> m_sums;
+    std::vector<float> m_linear;
+    std::vector<float> m_sum;
 };

@@ -1,9 +1,12 @@
-// The import pipeline end to end: decode frame by frame, fit each frame as it arrives (so only
-// one full-size canvas is alive), reduce all fitted frames to one palette, encode.
+// The import pipeline end to end: decode frame by frame, fit each frame as it arrives (on a few
+// threads for an animation, with a bounded queue of canvas copies beside the decoder's one),
+// reduce all fitted frames to one palette, encode.
 #include "convert/Import.h"
 
 #include "convert/ConvertError.h"
+#include "convert/FrameFitter.h"
 #include "convert/GifEncode.h"
+#include "convert/Parallel.h"
 #include "convert/Quantize.h"
 #include "imaging/ZepException.h"
 #include "platform/File.h"
@@ -97,16 +100,22 @@ public:
 
     void Frame(const RgbaImage& canvas, int32_t delay) override
     {
-        if (!m_resampler || canvas.width != m_canvasWidth || canvas.height != m_canvasHeight) {
-            m_canvasWidth = canvas.width;
-            m_canvasHeight = canvas.height;
-            m_resampler =
-                std::make_unique<CResampler>(m_plan, m_header.width, m_header.height, canvas.width,
-                                             canvas.height, m_options.background);
-        }
+        if (!m_fitter)
+            m_fitter = std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
+                                                      m_options.background, m_header.frameCount,
+                                                      kMaxImportThreads);
         CountColours(canvas);
-        m_frames->push_back(RgbaFrame{m_resampler->Resample(canvas), delay});
-        Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_header.frameCount);
+        m_fitter->Add(canvas, delay);
+        TakeFitted(false);
+    }
+
+    // After the last frame: waits for the frames still being fitted and stops the threads.
+    void Finish()
+    {
+        if (!m_fitter)
+            return;
+        TakeFitted(true);
+        m_fitter.reset();
     }
 
     // The distinct colours of the picture's visible pixels over all its frames, or more than
@@ -155,14 +164,24 @@ public:
     }
 
 private:
+    // The frames fitted so far, in order, each reported as read (the progress hook is called
+    // on this thread only).
+    void TakeFitted(bool wait)
+    {
+        RgbaFrame frame;
+        while (m_fitter->Next(&frame, wait)) {
+            m_frames->push_back(std::move(frame));
+            Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()),
+                   m_header.frameCount);
+        }
+    }
+
     const ImportOptions& m_options;
     ImportResult* m_info;
     std::vector<RgbaFrame>* m_frames;
     PictureHeader m_header;
     FitPlan m_plan;
-    std::unique_ptr<CResampler> m_resampler;
-    int32_t m_canvasWidth = 0;
-    int32_t m_canvasHeight = 0;
+    std::unique_ptr<CFrameFitter> m_fitter;
     bool m_cancelled = false;
     int32_t m_colourCount = 0;
     std::vector<uint64_t> m_seen; // one bit per 24-bit colour, while counting
@@ -266,7 +285,10 @@ FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& 
     FittedPicture fitted;
     CFitSink sink(options, &fitted.info, &fitted.frames);
     const PictureFormat format = DetectPictureFormat(data, size);
-    Guarded(&fitted.info, format, sink, [&] { DecodePicture(data, size, options.limits, sink); });
+    Guarded(&fitted.info, format, sink, [&] {
+        DecodePicture(data, size, options.limits, sink);
+        sink.Finish();
+    });
     if (!fitted.info.ok)
         fitted.frames.clear();
     return fitted;
@@ -283,6 +305,7 @@ ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions
             RaiseConvertError(FormatString("colours must be 2 to 256, not %d", options.colors),
                               ImportProblem::BadOption);
         DecodePicture(data, size, options.limits, sink);
+        sink.Finish();
         ReduceAndEncode(frames, sink, &result, options);
     });
     return result;

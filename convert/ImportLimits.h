@@ -1,6 +1,7 @@
-// How much an import may take. Frames are decoded, composited and fitted one at a time, so the
+// How much an import may take. Frames are decoded, composited and fitted as they come, so the
 // full-size picture is held only as one canvas (two while a GIF frame asks to restore the one
-// before it); what accumulates is the fitted frames at the platform's size. Each bound is checked
+// before it) and the few copies waiting to be fitted on other threads (kFitQueueBytes at most);
+// what accumulates is the fitted frames at the platform's size. Each bound is checked
 // against what the picture's headers declare before anything of that size is allocated.
 #pragma once
 

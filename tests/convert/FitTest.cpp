@@ -1,7 +1,8 @@
 // Fitting: where each mode puts the picture (sizes and crop rectangles), which platform a shape
-// picks, and the resampler's light and alpha handling.
+// picks, the resampler's light and alpha handling, and an animation's frames fitted on threads.
 #include "convert/Fit.h"
 
+#include "convert/FrameFitter.h"
 #include "convert/Import.h"
 #include "support/RowNames.h"
 
@@ -172,7 +173,8 @@ TEST(ImportPlatformChoice, TheCloserShapeWins)
     }
 }
 
-RgbaImage Pattern(int32_t w, int32_t h, uint8_t (*pixel)(int32_t x, int32_t y, int c))
+// pixel(x, y, c) gives channel c of the pixel at x, y.
+template <class Pixel> RgbaImage Pattern(int32_t w, int32_t h, Pixel pixel)
 {
     RgbaImage image;
     image.width = w;
@@ -263,5 +265,75 @@ TEST(Resampler, SameSizeKeepsEveryPixelAndFlatColourStaysFlat)
     const RgbaImage out = CResampler(reduce, 300, 200, 300, 200, {}).Resample(flat);
     for (size_t i = 0; i < out.pixels.size(); ++i)
         ASSERT_EQ(out.pixels[i], flat.pixels[i % 4]) << i;
+}
+
+// Feeds canvases to a fitter as a decoder does (one canvas, overwritten after each frame) and
+// takes the fitted frames as they come.
+std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>& canvases)
+{
+    std::vector<RgbaFrame> fitted;
+    RgbaFrame frame;
+    RgbaImage canvas;
+    for (size_t k = 0; k < canvases.size(); ++k) {
+        canvas = canvases[k];
+        fitter->Add(canvas, static_cast<int32_t>(k));
+        std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t(0x5A));
+        while (fitter->Next(&frame, false))
+            fitted.push_back(std::move(frame));
+    }
+    while (fitter->Next(&frame, true))
+        fitted.push_back(std::move(frame));
+    return fitted;
+}
+
+TEST(FrameFitter, SameFramesInOrderOnOneThreadAndOnSeveral)
+{
+    // Frames unlike one another, the canvas halving part way (as a reduced decode would give):
+    // each fitted frame is what a fresh resampler makes of its canvas, in order, however many
+    // threads share the work and whichever resampler, reused, fits it.
+    const int32_t frames = 24;
+    const FitPlan plan = PlanFit(90, 60, CropRect{0, 0, 90, 60}, 37, 29, FitMode::Fill);
+    std::vector<RgbaImage> canvases;
+    std::vector<RgbaImage> expected;
+    for (int32_t i = 0; i < frames; ++i) {
+        const int32_t scale = i < 16 ? 1 : 2;
+        canvases.push_back(
+            Pattern(90 / scale, 60 / scale, [i](int32_t x, int32_t y, int c) -> uint8_t {
+                return static_cast<uint8_t>(c == 3 ? (x + y + i) % 5 * 60 : x * 13 + y * 7 * i + c);
+            }));
+        const RgbaImage& c = canvases.back();
+        expected.push_back(CResampler(plan, 90, 60, c.width, c.height, {}).Resample(c));
+    }
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        CFrameFitter fitter(plan, 90, 60, {}, frames, threads);
+        const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases);
+        if (threads == 1) {
+            EXPECT_EQ(fitter.Workers(), 0u);
+        }
+        ASSERT_EQ(fitted.size(), canvases.size());
+        for (size_t k = 0; k < fitted.size(); ++k) {
+            EXPECT_EQ(fitted[k].delay, static_cast<int32_t>(k));
+            EXPECT_TRUE(fitted[k].image.pixels == expected[k].pixels) << "frame " << k;
+        }
+    }
+}
+
+TEST(FrameFitter, ALargeCanvasIsFittedWithoutCopies)
+{
+    // A canvas of more than half the queue's budget leaves no room for a second copy: no thread
+    // starts and the frames are fitted in place.
+    const int32_t side = 2049;
+    static_assert(uint64_t(side) * side * 4 > kFitQueueBytes / 2, "the canvas fills the budget");
+    RgbaImage canvas;
+    canvas.width = side;
+    canvas.height = side;
+    canvas.pixels.assign(size_t(side) * side * 4, 200);
+    const FitPlan plan = PlanFit(side, side, CropRect{0, 0, side, side}, 8, 8, FitMode::Fill);
+    CFrameFitter fitter(plan, side, side, {}, 2, 8);
+    const std::vector<RgbaFrame> fitted = FitAll(&fitter, {canvas, canvas});
+    EXPECT_EQ(fitter.Workers(), 0u);
+    ASSERT_EQ(fitted.size(), 2u);
+    EXPECT_TRUE(fitted[1].image.pixels == std::vector<uint8_t>(8 * 8 * 4, 200));
 }
 } // namespace

@@ -1,0 +1,100 @@
+// Fitting an animation's frames on a few threads while the decoder composites the next ones.
+#pragma once
+
+#include "convert/Canvas.h"
+#include "convert/Fit.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The canvas copies an animation's frames wait in for a thread, in bytes at most. An import may
+// hold a 128 MiB canvas; the copies add at most this beside it, and a canvas of more than half
+// this is fitted on the calling thread with no copy.
+constexpr uint64_t kFitQueueBytes = 32ull * 1024 * 1024;
+
+// Takes a picture's composited canvases in order and gives back the fitted frames in the same
+// order. A picture of several frames is fitted on worker threads (up to maxThreads with the
+// calling thread, which also fits a frame when the queue is full): each frame's canvas is
+// copied, since the decoder reuses its own, and the copies in flight stay within
+// kFitQueueBytes. A still picture, a large canvas or a machine of one core is fitted on the
+// calling thread with no copy. The frames are the same numbers whichever thread fits them.
+//
+// A failure on a worker (out of memory) is raised on the calling thread by the next Add or
+// Next, once every worker has stopped. Destroying the fitter stops the workers after the frame
+// each is on; frames not yet taken are dropped.
+class CFrameFitter
+{
+public:
+    CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
+                 const Background& background, int32_t frameCount, unsigned maxThreads);
+    ~CFrameFitter();
+    CFrameFitter(const CFrameFitter&) = delete;
+    CFrameFitter& operator=(const CFrameFitter&) = delete;
+
+    // The next canvas in order; the fitter keeps no reference to it once this returns.
+    void Add(const RgbaImage& canvas, int32_t delay);
+    // Moves the next fitted frame in order to *frame and returns true; false when it is not
+    // done yet (wait false) or every frame added has been taken. With wait, it waits for it.
+    bool Next(RgbaFrame* frame, bool wait);
+
+    // How many threads fit frames besides the calling one (0 once fitting runs in order).
+    size_t Workers() const { return m_threads.size(); }
+
+private:
+    struct Job
+    {
+        size_t index = 0;
+        RgbaImage canvas;
+        int32_t delay = 0;
+    };
+    // One thread's resampler, for the canvas size it last saw.
+    struct Worker
+    {
+        std::unique_ptr<CResampler> resampler;
+        int32_t canvasWidth = 0;
+        int32_t canvasHeight = 0;
+    };
+
+    void Start(const RgbaImage& canvas);
+    void RunWorker();
+    // Fits the oldest queued job with worker's resampler, the lock released meanwhile.
+    void FitOne(std::unique_lock<std::mutex>& lock, Worker* worker);
+    RgbaImage Fit(const RgbaImage& canvas, Worker* worker) const;
+    // Queues a copy of canvas, or fits it here when no copy fits in the budget.
+    void Queue(const RgbaImage& canvas, int32_t delay);
+    void StopWorkers();
+    void RaiseWorkerFailure();
+
+    FitPlan m_plan;
+    int32_t m_pictureWidth;
+    int32_t m_pictureHeight;
+    Background m_background;
+    int32_t m_frameCount;
+    unsigned m_maxThreads;
+    bool m_started = false;
+    Worker m_own; // the calling thread's
+    size_t m_added = 0;
+    size_t m_taken = 0;
+
+    // Shared with the workers, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_jobReady;   // a job was queued, or the workers are to stop
+    std::condition_variable m_jobDone;    // a frame was fitted, or a worker failed
+    std::deque<Job> m_queue;              // oldest first
+    std::vector<RgbaImage> m_spare;       // fitted jobs' canvases, to copy the next frames into
+    std::map<size_t, RgbaFrame> m_fitted; // by frame index, until taken
+    size_t m_slots = 0;                   // canvas copies in flight at most
+    size_t m_inFlight = 0;                // canvas copies queued or being fitted
+    uint64_t m_inFlightBytes = 0;
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+    std::vector<std::thread> m_threads;
+};
