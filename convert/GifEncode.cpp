@@ -174,10 +174,10 @@ Indices FramePixels(const PlannedFrame& frame, const Indices& target, int32_t wi
 class CLossyLzw
 {
 public:
-    CLossyLzw(const IndexedFrames& in, int tolerance)
+    CLossyLzw(const IndexedFrames& in, double tolerance)
         : m_palette(in.palette)
         , m_transparent(in.transparent)
-        , m_tolerance2(tolerance * tolerance)
+        , m_tolerance2(SquaredTolerance(tolerance))
     {
         int bits = 1;
         while ((1 << bits) < static_cast<int>(in.palette.size()))
@@ -207,6 +207,14 @@ public:
 
 private:
     static constexpr int kTableSize = 4096;
+
+    // Colours are whole steps apart: the largest squared distance within the tolerance (no two
+    // colours are further apart than 442 steps).
+    static int SquaredTolerance(double tolerance)
+    {
+        const double t = std::clamp(tolerance, 0.0, 443.0);
+        return static_cast<int>(t * t);
+    }
     static constexpr int kFullAt = 4095; // giflib clears once its next code reaches this
 
     void Reset()
@@ -470,7 +478,7 @@ ImageChoice ChooseImage(const IndexedFrames& in, const PlannedFrame& frame, bool
 // over, so the frames are independent of one another and are encoded on a few threads (the
 // candidates of each frame, each encoded whole, are most of the encoder's time).
 std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
-                                      const std::vector<PlannedFrame>& plan, int lossyTolerance)
+                                      const std::vector<PlannedFrame>& plan, double lossyTolerance)
 {
     std::vector<ImageChoice> images(plan.size());
     RunInParallel(
@@ -483,7 +491,7 @@ std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
 }
 } // namespace
 
-EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, int lossyTolerance)
+EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTolerance)
 {
     if (in.frames.empty() || in.palette.empty())
         RaiseConvertError("the picture has no frame");

@@ -24,4 +24,4 @@ struct EncodedGif
 // With lossyTolerance above 0, a pixel may take another palette colour within that distance
 // (Euclidean, in 8-bit RGB) where it lets LZW continue a string; transparency stays exact.
 // Raises CConvertException* when giflib fails.
-EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, int lossyTolerance = 0);
+EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, double lossyTolerance = 0);

@@ -226,13 +226,18 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
     quantize.colors = std::min(options.colors, sink.SourceColours() + 2);
     quantize.dither = options.dither;
     quantize.reserveTransparent = frames.size() > 1;
+    const bool enlarged = sink.Enlargement() >= 2.0;
+    quantize.enlarged = enlarged;
+    const bool still = frames.size() == 1;
     const IndexedFrames indexed = QuantizeFrames(frames, quantize);
     frames.clear();
     frames.shrink_to_fit();
     sink.Report(ImportStage::Writing, 0, 1);
-    const int tolerance = options.lossyTolerance > 0 && sink.Enlargement() >= 2.0
-                              ? std::max(options.lossyTolerance, kEnlargedLossyTolerance)
-                              : options.lossyTolerance;
+    double tolerance = options.lossyTolerance;
+    if (tolerance > 0 && enlarged)
+        tolerance = std::max(tolerance, kEnlargedLossyTolerance);
+    else if (tolerance > 0 && still)
+        tolerance = std::max(tolerance, kStillLossyTolerance);
     EncodedGif encoded = EncodeGif(indexed, result->loopCount, tolerance);
     result->gif = std::move(encoded.bytes);
     result->framesOut = encoded.frames;

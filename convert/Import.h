@@ -45,12 +45,21 @@ enum class ImportStage
     Writing,
 };
 
-constexpr int kDefaultLossyTolerance = 3;
-// The tolerance, when there is one, for a picture enlarged at least twice along both axes: each
-// of its pixels becomes a block of near-equal output pixels, where a larger step is not seen and
-// the GIF's compression gains the most (on the import benchmark's enlarged animations, up to a
-// quarter of the GIF; one step more costs the most enlarged of them visible likeness).
-constexpr int kEnlargedLossyTolerance = 8;
+// Colours are whole steps apart, so a tolerance lets through the pairs whose squared distance
+// is at most its square: 3.2 takes a step of (3, 1, 0) and not one of (3, 1, 1), the finest
+// setting above 3 (on the import benchmark's smooth gradient animation, a GIF 0.6% smaller for
+// no loss of likeness).
+constexpr double kDefaultLossyTolerance = 3.2;
+// The tolerances, when there is one, for a still picture and for one enlarged at least twice
+// along both axes; the larger of the option's and these is taken. A still does not shimmer
+// where a step differs from one frame to the next, and its palette, all spent on one picture,
+// has few entries within 3 of one another: at 5, the benchmark's photos are 1 to 8% smaller and
+// all but as like their pictures. Each pixel of an enlarged picture becomes a block of near-equal
+// output pixels, where a larger step is not seen and the GIF's compression gains the most (on
+// the benchmark's enlarged animations, up to a quarter of the GIF; a step more costs the most
+// enlarged of them visible likeness).
+constexpr double kStillLossyTolerance = 5.0;
+constexpr double kEnlargedLossyTolerance = 8.25;
 
 struct ImportOptions
 {
@@ -63,7 +72,7 @@ struct ImportOptions
     // How far (in 8-bit RGB) a pixel's colour may move where that lets the GIF's compression
     // continue a string; 0 keeps every pixel exactly as reduced. The default is below what the
     // eye tells apart next to a dithered neighbour.
-    int lossyTolerance = kDefaultLossyTolerance;
+    double lossyTolerance = kDefaultLossyTolerance;
     ImportLimits limits = kImportLimits;
     // Called as the import goes on; returning false cancels it (the result says "cancelled").
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;

@@ -1,10 +1,11 @@
-// libimagequant over all frames at once: the frames are handed to it as one tall picture, row
-// pointers into each frame, so it builds one histogram, one palette and one remapping (with its
-// dithering) without copying a pixel. libimagequant refines the palette while it remaps; doing
-// the remapping in one call keeps every frame's indices on the same final palette.
+// Colour reduction in two steps. libimagequant chooses one palette for all frames at once: the
+// frames are handed to it as one tall picture, row pointers into each frame, so it builds one
+// histogram without copying a pixel. The frames are then remapped to that palette here, each on
+// its own and several at once, with error diffusion.
 #include "convert/Quantize.h"
 
 #include "convert/ConvertError.h"
+#include "convert/Parallel.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -13,23 +14,34 @@
 #include <omp.h>
 
 namespace {
-// libimagequant's speed: 7 for animations, 8 for a still. On an animation its palette search
-// over every frame's colours below 7 costs more than the rest of the import together, for a
-// likeness the same to the third decimal and a GIF at most a few percent smaller (on noisy
-// pictures, which the finer-placed dithering of the slower speeds suits). 8 also posterizes the
-// colours it counts, which bands a smooth gradient drawn over several frames; on a still it
-// costs a percent or two of likeness and size against three times the whole import's time at 4.
+// libimagequant's speed: 7 for animations, 8 for a still and for an enlarged picture. On an
+// animation its palette search over every frame's colours below 7 costs more than the rest of
+// the import together, for a likeness the same to the third decimal and a GIF at most a few
+// percent smaller. 8 also counts colours at 7 bits a channel, which bands a smooth gradient
+// drawn over several frames; on a still it costs a percent or two of likeness and size against
+// three times the whole import's time at 4. An enlarged picture's colours are mostly blends
+// between its own pixels, which the coarser count loses nothing of, and there the finer count
+// costs the most: on an animation enlarged six times, the palette took twice the rest of the
+// import.
 constexpr int kAnimationSpeed = 7;
-constexpr int kStillSpeed = 8;
-// A quarter of libimagequant's full error diffusion: some diffusion is kept against the bands
-// of a smooth gradient, while more grain costs likeness to the picture and LZW's compression on
-// every kind of picture (from half to a quarter, each GIF of the import benchmark is up to 3.5%
-// smaller, and none is less like its picture).
+constexpr int kQuickSpeed = 8;
+// The strength of the error diffusion: a quarter of Floyd-Steinberg's full error. Some diffusion
+// is kept against the bands of a smooth gradient, while more grain costs likeness to the
+// picture and LZW's compression on every kind of picture (from half to a quarter, each GIF of
+// the import benchmark is up to 3.5% smaller, and none is less like its picture).
 constexpr float kDitherLevel = 0.25f;
+// An enlarged picture is smooth between its own pixels, and grain finer than them costs LZW
+// more than it gains in likeness: at a tenth, the benchmark's enlarged animations are as like
+// their pictures and 2 to 4% smaller.
+constexpr float kEnlargedDitherLevel = 0.1f;
+// A palette entry is given to transparency for the encoder to mark unchanged pixels with, when
+// at least one pixel in this many of the later frames repeats the frame before it; otherwise
+// that entry does more good as a colour.
+constexpr size_t kRepeatsForReserve = 64;
 
 // libimagequant spreads its loops over OpenMP threads. For pictures of a template's size the
 // threads cost more than they save, and on a busy machine their spinning costs several times
-// the work itself, so the reduction runs on the calling thread; the setting is put back after.
+// the work itself, so the palette is chosen on the calling thread; the setting is put back after.
 class COneThread
 {
 public:
@@ -75,41 +87,22 @@ bool HasTransparency(const std::vector<RgbaFrame>& frames)
     return false;
 }
 
-// The nearest entry that is not the transparent one, for the rare opaque pixel that dithering
-// sent to the transparent entry.
-uint8_t NearestOpaque(const liq_palette& palette, int transparent, const uint8_t* rgba)
+// Whether enough pixels of the later frames repeat the frame before them for the encoder to
+// gain from marking them.
+bool RepeatsPixels(const std::vector<RgbaFrame>& frames)
 {
-    int best = transparent == 0 ? 1 : 0;
-    long bestDistance = -1;
-    for (int i = 0; i < static_cast<int>(palette.count); ++i) {
-        if (i == transparent)
-            continue;
-        const liq_color& c = palette.entries[i];
-        const long dr = long(c.r) - rgba[0];
-        const long dg = long(c.g) - rgba[1];
-        const long db = long(c.b) - rgba[2];
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
+    size_t repeated = 0;
+    size_t total = 0;
+    for (size_t f = 1; f < frames.size(); ++f) {
+        const uint32_t* now = reinterpret_cast<const uint32_t*>(frames[f].image.pixels.data());
+        const uint32_t* before =
+            reinterpret_cast<const uint32_t*>(frames[f - 1].image.pixels.data());
+        const size_t count = frames[f].image.pixels.size() / 4;
+        for (size_t i = 0; i < count; ++i)
+            repeated += now[i] == before[i] ? 1 : 0;
+        total += count;
     }
-    return static_cast<uint8_t>(best);
-}
-
-void FixTransparency(const std::vector<RgbaFrame>& frames, const liq_palette& palette,
-                     IndexedFrames* out)
-{
-    for (size_t f = 0; f < frames.size(); ++f) {
-        const uint8_t* rgba = frames[f].image.pixels.data();
-        std::vector<uint8_t>& indices = out->frames[f];
-        for (size_t i = 0; i < indices.size(); ++i, rgba += 4) {
-            if (rgba[3] == 0)
-                indices[i] = static_cast<uint8_t>(out->transparent);
-            else if (palette.entries[indices[i]].a < kAlphaThreshold)
-                indices[i] = NearestOpaque(palette, out->transparent, rgba);
-        }
-    }
+    return total > 0 && repeated * kRepeatsForReserve >= total;
 }
 
 void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
@@ -125,6 +118,154 @@ void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
                 indices[i] = previous[i];
     }
 }
+
+// The palette libimagequant chooses for all the frames together, at most maxColors entries,
+// with its transparent entry (the first whose alpha is below the threshold) in out->transparent.
+void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, int speed, IndexedFrames* out)
+{
+    const COneThread oneThread;
+    const std::unique_ptr<liq_attr, AttrDelete> attr(liq_attr_create());
+    if (!attr)
+        RaiseConvertError("out of memory while reducing the colours", ImportProblem::OutOfMemory);
+    Check(liq_set_max_colors(attr.get(), maxColors), "colours");
+    Check(liq_set_speed(attr.get(), speed), "speed");
+    std::vector<void*> rows;
+    rows.reserve(frames.size() * size_t(out->height));
+    for (RgbaFrame& f : frames)
+        for (int32_t y = 0; y < out->height; ++y)
+            rows.push_back(f.image.Row(y));
+    const int tallHeight = static_cast<int>(rows.size());
+    const std::unique_ptr<liq_image, ImageDelete> image(
+        liq_image_create_rgba_rows(attr.get(), rows.data(), out->width, tallHeight, 0));
+    if (!image)
+        RaiseConvertError("the colours could not be reduced (the frames are too large)");
+    liq_result* quantized = nullptr;
+    Check(liq_image_quantize(image.get(), attr.get(), &quantized), "palette");
+    const std::unique_ptr<liq_result, ResultDelete> result(quantized);
+    const liq_palette* palette = liq_get_palette(result.get());
+    for (unsigned i = 0; i < palette->count; ++i) {
+        const liq_color& c = palette->entries[i];
+        if (out->transparent < 0 && c.a < kAlphaThreshold)
+            out->transparent = static_cast<int32_t>(i);
+        out->palette.push_back({c.r, c.g, c.b});
+    }
+}
+
+// Remaps frames to a palette: Floyd-Steinberg error diffusion at a given strength, serpentine,
+// in 8-bit RGB. An opaque pixel takes the nearest entry other than the transparent one (by a
+// distance that weighs green most and red least, as the eye does); a transparent pixel takes
+// the transparent entry and neither takes nor passes on error. One remapper serves one thread.
+class CRemapper
+{
+public:
+    CRemapper(const std::vector<std::array<uint8_t, 3>>& palette, int transparent, float level)
+        : m_level(level)
+        , m_transparent(static_cast<uint8_t>(std::max(transparent, 0)))
+        , m_keys(kCacheSize, 0)
+        , m_values(kCacheSize, 0)
+    {
+        for (size_t i = 0; i < palette.size(); ++i) {
+            if (static_cast<int>(i) == transparent)
+                continue;
+            m_r.push_back(palette[i][0]);
+            m_g.push_back(palette[i][1]);
+            m_b.push_back(palette[i][2]);
+            m_index.push_back(static_cast<uint8_t>(i));
+        }
+    }
+
+    void Remap(const RgbaImage& image, uint8_t* out)
+    {
+        const int32_t w = image.width;
+        if (m_level <= 0.0f) {
+            for (int32_t y = 0; y < image.height; ++y) {
+                const uint8_t* p = image.Row(y);
+                uint8_t* o = out + size_t(y) * size_t(w);
+                for (int32_t x = 0; x < w; ++x, p += 4)
+                    o[x] = p[3] == 0 ? m_transparent : m_index[Nearest(p[0], p[1], p[2])];
+            }
+            return;
+        }
+        // The error carried to this row and to the next, with a pixel of margin at each end.
+        const size_t errorSize = size_t(w + 2) * 3;
+        m_here.assign(errorSize, 0.0f);
+        m_below.assign(errorSize, 0.0f);
+        for (int32_t y = 0; y < image.height; ++y) {
+            const uint8_t* row = image.Row(y);
+            uint8_t* o = out + size_t(y) * size_t(w);
+            const bool forward = (y & 1) == 0;
+            const int32_t step = forward ? 1 : -1;
+            std::fill(m_below.begin(), m_below.end(), 0.0f);
+            for (int32_t i = 0; i < w; ++i) {
+                const int32_t x = forward ? i : w - 1 - i;
+                const uint8_t* p = row + size_t(x) * 4;
+                if (p[3] == 0) {
+                    o[x] = m_transparent;
+                    continue;
+                }
+                const float* carried = &m_here[size_t(x + 1) * 3];
+                const float r = std::clamp(p[0] + carried[0], 0.0f, 255.0f);
+                const float g = std::clamp(p[1] + carried[1], 0.0f, 255.0f);
+                const float b = std::clamp(p[2] + carried[2], 0.0f, 255.0f);
+                const uint8_t k = Nearest(static_cast<int>(r + 0.5f), static_cast<int>(g + 0.5f),
+                                          static_cast<int>(b + 0.5f));
+                o[x] = m_index[k];
+                const float error[3] = {(r - float(m_r[k])) * m_level,
+                                        (g - float(m_g[k])) * m_level,
+                                        (b - float(m_b[k])) * m_level};
+                Spread(&m_here[size_t(x + 1 + step) * 3], error, 7.0f / 16);
+                Spread(&m_below[size_t(x + 1 - step) * 3], error, 3.0f / 16);
+                Spread(&m_below[size_t(x + 1) * 3], error, 5.0f / 16);
+                Spread(&m_below[size_t(x + 1 + step) * 3], error, 1.0f / 16);
+            }
+            std::swap(m_here, m_below);
+        }
+    }
+
+private:
+    // The nearest colours found, by colour: a remapped frame repeats few of them many times.
+    static constexpr size_t kCacheSize = size_t(1) << 16;
+    static constexpr uint32_t kKnown = uint32_t(1) << 24;
+
+    static void Spread(float* to, const float error[3], float weight)
+    {
+        to[0] += error[0] * weight;
+        to[1] += error[1] * weight;
+        to[2] += error[2] * weight;
+    }
+
+    // The position in m_index of the entry nearest to the colour.
+    uint8_t Nearest(int r, int g, int b)
+    {
+        const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+        const uint32_t slot = (key * 2654435761u) >> 16;
+        if (m_keys[slot] == (key | kKnown))
+            return m_values[slot];
+        size_t best = 0;
+        int bestDistance = 1 << 30;
+        for (size_t i = 0; i < m_r.size(); ++i) {
+            const int dr = m_r[i] - r;
+            const int dg = m_g[i] - g;
+            const int db = m_b[i] - b;
+            const int d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        m_keys[slot] = key | kKnown;
+        m_values[slot] = static_cast<uint8_t>(best);
+        return static_cast<uint8_t>(best);
+    }
+
+    float m_level;
+    uint8_t m_transparent;
+    std::vector<int32_t> m_r, m_g, m_b; // the opaque entries
+    std::vector<uint8_t> m_index;       // their indices in the palette
+    std::vector<uint32_t> m_keys;       // a colour, with kKnown once the slot holds one
+    std::vector<uint8_t> m_values;      // its nearest entry
+    std::vector<float> m_here, m_below;
+};
 } // namespace
 
 void ThresholdAlpha(RgbaImage* image)
@@ -152,48 +293,23 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     }
     const bool transparent = HasTransparency(frames);
     const int colors = std::clamp(options.colors, 2, 256);
-    const bool reserve = options.reserveTransparent && !transparent && colors > 2;
-    const COneThread oneThread;
-
-    const std::unique_ptr<liq_attr, AttrDelete> attr(liq_attr_create());
-    if (!attr)
-        RaiseConvertError("out of memory while reducing the colours", ImportProblem::OutOfMemory);
-    Check(liq_set_max_colors(attr.get(), reserve ? colors - 1 : colors), "colours");
-    Check(liq_set_speed(attr.get(), frames.size() > 1 ? kAnimationSpeed : kStillSpeed), "speed");
-    std::vector<void*> rows;
-    rows.reserve(frames.size() * size_t(out.height));
-    for (RgbaFrame& f : frames)
-        for (int32_t y = 0; y < out.height; ++y)
-            rows.push_back(f.image.Row(y));
-    const int tallHeight = static_cast<int>(rows.size());
-    const std::unique_ptr<liq_image, ImageDelete> image(
-        liq_image_create_rgba_rows(attr.get(), rows.data(), out.width, tallHeight, 0));
-    if (!image)
-        RaiseConvertError("the colours could not be reduced (the frames are too large)");
-    liq_result* quantized = nullptr;
-    Check(liq_image_quantize(image.get(), attr.get(), &quantized), "palette");
-    const std::unique_ptr<liq_result, ResultDelete> result(quantized);
-    Check(liq_set_dithering_level(result.get(), options.dither ? kDitherLevel : 0.0f), "dithering");
-
-    out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
-    std::vector<unsigned char*> indexRows;
-    indexRows.reserve(rows.size());
-    for (std::vector<uint8_t>& f : out.frames)
-        for (int32_t y = 0; y < out.height; ++y)
-            indexRows.push_back(f.data() + size_t(y) * size_t(out.width));
-    Check(liq_write_remapped_image_rows(result.get(), image.get(), indexRows.data()), "remapping");
-
-    const liq_palette* palette = liq_get_palette(result.get());
-    for (unsigned i = 0; i < palette->count; ++i) {
-        const liq_color& c = palette->entries[i];
-        if (out.transparent < 0 && c.a < kAlphaThreshold)
-            out.transparent = static_cast<int32_t>(i);
-        out.palette.push_back({c.r, c.g, c.b});
-    }
+    const bool reserve =
+        options.reserveTransparent && !transparent && colors > 2 && RepeatsPixels(frames);
+    const bool quick = frames.size() == 1 || options.enlarged;
+    ChoosePalette(frames, reserve ? colors - 1 : colors, quick ? kQuickSpeed : kAnimationSpeed,
+                  &out);
     if (transparent && out.transparent < 0)
         RaiseConvertError("the colours could not be reduced (no transparent entry)");
-    if (transparent)
-        FixTransparency(frames, *palette, &out);
+
+    out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
+    const float level =
+        options.dither ? (options.enlarged ? kEnlargedDitherLevel : kDitherLevel) : 0.0f;
+    RunInParallel(
+        frames.size(), kMaxImportThreads,
+        [&](size_t) { return std::make_unique<CRemapper>(out.palette, out.transparent, level); },
+        [&](std::unique_ptr<CRemapper>& remapper, size_t f) {
+            remapper->Remap(frames[f].image, out.frames[f].data());
+        });
     if (reserve && out.palette.size() < 256) {
         out.transparent = static_cast<int32_t>(out.palette.size());
         out.palette.push_back({0, 0, 0});

@@ -1,5 +1,5 @@
-// Colour reduction of all the frames of a picture to one palette, through libimagequant, so an
-// animation does not flicker between palettes.
+// Colour reduction of all the frames of a picture to one palette (chosen by libimagequant), so
+// an animation does not flicker between palettes.
 #pragma once
 
 #include "convert/Canvas.h"
@@ -18,6 +18,9 @@ struct QuantizeOptions
     // Keep one palette entry free for a transparent index even when no pixel is transparent, so
     // the encoder can mark unchanged pixels of later frames.
     bool reserveTransparent = false;
+    // The frames are a picture enlarged (twice or more along both axes): smooth between its
+    // own pixels, they take a quicker palette search and a lighter diffusion.
+    bool enlarged = false;
 };
 
 // The frames as palette indices.
@@ -37,6 +40,7 @@ void ThresholdAlpha(RgbaImage* image);
 // Reduces frames (all of one size; their alpha thresholded in place first) to at most
 // options.colors entries. A pixel that is transparent gets the transparent index; one that is
 // not never does. Where a later frame repeats the frame before it pixel for pixel, it repeats
-// its index too, so dithering does not make still parts of an animation shimmer. Raises
-// CConvertException* when libimagequant fails.
+// its index too, so dithering does not make still parts of an animation shimmer. The frames are
+// remapped on a few threads; the result does not depend on how many. Raises CConvertException*
+// when libimagequant fails.
 IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptions& options);

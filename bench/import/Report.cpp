@@ -33,7 +33,7 @@ void PrintCell(const Case& c, Tool tool, bool haveImport)
     else if (it == c.outcomes.end())
         std::printf(" | %-22s", "-");
     else if (const Outcome* o = Done(c, tool))
-        std::printf(" | %6.4f %7zu %7.1f", o->ssim, o->bytes, o->seconds * 1e3);
+        std::printf(" | %7.5f %7zu %6.1f", o->ssim, o->bytes, o->seconds * 1e3);
     else
         std::printf(" | %-22s", "FAILED");
 }
@@ -48,7 +48,7 @@ void PrintTable(const std::vector<Case>& cases, bool haveImport)
         std::printf(" | %-22s", ToolName(tool));
     std::printf("\n%-39s", "");
     for (size_t i = 0; i < AllTools().size(); ++i)
-        std::printf(" | %6s %7s %7s", "ssim", "bytes", "ms");
+        std::printf(" | %7s %7s %6s", "ssim", "bytes", "ms");
     std::printf("\n");
     for (const Case& c : cases) {
         const std::string picture =
@@ -100,7 +100,7 @@ std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
                 best = tool;
     if (best != Tool::Jovtool) {
         const double ratio = ours.ssim / c.outcomes.at(best).ssim;
-        std::snprintf(cell, sizeof cell, "  ssim %6.4f vs %-11s %-6s", ratio, ToolName(best),
+        std::snprintf(cell, sizeof cell, "  ssim %7.5f vs %-11s %-6s", ratio, ToolName(best),
                       Verdict(ratio >= 1.0));
         row += cell;
         tallies.ssim.Add(ratio >= 1.0);
