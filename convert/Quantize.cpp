@@ -171,6 +171,16 @@ public:
             m_g.push_back(palette[i][1]);
             m_b.push_back(palette[i][2]);
             m_index.push_back(static_cast<uint8_t>(i));
+            m_byGreen.push_back(Entry{palette[i][0], palette[i][1], palette[i][2],
+                                      static_cast<int>(m_index.size() - 1)});
+        }
+        std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
+                         [](const Entry& a, const Entry& b) { return a.g < b.g; });
+        size_t next = 0;
+        for (int g = 0; g < 256; ++g) {
+            while (next < m_byGreen.size() && m_byGreen[next].g < g)
+                ++next;
+            m_firstWithGreen[size_t(g)] = static_cast<int>(next);
         }
     }
 
@@ -226,6 +236,10 @@ private:
     // The nearest colours found, by colour: a remapped frame repeats few of them many times.
     static constexpr size_t kCacheSize = size_t(1) << 16;
     static constexpr uint32_t kKnown = uint32_t(1) << 24;
+    // The weights of the squared differences of red, green and blue.
+    static constexpr int kWeightR = 2;
+    static constexpr int kWeightG = 4;
+    static constexpr int kWeightB = 3;
 
     static void Spread(float* to, const float error[3], float weight)
     {
@@ -234,36 +248,60 @@ private:
         to[2] += error[2] * weight;
     }
 
-    // The position in m_index of the entry nearest to the colour.
+    // The position in m_index of the entry nearest to the colour (of equally near ones, the
+    // first). The entries are searched in order of green, outward from the colour's, until
+    // green alone puts the rest further than the nearest found.
     uint8_t Nearest(int r, int g, int b)
     {
         const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
         const uint32_t slot = (key * 2654435761u) >> 16;
         if (m_keys[slot] == (key | kKnown))
             return m_values[slot];
-        size_t best = 0;
+        int best = 0;
         int bestDistance = 1 << 30;
-        for (size_t i = 0; i < m_r.size(); ++i) {
-            const int dr = m_r[i] - r;
-            const int dg = m_g[i] - g;
-            const int db = m_b[i] - b;
-            const int d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
-            if (d < bestDistance) {
+        const auto consider = [&](const Entry& e) {
+            const int dr = e.r - r;
+            const int dg = e.g - g;
+            const int db = e.b - b;
+            const int d = kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db;
+            if (d < bestDistance || (d == bestDistance && e.position < best)) {
                 bestDistance = d;
-                best = i;
+                best = e.position;
             }
+        };
+        const int count = static_cast<int>(m_byGreen.size());
+        const int start = m_firstWithGreen[size_t(g)];
+        for (int i = start; i < count; ++i) {
+            const int dg = m_byGreen[size_t(i)].g - g;
+            if (kWeightG * dg * dg > bestDistance)
+                break;
+            consider(m_byGreen[size_t(i)]);
+        }
+        for (int i = start - 1; i >= 0; --i) {
+            const int dg = m_byGreen[size_t(i)].g - g;
+            if (kWeightG * dg * dg > bestDistance)
+                break;
+            consider(m_byGreen[size_t(i)]);
         }
         m_keys[slot] = key | kKnown;
         m_values[slot] = static_cast<uint8_t>(best);
         return static_cast<uint8_t>(best);
     }
 
+    struct Entry
+    {
+        int r, g, b;
+        int position; // in m_index
+    };
+
     float m_level;
     uint8_t m_transparent;
-    std::vector<int32_t> m_r, m_g, m_b; // the opaque entries
-    std::vector<uint8_t> m_index;       // their indices in the palette
-    std::vector<uint32_t> m_keys;       // a colour, with kKnown once the slot holds one
-    std::vector<uint8_t> m_values;      // its nearest entry
+    std::vector<int32_t> m_r, m_g, m_b;      // the opaque entries
+    std::vector<uint8_t> m_index;            // their indices in the palette
+    std::vector<Entry> m_byGreen;            // the same entries in order of green
+    std::array<int, 256> m_firstWithGreen{}; // the first of m_byGreen with at least that green
+    std::vector<uint32_t> m_keys;            // a colour, with kKnown once the slot holds one
+    std::vector<uint8_t> m_values;           // its nearest entry
     std::vector<float> m_here, m_below;
 };
 } // namespace
