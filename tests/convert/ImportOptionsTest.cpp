@@ -121,6 +121,59 @@ TEST(ImportColours, DitheringMixesNeighboursAndNoDitherGivesBands)
     EXPECT_GT(ColourChanges(OnlyFrame(DecodeAll(dithered.gif))), size_t(20 * 172));
 }
 
+TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
+{
+    // Many colours on few entries, so most pixels lie between entries; the distance weighs the
+    // squared differences of red, green and blue 2, 4 and 3.
+    const RgbaImage photo = Picture(96, 64, [](int32_t x, int32_t y) -> uint32_t {
+        const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 26;
+        return uint32_t(x * 2 + noise) << 24 | uint32_t(y * 3) << 16 |
+               uint32_t((x * y + noise * 4) & 255) << 8 | 255;
+    });
+    for (const int colors : {7, 40, 256}) {
+        SCOPED_TRACE(colors);
+        std::vector<RgbaFrame> frames = {{photo, 0}};
+        QuantizeOptions quantize;
+        quantize.colors = colors;
+        quantize.dither = false;
+        const IndexedFrames indexed = QuantizeFrames(frames, quantize);
+        const auto distance = [](const std::array<uint8_t, 3>& e, const uint8_t* p) {
+            const int dr = e[0] - p[0], dg = e[1] - p[1], db = e[2] - p[2];
+            return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+        };
+        size_t wrong = 0;
+        for (int32_t i = 0; i < photo.width * photo.height; ++i) {
+            const uint8_t* p = photo.pixels.data() + 4 * size_t(i);
+            int nearest = 1 << 30;
+            for (const auto& e : indexed.palette)
+                nearest = std::min(nearest, distance(e, p));
+            wrong += distance(indexed.palette[indexed.frames[0][size_t(i)]], p) != nearest;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+TEST(ImportAnimation, AnEntryIsKeptForTransparencyOnlyWhereFramesRepeatPixels)
+{
+    // Opaque frames of more than 256 colours: the same frame twice, or every pixel changed.
+    const auto photo = [](int32_t x, int32_t y) -> uint32_t {
+        return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
+    };
+    const RgbaImage first = Picture(64, 48, photo);
+    RgbaImage changed = first;
+    for (size_t i = 0; i < changed.pixels.size(); i += 4)
+        changed.pixels[i] ^= 0x80;
+    for (const bool repeats : {true, false}) {
+        SCOPED_TRACE(repeats);
+        std::vector<RgbaFrame> frames = {{first, 10}, {repeats ? first : changed, 10}};
+        QuantizeOptions quantize;
+        quantize.reserveTransparent = true;
+        const IndexedFrames indexed = QuantizeFrames(frames, quantize);
+        EXPECT_EQ(indexed.transparent >= 0, repeats);
+        EXPECT_EQ(indexed.palette.size(), 256u);
+    }
+}
+
 TEST(ImportAnimation, LaterFramesKeepOnlyTheChangedRectangle)
 {
     // A dithered photo-like first frame, then the same with a 20 x 10 square changed.
