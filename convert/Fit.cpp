@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -35,6 +36,13 @@ double LinearToSrgb(double v)
     return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
 }
 
+// Entry i of the encoding table: the 8-bit sRGB value nearest to linear light i / kEncodeSteps.
+uint8_t EncodedStep(int32_t i)
+{
+    return static_cast<uint8_t>(
+        std::lround(std::clamp(LinearToSrgb(double(i) / kEncodeSteps), 0.0, 1.0) * 255));
+}
+
 struct ColourTables
 {
     std::array<float, 256> decode{};
@@ -44,9 +52,23 @@ struct ColourTables
     {
         for (int i = 0; i < 256; ++i)
             decode[i] = static_cast<float>(SrgbToLinear(i / 255.0));
-        for (int i = 0; i <= kEncodeSteps; ++i)
-            encode[i] = static_cast<uint8_t>(
-                std::lround(std::clamp(LinearToSrgb(double(i) / kEncodeSteps), 0.0, 1.0) * 255));
+        // The encoding rises with the light, so the table is 256 runs of equal entries: each
+        // run's end is found by bisection, a few thousand powers in place of one per entry
+        // (every import builds the table, and the whole of it took about a millisecond).
+        int32_t runStart = 0;
+        for (int value = 0; value < 256; ++value) {
+            int32_t lo = runStart;
+            int32_t hi = kEncodeSteps + 1;
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (EncodedStep(mid) > value)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            std::fill(encode.begin() + runStart, encode.begin() + lo, static_cast<uint8_t>(value));
+            runStart = lo;
+        }
     }
 };
 
@@ -56,10 +78,34 @@ const ColourTables& Tables()
     return tables;
 }
 
-uint8_t Encode(float linear)
+// One pixel's four channels (premultiplied linear RGBA) as one value, in a SIMD register where
+// the target has one (the GCC and Clang vector extension). Each lane gets the operations four
+// separate floats would, in the same order, so the numbers are the same as scalar code's.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const float* p)
 {
-    const float clamped = std::clamp(linear, 0.0f, 1.0f);
-    return Tables().encode[static_cast<size_t>(clamped * kEncodeSteps + 0.5f)];
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreLanes(float* p, Lanes v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The first three lanes (linear colour) as 8-bit sRGB; the fourth is ignored.
+void EncodeColour(const ColourTables& tables, Lanes linear, uint8_t* out)
+{
+    const Lanes zero{};
+    const Lanes one = zero + 1.0f;
+    Lanes clamped = linear > zero ? linear : zero;
+    clamped = clamped < one ? clamped : one;
+    const IntLanes step = __builtin_convertvector(clamped * float(kEncodeSteps) + 0.5f, IntLanes);
+    for (int c = 0; c < 3; ++c)
+        out[c] = tables.encode[static_cast<size_t>(step[c])];
 }
 
 // Block averaging takes over from a reduction of this much, leaving the filter at least a third.
@@ -185,33 +231,33 @@ void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, fl
     const int32_t x1 = std::min(m_canvasWidth, to * m_shrinkX);
     const int32_t y0 = row * m_shrinkY;
     const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
+    const auto linear = [&decode](const uint8_t* p) {
+        const float a = p[3] * (1.0f / 255.0f);
+        return Lanes{decode[p[0]], decode[p[1]], decode[p[2]], 1.0f} * a;
+    };
+    if (m_shrinkX == 1 && y1 - y0 == 1) {
+        // Nothing to average: the pixels go straight to out.
+        const uint8_t* p = canvas.Row(y0) + size_t(x0) * 4;
+        for (int32_t x = x0; x < x1; ++x, p += 4)
+            StoreLanes(out + size_t(x - x0) * 4, linear(p));
+        return;
+    }
     std::fill(sums, sums + size_t(x1 - x0) * 4, 0.0f);
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* p = canvas.Row(y) + size_t(x0) * 4;
-        float* l = sums;
-        for (int32_t x = x0; x < x1; ++x, p += 4, l += 4) {
-            const float a = p[3] * (1.0f / 255.0f);
-            l[0] += decode[p[0]] * a;
-            l[1] += decode[p[1]] * a;
-            l[2] += decode[p[2]] * a;
-            l[3] += a;
+        for (int32_t x = x0; x < x1; ++x, p += 4) {
+            float* l = sums + size_t(x - x0) * 4;
+            StoreLanes(l, LoadLanes(l) + linear(p));
         }
-    }
-    if (m_shrinkX == 1 && y1 - y0 == 1) {
-        std::copy(sums, sums + size_t(x1 - x0) * 4, out);
-        return;
     }
     for (int32_t c = from; c < to; ++c) {
         const int32_t c0 = c * m_shrinkX;
         const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
         const float scale = 1.0f / float((c1 - c0) * (y1 - y0));
-        float* o = out + size_t(c - from) * 4;
-        for (int k = 0; k < 4; ++k) {
-            float total = 0.0f;
-            for (int32_t x = c0; x < c1; ++x)
-                total += sums[size_t(x - x0) * 4 + size_t(k)];
-            o[k] = total * scale;
-        }
+        Lanes total{};
+        for (int32_t x = c0; x < c1; ++x)
+            total += LoadLanes(sums + size_t(x - x0) * 4);
+        StoreLanes(out + size_t(c - from) * 4, total * scale);
     }
 }
 
@@ -223,17 +269,64 @@ void CResampler::FilterAcross(const float* linear, float* out) const
     for (size_t i = 0; i < n; ++i) {
         const float* w = m_x.weights.data() + m_x.offset[i];
         const float* l = linear + size_t(m_x.first[i] - from) * 4;
-        float r = 0, g = 0, b = 0, a = 0;
-        for (int32_t k = 0; k < m_x.count[i]; ++k, l += 4) {
-            r += w[k] * l[0];
-            g += w[k] * l[1];
-            b += w[k] * l[2];
-            a += w[k] * l[3];
+        Lanes sum{};
+        for (int32_t k = 0; k < m_x.count[i]; ++k)
+            sum += w[k] * LoadLanes(l + size_t(k) * 4);
+        StoreLanes(out + 4 * i, sum);
+    }
+}
+
+// Output row j of the vertical pass over the filtered rows, into sum (the destination's width).
+void CResampler::FilterDown(size_t j, float* sum) const
+{
+    const size_t rowFloats = m_x.first.size() * 4;
+    const float* w = m_y.weights.data() + m_y.offset[j];
+    const float* rows = m_across.data() + size_t(m_y.first[j] - m_y.first.front()) * rowFloats;
+    const int32_t count = m_y.count[j];
+    // Sixteen floats at a time stay in registers over all the rows the filter reads.
+    size_t i = 0;
+    for (; i + 16 <= rowFloats; i += 16) {
+        Lanes s0{}, s1{}, s2{}, s3{};
+        for (int32_t k = 0; k < count; ++k) {
+            const float* row = rows + size_t(k) * rowFloats + i;
+            s0 += w[k] * LoadLanes(row);
+            s1 += w[k] * LoadLanes(row + 4);
+            s2 += w[k] * LoadLanes(row + 8);
+            s3 += w[k] * LoadLanes(row + 12);
         }
-        out[4 * i] = r;
-        out[4 * i + 1] = g;
-        out[4 * i + 2] = b;
-        out[4 * i + 3] = a;
+        StoreLanes(sum + i, s0);
+        StoreLanes(sum + i + 4, s1);
+        StoreLanes(sum + i + 8, s2);
+        StoreLanes(sum + i + 12, s3);
+    }
+    for (; i < rowFloats; i += 4) {
+        Lanes s{};
+        for (int32_t k = 0; k < count; ++k)
+            s += w[k] * LoadLanes(rows + size_t(k) * rowFloats + i);
+        StoreLanes(sum + i, s);
+    }
+}
+
+// One filtered row back to 8-bit sRGB: over the background colour, or with its alpha.
+void CResampler::EncodeRow(const float* sum, uint8_t* out) const
+{
+    const ColourTables& tables = Tables();
+    const Lanes background{tables.decode[m_background.red], tables.decode[m_background.green],
+                           tables.decode[m_background.blue], 0.0f};
+    const size_t n = m_x.first.size();
+    for (size_t i = 0; i < n; ++i, out += 4) {
+        const Lanes s = LoadLanes(sum + 4 * i);
+        const float a = std::clamp(s[3], 0.0f, 1.0f);
+        if (!m_background.transparent) {
+            // Over the background colour, in linear light: premultiplied colour plus the
+            // background's share.
+            EncodeColour(tables, s + background * (1.0f - a), out);
+            out[3] = 255;
+        } else if (const uint8_t alpha = EncodeAlpha(a); alpha > 0) {
+            // A pixel that ends fully transparent keeps no colour (all zero).
+            EncodeColour(tables, s / a, out);
+            out[3] = alpha;
+        }
     }
 }
 
@@ -243,9 +336,6 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas)
     out.width = m_plan.outWidth;
     out.height = m_plan.outHeight;
     out.pixels.assign(out.RowBytes() * size_t(out.height), 0);
-    const std::array<float, 256>& decode = Tables().decode;
-    const float bg[3] = {decode[m_background.red], decode[m_background.green],
-                         decode[m_background.blue]};
     if (!m_background.transparent)
         for (size_t i = 0; i < out.pixels.size(); i += 4) {
             out.pixels[i] = m_background.red;
@@ -256,46 +346,23 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas)
     if (canvas.width != m_canvasWidth || canvas.height != m_canvasHeight || m_x.first.empty() ||
         m_y.first.empty())
         return out;
-    // The horizontally filtered rows the vertical pass reads.
+    // The horizontally filtered rows the vertical pass reads. Every element of the scratch
+    // rows is written before it is read.
     const int32_t rowFrom = m_y.first.front();
     const int32_t rowTo = m_y.first.back() + m_y.count.back();
-    const size_t destW = m_x.first.size();
-    // Every element of these is written before it is read.
-    m_across.resize(size_t(rowTo - rowFrom) * destW * 4);
+    const size_t rowFloats = m_x.first.size() * 4;
+    m_across.resize(size_t(rowTo - rowFrom) * rowFloats);
     m_sums.resize(size_t(m_canvasWidth) * 4);
     m_linear.resize(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
+    m_sum.resize(rowFloats);
     for (int32_t y = rowFrom; y < rowTo; ++y) {
         ShrunkRow(canvas, y, m_sums.data(), m_linear.data());
-        FilterAcross(m_linear.data(), m_across.data() + size_t(y - rowFrom) * destW * 4);
+        FilterAcross(m_linear.data(), m_across.data() + size_t(y - rowFrom) * rowFloats);
     }
-    const std::vector<float>& across = m_across;
-    std::vector<float>& sum = m_sum;
-    sum.resize(destW * 4);
     for (size_t j = 0; j < m_y.first.size(); ++j) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        const float* w = m_y.weights.data() + m_y.offset[j];
-        for (int32_t k = 0; k < m_y.count[j]; ++k) {
-            const float* row = across.data() + size_t(m_y.first[j] + k - rowFrom) * destW * 4;
-            for (size_t i = 0; i < destW * 4; ++i)
-                sum[i] += w[k] * row[i];
-        }
-        uint8_t* o = out.Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4;
-        for (size_t i = 0; i < destW; ++i, o += 4) {
-            const float* s = sum.data() + 4 * i;
-            const float a = std::clamp(s[3], 0.0f, 1.0f);
-            if (!m_background.transparent) {
-                // Over the background colour, in linear light: premultiplied colour plus the
-                // background's share.
-                for (int c = 0; c < 3; ++c)
-                    o[c] = Encode(s[c] + bg[c] * (1.0f - a));
-                o[3] = 255;
-            } else if (const uint8_t alpha = EncodeAlpha(a); alpha > 0) {
-                // A pixel that ends fully transparent keeps no colour (all zero).
-                for (int c = 0; c < 3; ++c)
-                    o[c] = Encode(s[c] / a);
-                o[3] = alpha;
-            }
-        }
+        FilterDown(j, m_sum.data());
+        EncodeRow(m_sum.data(),
+                  out.Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
     }
     return out;
 }

@@ -91,6 +91,8 @@ private:
     // columns the horizontal filter reads.
     void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
     void FilterAcross(const float* linear, float* out) const;
+    void FilterDown(size_t j, float* sum) const;
+    void EncodeRow(const float* sum, uint8_t* out) const;
 
     FitPlan m_plan;
     int32_t m_canvasWidth;

@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -56,6 +57,47 @@ int AllowedReduction(const FitPlan& plan)
         d *= 2;
     return d;
 }
+
+// The distinct colours of a picture's visible pixels, counted to kMaxColours and one more: an
+// open-addressed table never filled past a quarter, a few kilobytes where a bit for every 24-bit
+// colour would take 2 MiB to clear.
+class CColourCount
+{
+public:
+    CColourCount() { m_slots.fill(kEmpty); }
+
+    void Add(const RgbaImage& canvas)
+    {
+        uint32_t last = kEmpty;
+        for (size_t i = 0; i < canvas.pixels.size() && m_count <= kMaxColours; i += 4) {
+            const uint8_t* p = canvas.pixels.data() + i;
+            if (p[3] < kAlphaThreshold)
+                continue;
+            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            // Runs of one colour are the common case in the pictures that have few.
+            if (rgb == last)
+                continue;
+            last = rgb;
+            size_t slot = (rgb * kHashMultiplier) >> (32 - kSlotBits);
+            while (m_slots[slot] != kEmpty && m_slots[slot] != rgb)
+                slot = (slot + 1) % m_slots.size();
+            if (m_slots[slot] == kEmpty) {
+                m_slots[slot] = rgb;
+                ++m_count;
+            }
+        }
+    }
+
+    int32_t Count() const { return m_count; }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF; // above every 24-bit colour
+    static constexpr int kSlotBits = 11;
+    static constexpr uint32_t kHashMultiplier = 0x9E3779B1; // Fibonacci hashing: 2^32 / phi
+    static_assert((1 << kSlotBits) >= 4 * (kMaxColours + 1), "the table stays sparse");
+    std::array<uint32_t, 1 << kSlotBits> m_slots;
+    int32_t m_count = 0;
+};
 
 // Fits each frame as the decoder delivers it.
 class CFitSink final : public CFrameSink
@@ -104,7 +146,7 @@ public:
             m_fitter = std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
                                                       m_options.background, m_header.frameCount,
                                                       kMaxImportThreads);
-        CountColours(canvas);
+        m_colours.Add(canvas);
         m_fitter->Add(canvas, delay);
         TakeFitted(false);
     }
@@ -120,7 +162,7 @@ public:
 
     // The distinct colours of the picture's visible pixels over all its frames, or more than
     // kMaxColours when there are more (counting stops there).
-    int32_t SourceColours() const { return m_colourCount; }
+    int32_t SourceColours() const { return m_colours.Count(); }
 
     // How many output pixels one pixel of the picture becomes along the axis it is scaled least.
     double Enlargement() const
@@ -129,30 +171,6 @@ public:
             return 1.0;
         return std::min(RectWidth(m_plan.dest) / m_plan.srcW,
                         RectHeight(m_plan.dest) / m_plan.srcH);
-    }
-
-    void CountColours(const RgbaImage& canvas)
-    {
-        if (m_colourCount > kMaxColours)
-            return;
-        if (m_seen.empty())
-            m_seen.assign(size_t(1) << 24 >> 6, 0);
-        for (size_t i = 0; i < canvas.pixels.size(); i += 4) {
-            const uint8_t* p = canvas.pixels.data() + i;
-            if (p[3] < kAlphaThreshold)
-                continue;
-            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            uint64_t& word = m_seen[rgb >> 6];
-            const uint64_t bit = uint64_t(1) << (rgb & 63);
-            if ((word & bit) != 0)
-                continue;
-            word |= bit;
-            if (++m_colourCount > kMaxColours) {
-                m_seen.clear();
-                m_seen.shrink_to_fit();
-                return;
-            }
-        }
     }
 
     void Report(ImportStage stage, int32_t done, int32_t total)
@@ -183,8 +201,7 @@ private:
     FitPlan m_plan;
     std::unique_ptr<CFrameFitter> m_fitter;
     bool m_cancelled = false;
-    int32_t m_colourCount = 0;
-    std::vector<uint64_t> m_seen; // one bit per 24-bit colour, while counting
+    CColourCount m_colours;
 };
 
 // Runs work, turning every failure into the result's reason.
