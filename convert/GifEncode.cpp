@@ -478,11 +478,12 @@ ImageChoice ChooseImage(const IndexedFrames& in, const PlannedFrame& frame, bool
 // over, so the frames are independent of one another and are encoded on a few threads (the
 // candidates of each frame, each encoded whole, are most of the encoder's time).
 std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
-                                      const std::vector<PlannedFrame>& plan, double lossyTolerance)
+                                      const std::vector<PlannedFrame>& plan, double lossyTolerance,
+                                      unsigned threads)
 {
     std::vector<ImageChoice> images(plan.size());
     RunInParallel(
-        plan.size(), kMaxImportThreads,
+        plan.size(), threads,
         [&](size_t) { return std::make_unique<CLossyLzw>(in, lossyTolerance); },
         [&](std::unique_ptr<CLossyLzw>& lossy, size_t k) {
             images[k] = ChooseImage(in, plan[k], k == 0, *lossy);
@@ -491,7 +492,8 @@ std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
 }
 } // namespace
 
-EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTolerance)
+EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTolerance,
+                     unsigned threads)
 {
     if (in.frames.empty() || in.palette.empty())
         RaiseConvertError("the picture has no frame");
@@ -499,7 +501,7 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTol
     const bool animated = plan.size() > 1;
     EncodedGif result;
     CGifWriter writer(&result.bytes, in);
-    const std::vector<ImageChoice> images = ChooseImages(in, plan, lossyTolerance);
+    const std::vector<ImageChoice> images = ChooseImages(in, plan, lossyTolerance, threads);
     if (animated && loopCount != kNoLoopCount)
         writer.Loop(std::clamp<int32_t>(loopCount, 0, kMaxDelay));
     for (size_t k = 0; k < plan.size(); ++k) {

@@ -1,6 +1,7 @@
 // Writing indexed frames as a GIF89a stream through giflib's encoder (EGif*).
 #pragma once
 
+#include "convert/Parallel.h"
 #include "convert/Quantize.h"
 
 #include <cstdint>
@@ -24,4 +25,6 @@ struct EncodedGif
 // With lossyTolerance above 0, a pixel may take another palette colour within that distance
 // (Euclidean, in 8-bit RGB) where it lets LZW continue a string; transparency stays exact.
 // Raises CConvertException* when giflib fails.
-EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, double lossyTolerance = 0);
+// The frames are encoded on at most threads threads (the same bytes for any count).
+EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, double lossyTolerance = 0,
+                     unsigned threads = kMaxImportThreads);

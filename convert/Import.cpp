@@ -145,7 +145,7 @@ public:
         if (!m_fitter)
             m_fitter = std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
                                                       m_options.background, m_header.frameCount,
-                                                      kMaxImportThreads);
+                                                      m_options.threads);
         m_colours.Add(canvas);
         m_fitter->Add(canvas, delay);
         TakeFitted(false);
@@ -246,6 +246,7 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
     const bool enlarged = sink.Enlargement() >= 2.0;
     quantize.enlarged = enlarged;
     const bool still = frames.size() == 1;
+    quantize.threads = options.threads;
     const IndexedFrames indexed = QuantizeFrames(frames, quantize);
     frames.clear();
     frames.shrink_to_fit();
@@ -255,7 +256,7 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
         tolerance = std::max(tolerance, kEnlargedLossyTolerance);
     else if (tolerance > 0 && still)
         tolerance = std::max(tolerance, kStillLossyTolerance);
-    EncodedGif encoded = EncodeGif(indexed, result->loopCount, tolerance);
+    EncodedGif encoded = EncodeGif(indexed, result->loopCount, tolerance, options.threads);
     result->gif = std::move(encoded.bytes);
     result->framesOut = encoded.frames;
     result->colors = static_cast<int32_t>(indexed.palette.size());

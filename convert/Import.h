@@ -12,6 +12,7 @@
 #include "convert/ConvertError.h"
 #include "convert/Fit.h"
 #include "convert/ImportLimits.h"
+#include "convert/Parallel.h"
 #include "convert/PictureDecoder.h"
 #include "template/Platforms.h"
 
@@ -74,6 +75,9 @@ struct ImportOptions
     // eye tells apart next to a dithered neighbour.
     double lossyTolerance = kDefaultLossyTolerance;
     ImportLimits limits = kImportLimits;
+    // The most threads a stage of the import runs on (fitting, remapping, encoding), the calling
+    // one among them; 1 runs it all on the calling thread. The GIF is the same for any count.
+    unsigned threads = kMaxImportThreads;
     // Called as the import goes on; returning false cancels it (the result says "cancelled").
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
 };

@@ -343,7 +343,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     const float level =
         options.dither ? (options.enlarged ? kEnlargedDitherLevel : kDitherLevel) : 0.0f;
     RunInParallel(
-        frames.size(), kMaxImportThreads,
+        frames.size(), options.threads,
         [&](size_t) { return std::make_unique<CRemapper>(out.palette, out.transparent, level); },
         [&](std::unique_ptr<CRemapper>& remapper, size_t f) {
             remapper->Remap(frames[f].image, out.frames[f].data());

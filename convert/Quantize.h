@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/Canvas.h"
+#include "convert/Parallel.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,7 @@ struct QuantizeOptions
     // The frames are a picture enlarged (twice or more along both axes): smooth between its
     // own pixels, they take a quicker palette search and a lighter diffusion.
     bool enlarged = false;
+    unsigned threads = kMaxImportThreads; // the most the frames are remapped on
 };
 
 // The frames as palette indices.

@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.platform = static_cast<ImportPlatform>(choice / 3 % 3);
     options.colors = choice & 0x40 ? 256 : 2 + (choice & 15);
     options.dither = (choice & 0x80) != 0;
+    // Threads would share the coverage counters, each slowing the others many times over; the
+    // GIF is the same on one.
+    options.threads = 1;
     const ImportResult result = ImportPicture(data, size - 1, options);
     if (!result.ok)
         return 0;

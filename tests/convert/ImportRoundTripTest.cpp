@@ -124,6 +124,9 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
     EXPECT_EQ(result.inputFormat, PictureFormat::Gif);
     EXPECT_EQ(result.framesIn, static_cast<int32_t>(input.frames.size()));
     EXPECT_EQ(result.loopCount, c.loop);
+    ImportOptions oneThread = options;
+    oneThread.threads = 1;
+    EXPECT_TRUE(ImportPicture(c.gif.data(), c.gif.size(), oneThread).gif == result.gif);
 
     // Frames that repeat the one before are merged, their delays added up.
     std::vector<RgbaFrame> expected;
