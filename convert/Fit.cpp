@@ -1,6 +1,8 @@
 // Fit geometry and the linear-light Lanczos-3 resampler.
 #include "convert/Fit.h"
 
+#include "convert/Parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -276,12 +278,13 @@ void CResampler::FilterAcross(const float* linear, float* out) const
     }
 }
 
-// Output row j of the vertical pass over the filtered rows, into sum (the destination's width).
-void CResampler::FilterDown(size_t j, float* sum) const
+// Output row j of the vertical pass over the filtered rows (across, its first row being source
+// row acrossFrom), into sum (the destination's width).
+void CResampler::FilterDown(size_t j, const float* across, int32_t acrossFrom, float* sum) const
 {
     const size_t rowFloats = m_x.first.size() * 4;
     const float* w = m_y.weights.data() + m_y.offset[j];
-    const float* rows = m_across.data() + size_t(m_y.first[j] - m_y.first.front()) * rowFloats;
+    const float* rows = across + size_t(m_y.first[j] - acrossFrom) * rowFloats;
     const int32_t count = m_y.count[j];
     // Sixteen floats at a time stay in registers over all the rows the filter reads.
     size_t i = 0;
@@ -330,7 +333,7 @@ void CResampler::EncodeRow(const float* sum, uint8_t* out) const
     }
 }
 
-RgbaImage CResampler::Resample(const RgbaImage& canvas)
+RgbaImage CResampler::BlankOutput() const
 {
     RgbaImage out;
     out.width = m_plan.outWidth;
@@ -343,26 +346,66 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas)
             out.pixels[i + 2] = m_background.blue;
             out.pixels[i + 3] = 255;
         }
-    if (canvas.width != m_canvasWidth || canvas.height != m_canvasHeight || m_x.first.empty() ||
-        m_y.first.empty())
-        return out;
-    // The horizontally filtered rows the vertical pass reads. Every element of the scratch
-    // rows is written before it is read.
-    const int32_t rowFrom = m_y.first.front();
-    const int32_t rowTo = m_y.first.back() + m_y.count.back();
+    return out;
+}
+
+bool CResampler::Fits(const RgbaImage& canvas) const
+{
+    return ForCanvas(canvas) && !m_x.first.empty() && !m_y.first.empty();
+}
+
+uint64_t CResampler::SourcePixels() const
+{
+    if (m_x.first.empty() || m_y.first.empty())
+        return 0;
+    const int32_t columns = m_x.first.back() + m_x.count.back() - m_x.first.front();
+    const int32_t rows = m_y.first.back() + m_y.count.back() - m_y.first.front();
+    return uint64_t(columns) * uint64_t(m_shrinkX) * uint64_t(rows) * uint64_t(m_shrinkY);
+}
+
+void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
+                              RgbaImage* out) const
+{
+    // The source rows these output rows read (the filter's first rows never go back).
+    const int32_t rowFrom = m_y.first[from];
+    const int32_t rowTo = m_y.first[to - 1] + m_y.count[to - 1];
     const size_t rowFloats = m_x.first.size() * 4;
-    m_across.resize(size_t(rowTo - rowFrom) * rowFloats);
-    m_sums.resize(size_t(m_canvasWidth) * 4);
-    m_linear.resize(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
-    m_sum.resize(rowFloats);
+    scratch->across.resize(size_t(rowTo - rowFrom) * rowFloats);
+    scratch->sums.resize(size_t(m_canvasWidth) * 4);
+    scratch->linear.resize(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
+    scratch->sum.resize(rowFloats);
     for (int32_t y = rowFrom; y < rowTo; ++y) {
-        ShrunkRow(canvas, y, m_sums.data(), m_linear.data());
-        FilterAcross(m_linear.data(), m_across.data() + size_t(y - rowFrom) * rowFloats);
+        ShrunkRow(canvas, y, scratch->sums.data(), scratch->linear.data());
+        FilterAcross(scratch->linear.data(),
+                     scratch->across.data() + size_t(y - rowFrom) * rowFloats);
     }
-    for (size_t j = 0; j < m_y.first.size(); ++j) {
-        FilterDown(j, m_sum.data());
-        EncodeRow(m_sum.data(),
-                  out.Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
+    for (size_t j = from; j < to; ++j) {
+        FilterDown(j, scratch->across.data(), rowFrom, scratch->sum.data());
+        EncodeRow(scratch->sum.data(),
+                  out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
     }
+}
+
+RgbaImage CResampler::Resample(const RgbaImage& canvas)
+{
+    RgbaImage out = BlankOutput();
+    if (Fits(canvas))
+        ResampleRows(canvas, 0, m_y.first.size(), &m_scratch, &out);
+    return out;
+}
+
+RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
+{
+    RgbaImage out = BlankOutput();
+    if (!Fits(canvas))
+        return out;
+    // Bands of equal height write rows of their own; the output is shared without a lock.
+    const size_t rows = m_y.first.size();
+    const size_t bands = std::min<size_t>(std::max(1u, threads), rows);
+    RunInParallel(
+        bands, threads, [](size_t) { return Scratch(); },
+        [&](Scratch& scratch, size_t band) {
+            ResampleRows(canvas, rows * band / bands, rows * (band + 1) / bands, &scratch, &out);
+        });
     return out;
 }

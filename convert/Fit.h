@@ -68,7 +68,8 @@ struct Background
 // and the work follows the picture's size rather than its size times the reduction.
 //
 // The rows one resampling works through are kept from call to call, so an animation's frames
-// allocate them once: a resampler serves one thread at a time.
+// allocate them once: a resampler serves one thread at a time. A copy has the same weights and
+// rows of its own, for another thread.
 class CResampler
 {
 public:
@@ -76,8 +77,30 @@ public:
                int32_t canvasWidth, int32_t canvasHeight, const Background& background);
 
     RgbaImage Resample(const RgbaImage& canvas);
+    // The same pixels, the output's rows shared out in bands among up to threads threads (the
+    // calling one among them). Each band filters across the source rows it reads, so a few rows
+    // at the bands' edges are filtered twice.
+    RgbaImage Resample(const RgbaImage& canvas, unsigned threads) const;
+    // The canvas pixels one resampling reads: its work, to weigh against starting threads.
+    uint64_t SourcePixels() const;
+    // Whether this resampler was made for a canvas of this size.
+    bool ForCanvas(const RgbaImage& canvas) const
+    {
+        return canvas.width == m_canvasWidth && canvas.height == m_canvasHeight;
+    }
 
 private:
+    // Rows of linear, premultiplied RGBA floats: the horizontally filtered rows the vertical
+    // pass reads, one source row's sums and its averaged columns, one output row. Every element
+    // is written before it is read.
+    struct Scratch
+    {
+        std::vector<float> across;
+        std::vector<float> sums;
+        std::vector<float> linear;
+        std::vector<float> sum;
+    };
+
     // For each output pixel of one axis: the first source pixel and its weights.
     struct Axis
     {
@@ -91,8 +114,14 @@ private:
     // columns the horizontal filter reads.
     void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
     void FilterAcross(const float* linear, float* out) const;
-    void FilterDown(size_t j, float* sum) const;
+    void FilterDown(size_t j, const float* across, int32_t acrossFrom, float* sum) const;
     void EncodeRow(const float* sum, uint8_t* out) const;
+    // The output as it is where no source lands: background or transparent.
+    RgbaImage BlankOutput() const;
+    bool Fits(const RgbaImage& canvas) const; // of its size, with a destination to fill
+    // Output rows [from, to) of dest (counted from its top).
+    void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
+                      RgbaImage* out) const;
 
     FitPlan m_plan;
     int32_t m_canvasWidth;
@@ -102,10 +131,5 @@ private:
     Background m_background;
     Axis m_x;
     Axis m_y;
-    // Scratch rows (linear, premultiplied RGBA floats): the horizontally filtered rows the
-    // vertical pass reads, one source row's sums and its averaged columns, one output row.
-    std::vector<float> m_across;
-    std::vector<float> m_sums;
-    std::vector<float> m_linear;
-    std::vector<float> m_sum;
+    Scratch m_scratch;
 };

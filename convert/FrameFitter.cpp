@@ -34,6 +34,8 @@ void CFrameFitter::Start(const RgbaImage& canvas)
          size_t(std::max(1, m_frameCount) - 1), size_t(std::min<uint64_t>(copies, 64)) / 2});
     if (workers == 0)
         return;
+    m_prototype = std::make_unique<CResampler>(m_plan, m_pictureWidth, m_pictureHeight,
+                                               canvas.width, canvas.height, m_background);
     // Two frames a thread keep every thread busy while the decoder runs ahead a little.
     m_slots = 2 * (workers + 1);
     m_spare.reserve(m_slots);
@@ -52,7 +54,7 @@ void CFrameFitter::Add(const RgbaImage& canvas, int32_t delay)
     if (!m_started)
         Start(canvas);
     if (m_threads.empty()) {
-        RgbaFrame frame{Fit(canvas, &m_own), delay};
+        RgbaFrame frame{FitHere(canvas), delay};
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_fitted.emplace(m_added, std::move(frame));
     } else {
@@ -81,7 +83,7 @@ void CFrameFitter::Queue(const RgbaImage& canvas, int32_t delay)
     if (bytes > kFitQueueBytes) {
         // Larger than the whole budget: nothing is in flight, so fitting it here keeps the order.
         lock.unlock();
-        RgbaFrame frame{Fit(canvas, &m_own), delay};
+        RgbaFrame frame{FitHere(canvas), delay};
         lock.lock();
         m_fitted.emplace(m_added, std::move(frame));
         return;
@@ -176,16 +178,31 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
     m_jobDone.notify_all();
 }
 
+CResampler& CFrameFitter::ResamplerFor(const RgbaImage& canvas, Worker* worker) const
+{
+    if (!worker->resampler || !worker->resampler->ForCanvas(canvas)) {
+        if (m_prototype && m_prototype->ForCanvas(canvas))
+            worker->resampler = std::make_unique<CResampler>(*m_prototype);
+        else
+            worker->resampler = std::make_unique<CResampler>(
+                m_plan, m_pictureWidth, m_pictureHeight, canvas.width, canvas.height, m_background);
+    }
+    return *worker->resampler;
+}
+
 RgbaImage CFrameFitter::Fit(const RgbaImage& canvas, Worker* worker) const
 {
-    if (!worker->resampler || canvas.width != worker->canvasWidth ||
-        canvas.height != worker->canvasHeight) {
-        worker->resampler = std::make_unique<CResampler>(m_plan, m_pictureWidth, m_pictureHeight,
-                                                         canvas.width, canvas.height, m_background);
-        worker->canvasWidth = canvas.width;
-        worker->canvasHeight = canvas.height;
-    }
-    return worker->resampler->Resample(canvas);
+    return ResamplerFor(canvas, worker).Resample(canvas);
+}
+
+RgbaImage CFrameFitter::FitHere(const RgbaImage& canvas)
+{
+    CResampler& resampler = ResamplerFor(canvas, &m_own);
+    const uint64_t threads =
+        std::min<uint64_t>(m_maxThreads, resampler.SourcePixels() / kSourcePixelsPerThread);
+    if (threads < 2)
+        return resampler.Resample(canvas);
+    return resampler.Resample(canvas, static_cast<unsigned>(threads));
 }
 
 void CFrameFitter::StopWorkers()

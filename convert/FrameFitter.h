@@ -15,6 +15,11 @@
 #include <thread>
 #include <vector>
 
+// A frame fitted on the calling thread shares its rows among a thread for each this many source
+// pixels it reads (about half a millisecond of work, several times what starting a thread
+// costs): a 640 x 480 photo on four threads, a small picture on the calling one alone.
+constexpr uint64_t kSourcePixelsPerThread = 64 * 1024;
+
 // The canvas copies an animation's frames wait in for a thread, in bytes at most. An import may
 // hold a 128 MiB canvas; the copies add at most this beside it, and a canvas of more than half
 // this is fitted on the calling thread with no copy.
@@ -59,15 +64,18 @@ private:
     struct Worker
     {
         std::unique_ptr<CResampler> resampler;
-        int32_t canvasWidth = 0;
-        int32_t canvasHeight = 0;
     };
 
     void Start(const RgbaImage& canvas);
     void RunWorker();
     // Fits the oldest queued job with worker's resampler, the lock released meanwhile.
     void FitOne(std::unique_lock<std::mutex>& lock, Worker* worker);
+    // The worker's resampler, made (or copied from the prototype) for the canvas's size.
+    CResampler& ResamplerFor(const RgbaImage& canvas, Worker* worker) const;
     RgbaImage Fit(const RgbaImage& canvas, Worker* worker) const;
+    // Fits canvas on the calling thread while no other frame is being fitted: a large one with
+    // its rows shared among threads.
+    RgbaImage FitHere(const RgbaImage& canvas);
     // Queues a copy of canvas, or fits it here when no copy fits in the budget.
     void Queue(const RgbaImage& canvas, int32_t delay);
     void StopWorkers();
@@ -80,6 +88,8 @@ private:
     int32_t m_frameCount;
     unsigned m_maxThreads;
     bool m_started = false;
+    // The first canvas's resampler, never used itself: the workers copy its weights.
+    std::unique_ptr<const CResampler> m_prototype;
     Worker m_own; // the calling thread's
     size_t m_added = 0;
     size_t m_taken = 0;

@@ -267,6 +267,37 @@ TEST(Resampler, SameSizeKeepsEveryPixelAndFlatColourStaysFlat)
         ASSERT_EQ(out.pixels[i], flat.pixels[i % 4]) << i;
 }
 
+TEST(Resampler, RowsSharedAmongThreadsGiveTheSamePixels)
+{
+    // A reduction with block averaging, one without, an enlargement and a fit with borders over
+    // a colour: every count of bands (up to more bands than output rows) gives the same pixels.
+    const RgbaImage noise = Pattern(300, 200, [](int32_t x, int32_t y, int c) -> uint8_t {
+        return static_cast<uint8_t>(c == 3 ? (x * 3 + y) % 7 * 40 : (x * 37 + y * 11) ^ (c * 85));
+    });
+    Background grey;
+    grey.transparent = false;
+    grey.red = grey.green = grey.blue = 128;
+    const CropRect all{0, 0, 300, 200};
+    const struct
+    {
+        const char* name;
+        FitPlan plan;
+        Background background;
+    } rows[] = {
+        {"BlocksAveraged", PlanFit(300, 200, all, 37, 29, FitMode::Fill), {}},
+        {"Reduced", PlanFit(300, 200, all, 218, 172, FitMode::Fill), {}},
+        {"Enlarged", PlanFit(300, 200, CropRect{100, 50, 20, 30}, 176, 180, FitMode::Fill), {}},
+        {"FitOverColour", PlanFit(300, 200, all, 176, 180, FitMode::Fit), grey},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CResampler resampler(row.plan, 300, 200, 300, 200, row.background);
+        const RgbaImage one = resampler.Resample(noise);
+        for (const unsigned threads : {2u, 3u, 8u, 500u})
+            EXPECT_TRUE(resampler.Resample(noise, threads).pixels == one.pixels) << threads;
+    }
+}
+
 // Feeds canvases to a fitter as a decoder does (one canvas, overwritten after each frame) and
 // takes the fitted frames as they come.
 std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>& canvases)
