@@ -34,6 +34,11 @@ constexpr float kDitherLevel = 0.25f;
 // more than it gains in likeness: at a tenth, the benchmark's enlarged animations are as like
 // their pictures and 2 to 4% smaller.
 constexpr float kEnlargedDitherLevel = 0.1f;
+// The palette of an animation is chosen from every other row of each frame: its frames hold
+// many times the pixels a palette needs, neighbouring rows share their colours, and the search
+// costs half as much (on the import benchmark's animations, as like their pictures within a
+// thousandth, and most of their GIFs smaller).
+constexpr int32_t kAnimationRowStep = 2;
 // A palette entry is given to transparency for the encoder to mark unchanged pixels with, when
 // at least one pixel in this many of the later frames repeats the frame before it; otherwise
 // that entry does more good as a colour.
@@ -119,7 +124,8 @@ void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
     }
 }
 
-// The palette libimagequant chooses for all the frames together, at most maxColors entries,
+// The palette libimagequant chooses for all the frames together (from every kAnimationRowStep-th
+// row of an animation's), at most maxColors entries,
 // with its transparent entry (the first whose alpha is below the threshold) in out->transparent.
 void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, int speed, IndexedFrames* out)
 {
@@ -131,8 +137,9 @@ void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, int speed, Ind
     Check(liq_set_speed(attr.get(), speed), "speed");
     std::vector<void*> rows;
     rows.reserve(frames.size() * size_t(out->height));
+    const int32_t rowStep = frames.size() > 1 ? kAnimationRowStep : 1;
     for (RgbaFrame& f : frames)
-        for (int32_t y = 0; y < out->height; ++y)
+        for (int32_t y = 0; y < out->height; y += rowStep)
             rows.push_back(f.image.Row(y));
     const int tallHeight = static_cast<int>(rows.size());
     const std::unique_ptr<liq_image, ImageDelete> image(
