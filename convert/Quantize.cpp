@@ -194,6 +194,11 @@ public:
     void Remap(const RgbaImage& image, uint8_t* out)
     {
         const int32_t w = image.width;
+        if (m_index.empty()) {
+            // No opaque entry: only a wholly transparent picture gets such a palette.
+            std::fill_n(out, size_t(w) * size_t(image.height), m_transparent);
+            return;
+        }
         if (m_level <= 0.0f) {
             for (int32_t y = 0; y < image.height; ++y) {
                 const uint8_t* p = image.Row(y);
