@@ -1,5 +1,6 @@
-// Pixel memory for bitmap surfaces. Allocation failure is reported by a null result, never by an
-// exception, so the caller can raise its own error with its own numbers.
+// Pixel memory for bitmap surfaces and for the frame-size scratch of readers. Allocation failure is
+// reported by a null result, never by an exception, so the caller can raise its own error with its
+// own numbers.
 //
 // Large blocks are expensive to get from the system a second time: fresh pages fault in one by
 // one as they are first written. So the last few large blocks freed are kept (at most

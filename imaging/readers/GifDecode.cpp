@@ -160,21 +160,23 @@ bool CGifReader::DecodeWhole(CByteSource* source, const DecodeTarget& target, bo
     if (scratch > UINT32_MAX)
         return false;
     m_frameLzw.Start(source, m_globalBits, fill);
-    const uint64_t kept = std::max<uint64_t>(scratch, m_scratch.size());
+    const uint64_t kept = std::max<uint64_t>(scratch, m_scratchBytes);
     if (!ReserveDecodeScratch(kept + m_frameLzw.DataBytes()) || !m_frameLzw.Gather())
         return false;
     uint8_t* pixels = target.bits;
     if (!inPlace) {
-        try {
-            if (m_scratch.size() < scratch)
-                m_scratch.resize(static_cast<size_t>(scratch));
-        } catch (const std::bad_alloc&) {
-            return false;
+        if (m_scratchBytes < scratch) {
+            m_scratch.reset();
+            m_scratchBytes = 0;
+            m_scratch = AllocPixelsUnfilled(static_cast<size_t>(scratch));
+            if (!m_scratch)
+                return false;
+            m_scratchBytes = static_cast<size_t>(scratch);
         }
-        pixels = m_scratch.data();
+        pixels = m_scratch.get();
     }
     m_frameLzw.Decode(source, pixels, static_cast<size_t>(count),
-                      inPlace ? static_cast<size_t>(count) : m_scratch.size());
+                      inPlace ? static_cast<size_t>(count) : m_scratchBytes);
     if (!inPlace)
         PlaceRows(target, pixels, interlaced);
     return true;

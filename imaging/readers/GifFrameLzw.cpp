@@ -128,6 +128,7 @@ void CGifFrameLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
         at += 1u + size;
     }
     m_chain = chain;
+    m_chainAvailable = available;
     m_chainBytes = at;
 
     // Literals are short strings from the start; no other code is defined yet.
@@ -145,17 +146,28 @@ void CGifFrameLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
 
 bool CGifFrameLzw::Gather() noexcept
 {
-    const size_t bytes = static_cast<size_t>(m_dataBytes) + kPad;
-    try {
-        if (m_data.size() < bytes)
-            m_data.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
+    const size_t bytes = static_cast<size_t>(m_dataBytes) + kGatherRoom;
+    if (m_dataCapacity < bytes) {
+        // The old content is not needed: every frame gathers its own data from the start.
+        m_data.reset();
+        m_dataCapacity = 0;
+        m_data = AllocPixelsUnfilled(bytes);
+        if (!m_data)
+            return false;
+        m_dataCapacity = bytes;
     }
-    uint8_t* out = m_data.data();
+    uint8_t* out = m_data.get();
+    // A sub-block is copied whole (256 bytes, a fixed-size copy that needs no call) wherever the
+    // source holds that many bytes after its size byte.
+    const uint64_t wholeEnd =
+        m_chainAvailable > kSubBlockCopy ? m_chainAvailable - kSubBlockCopy : 0;
     for (uint64_t at = 0; at < m_chainBytes; at += 1u + m_chain[at]) {
-        std::memcpy(out, m_chain + at + 1, m_chain[at]);
-        out += m_chain[at];
+        const uint8_t size = m_chain[at];
+        if (at < wholeEnd)
+            std::memcpy(out, m_chain + at + 1, kSubBlockCopy);
+        else
+            std::memcpy(out, m_chain + at + 1, size);
+        out += size;
     }
     std::memset(out, 0, kPad);
     return true;
@@ -163,8 +175,10 @@ bool CGifFrameLzw::Gather() noexcept
 
 void CGifFrameLzw::Release() noexcept
 {
-    std::vector<uint8_t>().swap(m_data);
+    m_data.reset();
+    m_dataCapacity = 0;
     m_chain = nullptr;
+    m_chainAvailable = 0;
     m_chainBytes = 0;
     m_dataBytes = 0;
     m_ended = true;
@@ -210,11 +224,11 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     uint64_t* const table = m_table.data();
     uint64_t bits = m_bits;
     uint32_t bitCount = m_bitCount;
-    const uint8_t* in = m_data.data() + m_in;
+    const uint8_t* in = m_data.get() + m_in;
     // Fast reads load 8 bytes of data, never the padding; so every bit they bring is data, and
     // the exact loop counts what is left from there.
-    const uint8_t* const lastLoad = m_data.data() + m_dataBytes - (kFast ? 8 : 0);
-    uint64_t bitsLeft = static_cast<uint64_t>(m_data.data() + m_dataBytes - in) * 8 + bitCount;
+    const uint8_t* const lastLoad = m_data.get() + m_dataBytes - (kFast ? 8 : 0);
+    uint64_t bitsLeft = static_cast<uint64_t>(m_data.get() + m_dataBytes - in) * 8 + bitCount;
     uint32_t width = m_width;
     uint32_t mask = (1u << width) - 1;
     uint32_t limit = m_limit;
@@ -348,7 +362,7 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
 
     m_bits = bits;
     m_bitCount = bitCount;
-    m_in = static_cast<size_t>(in - m_data.data());
+    m_in = static_cast<size_t>(in - m_data.get());
     m_width = width;
     m_limit = limit;
     m_free = free;

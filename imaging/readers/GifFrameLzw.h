@@ -15,14 +15,16 @@
 // read that the row decoder would make there.
 //
 // CGifFrameLzw lives inside the GIF reader; its table is a fixed array, the gathered data a
-// buffer it keeps from frame to frame until Release.
+// block of pixel memory it keeps from frame to frame until Release (a large one is kept for the
+// next reader when freed, so a picture's data does not fault in fresh pages on every load).
 #pragma once
+
+#include "platform/PixelMemory.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class CByteSource;
 
@@ -40,7 +42,7 @@ public:
     // The bytes the data buffer holds once Gather has run: it only grows until Release.
     uint64_t DataBytes() const noexcept
     {
-        return std::max<uint64_t>(m_data.size(), m_dataBytes + kPad);
+        return std::max<uint64_t>(m_dataCapacity, m_dataBytes + kGatherRoom);
     }
     // Copies the measured sub-blocks into one buffer; false when the memory cannot be had.
     [[nodiscard]] bool Gather() noexcept;
@@ -55,6 +57,11 @@ private:
     static constexpr uint32_t kMaxWidth = 12;
     // Zero bytes after the data, so the bit reader always loads 8 bytes at once.
     static constexpr size_t kPad = 8;
+    // Room after the data for Gather's whole-block copies: each copies 256 bytes for a sub-block
+    // of at most 255, and the next sub-block (or the padding) writes over the excess.
+    static constexpr size_t kSubBlockCopy = 256;
+    static constexpr size_t kGatherRoom = kSubBlockCopy;
+    static_assert(kGatherRoom >= kPad);
 
     template <bool kFast>
     size_t DecodeCodes(CByteSource* source, uint8_t* out, size_t i, size_t end);
@@ -65,15 +72,18 @@ private:
     uint8_t m_fill = 0;
     bool m_ended = true;
 
-    // The sub-blocks as measured by Start: where the first size byte lies, the data bytes in
-    // whole sub-blocks, and whether the chain ends at a terminator or where the source runs out
-    // (then m_failAt is the source position of the size byte whose reading fails).
+    // The sub-blocks as measured by Start: where the first size byte lies, the bytes the source
+    // holds from there, the data bytes in whole sub-blocks, and whether the chain ends at a
+    // terminator or where the source runs out (then m_failAt is the source position of the size
+    // byte whose reading fails).
     const uint8_t* m_chain = nullptr;
+    uint64_t m_chainAvailable = 0;
     uint64_t m_chainBytes = 0;
     uint64_t m_dataBytes = 0;
     bool m_truncated = false;
     uint32_t m_failAt = 0;
-    std::vector<uint8_t> m_data;
+    PixelBlock m_data; // m_dataCapacity bytes, not zero-filled
+    size_t m_dataCapacity = 0;
 
     // Decoding state carried between DecodeCodes's two loops.
     uint64_t m_bits = 0;

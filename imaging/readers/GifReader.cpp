@@ -149,7 +149,8 @@ void CGifReader::Close()
     m_globalBits = 0;
     std::vector<uint32_t>().swap(m_controlOffsets);
     std::vector<uint32_t>().swap(m_imageOffsets);
-    std::vector<uint8_t>().swap(m_scratch);
+    m_scratch.reset();
+    m_scratchBytes = 0;
     m_frameLzw.Release();
 }
 

@@ -31,6 +31,7 @@
 #include "imaging/readers/GifFrameLzw.h"
 #include "imaging/readers/GifLzw.h"
 #include "imaging/readers/ImageReader.h"
+#include "platform/PixelMemory.h"
 
 #include <array>
 #include <cstdint>
@@ -113,6 +114,9 @@ private:
     int32_t m_globalBits = 0;
     CGifLzw m_lzw;
     CGifFrameLzw m_frameLzw;
-    std::vector<uint8_t> m_scratch; // a frame's indices, when they cannot go straight in
+    // A frame's indices, when they cannot go straight in: m_scratchBytes of pixel memory, not
+    // zero-filled (each frame writes the part it reads).
+    PixelBlock m_scratch;
+    size_t m_scratchBytes = 0;
     bool m_rowDecoding = false;
 };

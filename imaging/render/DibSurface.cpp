@@ -34,6 +34,9 @@ PixelBlock AllocSurfaceBlock(uint64_t bytes, bool zeroed = true)
                   : AllocPixelsUnfilled(static_cast<size_t>(bytes));
 }
 
+// Rows up to this many bytes long are zeroed whole rather than at their tails.
+constexpr size_t kWholeFillStride = 64;
+
 // Zeroes the padding at the end of each of rows rows, for pixels the caller writes afterwards:
 // the last 4 pixels of every row are zeroed, a store of fixed size, which is cheaper than one of
 // exactly the 1 to 3 padding pixels.
@@ -49,6 +52,13 @@ void ZeroPadding(uint8_t* bits, int32_t width, uint8_t bytesPerPixel, int32_t ro
         return;
     // Padded rows hold a multiple of 4 pixels, so every row has 4 to zero.
     const size_t stride = static_cast<size_t>(width + RowPadFor(width)) * bytesPerPixel;
+    // Rows this short put padding in every cache line: one fill of the whole block costs no more
+    // memory traffic than a store per row, and far fewer instructions (a frame 1 pixel wide and
+    // 65535 tall is a legal GIF).
+    if (stride <= kWholeFillStride) {
+        std::memset(bits, 0, stride * static_cast<size_t>(rows));
+        return;
+    }
     if (bytesPerPixel == 1)
         ZeroRowTails<4>(bits, stride, rows);
     else
