@@ -19,6 +19,8 @@
 #include "imaging/sources/ByteSource.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 static_assert(CGifReader::kNoLoop == kNoLoopCount, "the reader's no-loop value passes through");
@@ -71,23 +73,33 @@ void ClearRect(const RECT& r, RgbaImage* canvas)
 void DrawFrame(const CDibSurface& surface, const RECT& region, int32_t transparent,
                RgbaImage* canvas)
 {
+    // Each entry as the four bytes it puts on the canvas, so a pixel is one store. Indices past
+    // the colour table's count show the entry's stored value: the surface palette always has
+    // 256 entries, those not filled by the reader being black.
     const PaletteRecord* palette = surface.Palette();
+    std::array<std::array<uint8_t, 4>, 256> rgba;
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        const PaletteEntry& e = palette->entries[i];
+        rgba[i] = {e.red, e.green, e.blue, 255};
+    }
     for (int32_t y = 0; y < surface.Height(); ++y) {
         const uint8_t* in = surface.Row(y);
         uint8_t* out = canvas->Row(region.top + y) + static_cast<size_t>(region.left) * 4;
-        for (int32_t x = 0; x < surface.Width(); ++x, out += 4) {
-            const uint8_t index = in[x];
-            if (index == transparent)
-                continue;
-            // Indices past the colour table's count show the entry's stored value: the surface
-            // palette always has 256 entries, those not filled by the reader being black.
-            const PaletteEntry& e = palette->entries[index];
-            out[0] = e.red;
-            out[1] = e.green;
-            out[2] = e.blue;
-            out[3] = 255;
-        }
+        for (int32_t x = 0; x < surface.Width(); ++x, out += 4)
+            if (in[x] != transparent)
+                std::memcpy(out, rgba[in[x]].data(), 4);
     }
+}
+
+// The smallest rectangle holding both (either may be empty).
+RECT Bounds(const RECT& a, const RECT& b)
+{
+    if (IsRectEmpty(&a))
+        return b;
+    if (IsRectEmpty(&b))
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
 }
 
 class CGifCompositor
@@ -137,13 +149,19 @@ private:
             DecodeIntoSurface(m_reader, &m_source, &record, &m_surface, region, index, 0);
             DrawFrame(m_surface, region, record.transparent, &m_canvas);
         }
+        // Since the frame before: the disposal of that frame's rectangle, then this one drawn.
+        sink.FrameChanges(index == 0 ? screen : Bounds(m_disposed, visible ? region : RECT{}));
         sink.Frame(m_canvas, record.delay);
+        m_disposed = RECT{};
         if (!visible)
             return;
         if (record.disposal == gif::kDisposeToBackground)
             ClearRect(region, &m_canvas);
         else if (record.disposal == gif::kDisposeToPrevious)
             PasteRect(m_saved, region, &m_canvas);
+        else
+            return;
+        m_disposed = region;
     }
 
     CMemorySource m_source;
@@ -151,6 +169,7 @@ private:
     CDibSurface m_surface;
     RgbaImage m_canvas;
     std::vector<uint8_t> m_saved;
+    RECT m_disposed{}; // what the last frame's disposal cleared or put back
 };
 } // namespace
 

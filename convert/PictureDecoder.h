@@ -8,6 +8,7 @@
 
 #include "convert/Canvas.h"
 #include "convert/ImportLimits.h"
+#include "platform/Rect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
     virtual int Begin(const PictureHeader& header) = 0;
     // One frame: the whole canvas and its display time in hundredths of a second.
     virtual void Frame(const RgbaImage& canvas, int32_t delay) = 0;
+    // Just before Frame, from a decoder that knows it: the part of the canvas that may differ
+    // from the frame before (the whole canvas for the first frame). A frame without it may
+    // differ anywhere.
+    virtual void FrameChanges(const RECT& changed) { (void)changed; }
 };
 
 void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink);

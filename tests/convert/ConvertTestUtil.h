@@ -7,6 +7,7 @@
 #include "convert/PictureDecoder.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,18 @@ public:
     void Frame(const RgbaImage& canvas, int32_t delay) override
     {
         frames.push_back(RgbaFrame{canvas, delay});
+        changes.push_back(m_changed);
+        m_changed.reset();
     }
+    void FrameChanges(const RECT& changed) override { m_changed = changed; }
 
     PictureHeader header;
     std::vector<RgbaFrame> frames;
+    std::vector<std::optional<RECT>> changes; // what the decoder said changed, frame by frame
 
 private:
     int m_reduction;
+    std::optional<RECT> m_changed;
 };
 
 // Decodes bytes through DecodePicture with the default limits; the canvases and header.

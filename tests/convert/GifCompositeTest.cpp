@@ -4,6 +4,9 @@
 #include "support/GifBuilder.h"
 #include "support/RowNames.h"
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +80,30 @@ TEST_P(GifComposite, CanvasAfterEachFrame)
     for (size_t i = 0; i < c.expected.size(); ++i) {
         EXPECT_EQ(CanvasText(sink.frames[i].image), c.expected[i]) << "frame " << i;
         EXPECT_EQ(sink.frames[i].delay, c.frames[i].delay);
+    }
+}
+
+TEST_P(GifComposite, EveryPixelOutsideTheChangedRectangleIsAsBefore)
+{
+    const auto sink = DecodeAll(BuildGif(GetParam().frames));
+    ASSERT_EQ(sink.changes.size(), sink.frames.size());
+    for (size_t i = 0; i < sink.frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const RgbaImage& canvas = sink.frames[i].image;
+        ASSERT_TRUE(sink.changes[i].has_value());
+        const RECT changed = *sink.changes[i];
+        if (i == 0) {
+            EXPECT_TRUE(changed == (RECT{0, 0, canvas.width, canvas.height}));
+            continue;
+        }
+        for (int32_t y = 0; y < canvas.height; ++y)
+            for (int32_t x = 0; x < canvas.width; ++x) {
+                const uint8_t* now = canvas.Row(y) + x * 4;
+                const uint8_t* before = sink.frames[i - 1].image.Row(y) + x * 4;
+                if (!PtInRect(&changed, POINT{x, y})) {
+                    EXPECT_EQ(std::memcmp(now, before, 4), 0) << x << "," << y;
+                }
+            }
     }
 }
 

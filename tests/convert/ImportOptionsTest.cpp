@@ -326,6 +326,14 @@ TEST(ImportColours, APictureOfFewColoursKeepsToThem)
     const ImportResult result = Import(convert_test::EncodePng(bands, "rgb8"));
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_LE(result.colors, 5);
+
+    // A row of more colours than the count keeps: the count stops and every entry is used.
+    const RgbaImage many = Picture(2400, 2, [](int32_t x, int32_t y) -> uint32_t {
+        return uint32_t(x * 2 + y) * 0x9E3779B1u | 0xFF;
+    });
+    const ImportResult full = Import(convert_test::EncodePng(many, "rgb8"));
+    ASSERT_TRUE(full.ok) << full.reason;
+    EXPECT_GT(full.colors, 250);
 }
 } // namespace
 
