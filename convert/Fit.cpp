@@ -278,20 +278,19 @@ void CResampler::FilterAcross(const float* linear, float* out) const
     }
 }
 
-// Output row j of the vertical pass over the filtered rows (across, its first row being source
-// row acrossFrom), into sum (the destination's width).
-void CResampler::FilterDown(size_t j, const float* across, int32_t acrossFrom, float* sum) const
+// Output row j of the vertical pass over the filtered rows it reads, into sum (the
+// destination's width).
+void CResampler::FilterDown(size_t j, const float* const* rows, float* sum) const
 {
     const size_t rowFloats = m_x.first.size() * 4;
     const float* w = m_y.weights.data() + m_y.offset[j];
-    const float* rows = across + size_t(m_y.first[j] - acrossFrom) * rowFloats;
     const int32_t count = m_y.count[j];
     // Sixteen floats at a time stay in registers over all the rows the filter reads.
     size_t i = 0;
     for (; i + 16 <= rowFloats; i += 16) {
         Lanes s0{}, s1{}, s2{}, s3{};
         for (int32_t k = 0; k < count; ++k) {
-            const float* row = rows + size_t(k) * rowFloats + i;
+            const float* row = rows[k] + i;
             s0 += w[k] * LoadLanes(row);
             s1 += w[k] * LoadLanes(row + 4);
             s2 += w[k] * LoadLanes(row + 8);
@@ -305,7 +304,7 @@ void CResampler::FilterDown(size_t j, const float* across, int32_t acrossFrom, f
     for (; i < rowFloats; i += 4) {
         Lanes s{};
         for (int32_t k = 0; k < count; ++k)
-            s += w[k] * LoadLanes(rows + size_t(k) * rowFloats + i);
+            s += w[k] * LoadLanes(rows[k] + i);
         StoreLanes(sum + i, s);
     }
 }
@@ -366,21 +365,28 @@ uint64_t CResampler::SourcePixels() const
 void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
                               RgbaImage* out) const
 {
-    // The source rows these output rows read (the filter's first rows never go back).
-    const int32_t rowFrom = m_y.first[from];
-    const int32_t rowTo = m_y.first[to - 1] + m_y.count[to - 1];
+    // Each output row reads its run of filtered rows, and the runs never go back: a source row
+    // is filtered across when an output row first reads it, into the ring.
+    const int32_t ring = *std::max_element(m_y.count.begin() + from, m_y.count.begin() + to);
     const size_t rowFloats = m_x.first.size() * 4;
-    scratch->across.resize(size_t(rowTo - rowFrom) * rowFloats);
+    scratch->across.resize(size_t(ring) * rowFloats);
+    scratch->rows.resize(size_t(ring));
     scratch->sums.resize(size_t(m_canvasWidth) * 4);
     scratch->linear.resize(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
     scratch->sum.resize(rowFloats);
-    for (int32_t y = rowFrom; y < rowTo; ++y) {
-        ShrunkRow(canvas, y, scratch->sums.data(), scratch->linear.data());
-        FilterAcross(scratch->linear.data(),
-                     scratch->across.data() + size_t(y - rowFrom) * rowFloats);
-    }
+    const auto place = [&](int32_t row) {
+        return scratch->across.data() + size_t(row % ring) * rowFloats;
+    };
+    int32_t next = m_y.first[from];
     for (size_t j = from; j < to; ++j) {
-        FilterDown(j, scratch->across.data(), rowFrom, scratch->sum.data());
+        const int32_t first = m_y.first[j];
+        for (next = std::max(next, first); next < first + m_y.count[j]; ++next) {
+            ShrunkRow(canvas, next, scratch->sums.data(), scratch->linear.data());
+            FilterAcross(scratch->linear.data(), place(next));
+        }
+        for (int32_t k = 0; k < m_y.count[j]; ++k)
+            scratch->rows[size_t(k)] = place(first + k);
+        FilterDown(j, scratch->rows.data(), scratch->sum.data());
         EncodeRow(scratch->sum.data(),
                   out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
     }

@@ -91,11 +91,13 @@ public:
 
 private:
     // Rows of linear, premultiplied RGBA floats: the horizontally filtered rows the vertical
-    // pass reads, one source row's sums and its averaged columns, one output row. Every element
-    // is written before it is read.
+    // pass reads (a ring of as many as one output row reads, source row r in place r % size),
+    // one source row's sums and its averaged columns, one output row. Every element is written
+    // before it is read.
     struct Scratch
     {
         std::vector<float> across;
+        std::vector<const float*> rows; // the filtered rows one output row reads, in order
         std::vector<float> sums;
         std::vector<float> linear;
         std::vector<float> sum;
@@ -114,7 +116,7 @@ private:
     // columns the horizontal filter reads.
     void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
     void FilterAcross(const float* linear, float* out) const;
-    void FilterDown(size_t j, const float* across, int32_t acrossFrom, float* sum) const;
+    void FilterDown(size_t j, const float* const* rows, float* sum) const;
     void EncodeRow(const float* sum, uint8_t* out) const;
     // The output as it is where no source lands: background or transparent.
     RgbaImage BlankOutput() const;
