@@ -30,7 +30,8 @@ constexpr uint64_t kFitQueueBytes = 32ull * 1024 * 1024;
 // calling thread, which also fits a frame when the queue is full): each frame's canvas is
 // copied, since the decoder reuses its own, and the copies in flight stay within
 // kFitQueueBytes. A still picture, a large canvas or a machine of one core is fitted on the
-// calling thread with no copy. The frames are the same numbers whichever thread fits them.
+// calling thread with no copy, a large frame with its rows shared among threads. The frames are
+// the same numbers whichever thread fits them.
 //
 // A failure on a worker (out of memory) is raised on the calling thread by the next Add or
 // Next, once every worker has stopped. Destroying the fitter stops the workers after the frame
@@ -50,7 +51,7 @@ public:
     // done yet (wait false) or every frame added has been taken. With wait, it waits for it.
     bool Next(RgbaFrame* frame, bool wait);
 
-    // How many threads fit frames besides the calling one (0 once fitting runs in order).
+    // How many threads fit frames besides the calling one (0 when it fits them all itself).
     size_t Workers() const { return m_threads.size(); }
 
 private:
