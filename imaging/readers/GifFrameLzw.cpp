@@ -10,6 +10,7 @@
 #include "imaging/readers/GifFrameLzw.h"
 
 #include "imaging/ZepException.h"
+#include "imaging/readers/GifStream.h"
 #include "imaging/sources/ByteSource.h"
 #include "platform/ByteOrder.h"
 
@@ -121,6 +122,7 @@ void CGifFrameLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
             m_failAt = position + static_cast<uint32_t>(at);
             break;
         }
+        gif::PrefetchChain(chain + at);
         const uint8_t size = chain[at];
         if (size == 0)
             break;
@@ -162,6 +164,7 @@ bool CGifFrameLzw::Gather() noexcept
     const uint64_t wholeEnd =
         m_chainAvailable > kSubBlockCopy ? m_chainAvailable - kSubBlockCopy : 0;
     for (uint64_t at = 0; at < m_chainBytes; at += 1u + m_chain[at]) {
+        gif::PrefetchChain(m_chain + at);
         const uint8_t size = m_chain[at];
         if (at < wholeEnd)
             std::memcpy(out, m_chain + at + 1, kSubBlockCopy);

@@ -57,6 +57,7 @@ bool SkipSubBlocks(const BlockWalk& walk, uint64_t* at)
     for (;;) {
         if (pos >= walk.length)
             return false;
+        gif::PrefetchChain(walk.data + pos);
         const uint8_t size = walk.data[pos];
         pos += uint64_t{size} + 1;
         if (size == 0)

@@ -2,6 +2,7 @@
 // compositing and writing (convert/).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gif {
@@ -53,6 +54,17 @@ constexpr uint32_t kDescriptorSize = 9;
 constexpr uint32_t ColorTableBits(uint8_t packed)
 {
     return (packed & kColorTableSizeMask) + 1u;
+}
+
+// A walk along a chain of data sub-blocks loads one size byte at a time, each load waiting for
+// the one before; on a picture of megabytes that is a wait on memory for every sub-block. The
+// walks ask for the bytes a few sub-blocks ahead (a prefetch, which never faults, even past the
+// end of the data).
+constexpr size_t kChainPrefetchAhead = 2048;
+inline void PrefetchChain(const uint8_t* at) noexcept
+{
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(at) + kChainPrefetchAhead));
 }
 
 } // namespace gif
