@@ -9,7 +9,7 @@
 // appeared (bits 0-31) and its length (bits 32-44), with a top byte of 0.
 #include "imaging/readers/GifFrameLzw.h"
 
-#include "imaging/ZepException.h"
+#include "imaging/readers/GifLzw.h"
 #include "imaging/readers/GifStream.h"
 #include "imaging/sources/ByteSource.h"
 #include "platform/ByteOrder.h"
@@ -19,10 +19,6 @@
 #include <new>
 
 namespace {
-// The row decoder's numbers: a frame fails the same way on either path.
-constexpr uint32_t kContextLzw = 64;
-constexpr uint32_t kLineBadCode = 412;
-constexpr uint32_t kMaxRootSize = 11;
 constexpr uint32_t kShortMax = 7;
 constexpr size_t kCopy = 16;
 
@@ -100,11 +96,7 @@ void CGifFrameLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
 {
     m_ended = true;
     m_fill = fill;
-    uint32_t root = source->ReadU8();
-    if (root == 0)
-        root = static_cast<uint32_t>(fallbackBits);
-    if (root > kMaxRootSize)
-        RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+    const uint32_t root = ReadLzwRootSize(source, fallbackBits);
     m_root = root;
     m_clear = 1u << root;
 
@@ -194,7 +186,7 @@ void CGifFrameLzw::RaiseDataEnd(CByteSource* source) const
     const uint8_t size = source->ReadU8();
     source->Read(size);
     // Not reached: the measurement found that this sub-block runs past the source's end.
-    RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+    RaiseBadLzwCode();
 }
 
 void CGifFrameLzw::Decode(CByteSource* source, uint8_t* out, size_t count, size_t capacity)
@@ -287,7 +279,7 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             return false;
         } else {
             m_ended = true;
-            RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+            RaiseBadLzwCode();
         }
         if (prevLength != 0) {
             // The previous string and the first pixel of this one, which follows it in the

@@ -22,6 +22,22 @@ constexpr uint32_t TailShift(uint32_t k) noexcept
 }
 } // namespace
 
+uint32_t ReadLzwRootSize(CByteSource* source, int fallbackBits)
+{
+    uint32_t root = source->ReadU8();
+    if (root == 0)
+        root = static_cast<uint32_t>(fallbackBits);
+    // Codes are at most 12 bits wide, so a root above 11 could not even hold the clear code.
+    if (root > kMaxRootSize)
+        RaiseBadLzwCode();
+    return root;
+}
+
+void RaiseBadLzwCode()
+{
+    RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+}
+
 void CGifLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
 {
     m_ended = true;
@@ -32,12 +48,7 @@ void CGifLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
     m_bitCount = 0;
     m_in = nullptr;
     m_inLeft = 0;
-    uint32_t root = source->ReadU8();
-    if (root == 0)
-        root = static_cast<uint32_t>(fallbackBits);
-    // Codes are at most 12 bits wide, so a root above 11 could not even hold the clear code.
-    if (root > kMaxRootSize)
-        RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+    const uint32_t root = ReadLzwRootSize(source, fallbackBits);
     m_root = root;
     m_clear = 1u << root;
     m_end = m_clear + 1;
@@ -178,7 +189,7 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
             // code's entry is kept in registers, so a new entry costs no table read.
             if (code >= free && (code != free || prev == kNoCode)) {
                 m_ended = true;
-                RaiseError(IDS_ERR_BAD_DATA, kModuleGif, kContextLzw, kLineBadCode);
+                RaiseBadLzwCode();
             }
             uint64_t tail = 0;
             uint32_t length = 0;

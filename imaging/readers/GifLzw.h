@@ -28,6 +28,13 @@
 
 class CByteSource;
 
+// What both LZW decoders share, so that a frame fails the same way on either path.
+// Reads the minimum-code-size byte at the source's position: 0 gives fallbackBits, above 11
+// raises IDS_ERR_BAD_DATA.
+uint32_t ReadLzwRootSize(CByteSource* source, int fallbackBits);
+// Raises IDS_ERR_BAD_DATA for a code that the data may not hold there.
+[[noreturn]] void RaiseBadLzwCode();
+
 class CGifLzw
 {
 public:
