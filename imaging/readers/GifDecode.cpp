@@ -84,6 +84,8 @@ struct CGifReader::DecodeTarget
     bool direct;
 
     uint8_t* Row(uint64_t n) const { return bits + stride * n; }
+    // The frame row that surface row n shows, whatever order the frame stores its rows in.
+    uint64_t FrameRow(uint64_t n) const { return n * clipHeight / surfaceHeight + y0; }
 };
 
 void CGifReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int index, int /*quick*/)
@@ -147,11 +149,9 @@ bool CGifReader::DecodeWhole(CByteSource* source, const DecodeTarget& target, bo
         return false;
     // The rows the row decoder would read: all of an interlaced frame, else up to the last one
     // the surface shows.
-    const uint64_t rows =
-        interlaced || target.direct
-            ? target.frameHeight
-            : uint64_t{target.surfaceHeight - 1} * target.clipHeight / target.surfaceHeight +
-                  target.y0 + 1;
+    const uint64_t rows = interlaced || target.direct
+                              ? target.frameHeight
+                              : target.FrameRow(target.surfaceHeight - 1) + 1;
     const uint64_t count = rows * target.frameWidth;
     const bool inPlace = target.direct && !interlaced && target.stride == target.frameWidth &&
                          count >= kMinPixelsInPlace;
@@ -182,13 +182,13 @@ bool CGifReader::DecodeWhole(CByteSource* source, const DecodeTarget& target, bo
     return true;
 }
 
-// Surface row n shows frame row n * clipHeight / surfaceHeight + y0, whatever order the frame
-// stores its rows in; rows that show the same frame row are copied from the row above.
+// Each surface row shows its FrameRow; rows that show the same frame row are copied from the
+// row above.
 void CGifReader::PlaceRows(const DecodeTarget& target, const uint8_t* pixels, bool interlaced) const
 {
     uint64_t lastPlaced = UINT64_MAX;
     for (uint64_t n = 0; n < target.surfaceHeight; ++n) {
-        const uint64_t y = n * target.clipHeight / target.surfaceHeight + target.y0;
+        const uint64_t y = target.FrameRow(n);
         uint8_t* row = target.Row(n);
         if (y == lastPlaced) {
             std::memcpy(row, target.Row(n - 1), target.surfaceWidth);
@@ -236,7 +236,7 @@ void CGifReader::DecodeProgressive(CByteSource* source, const DecodeTarget& targ
     uint64_t next = 0; // the next frame row the data holds
     uint64_t lastPlaced = UINT64_MAX;
     for (uint64_t n = 0; n < target.surfaceHeight; ++n) {
-        const uint64_t wanted = n * target.clipHeight / target.surfaceHeight + target.y0;
+        const uint64_t wanted = target.FrameRow(n);
         uint8_t* row = target.Row(n);
         if (wanted == lastPlaced) {
             std::memcpy(row, target.Row(n - 1), target.surfaceWidth);
