@@ -84,16 +84,7 @@ struct Outcome
 Outcome DecodeOneWay(const Bytes& file, const DecodeRequest& request, bool rowByRow)
 {
     Outcome o;
-    o.failure = giftest::Catch([&] {
-        CMemorySource source;
-        source.Open(file.data(), static_cast<uint32_t>(file.size()));
-        CGifReader reader;
-        reader.SetRowDecoding(rowByRow);
-        ImageInfo info;
-        InitImageInfo(&info);
-        reader.Open(&source, &info);
-        o.frame = giftest::DecodeFrame(reader, source, request);
-    });
+    o.failure = giftest::Catch([&] { o.frame = giftest::DecodeBytes(file, request, rowByRow); });
     return o;
 }
 

@@ -107,11 +107,14 @@ inline Decoded DecodeFrame(CGifReader& reader, CMemorySource& source, const Deco
     return out;
 }
 
-inline Decoded DecodeBytes(const gif::Bytes& bytes, const DecodeRequest& request = {})
+// Opens the bytes and decodes one frame, by the row decoder when rowByRow.
+inline Decoded DecodeBytes(const gif::Bytes& bytes, const DecodeRequest& request = {},
+                           bool rowByRow = false)
 {
     CMemorySource source;
     source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
     CGifReader reader;
+    reader.SetRowDecoding(rowByRow);
     ImageInfo info;
     InitImageInfo(&info);
     reader.Open(&source, &info);
