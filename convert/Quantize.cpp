@@ -166,21 +166,16 @@ class CRemapper
 {
 public:
     CRemapper(const std::vector<std::array<uint8_t, 3>>& palette, int transparent, float level)
-        : m_level(level)
+        : m_palette(palette)
+        , m_level(level)
         , m_transparent(static_cast<uint8_t>(std::max(transparent, 0)))
         , m_keys(kCacheSize, 0)
         , m_values(kCacheSize, 0)
     {
-        for (size_t i = 0; i < palette.size(); ++i) {
-            if (static_cast<int>(i) == transparent)
-                continue;
-            m_r.push_back(palette[i][0]);
-            m_g.push_back(palette[i][1]);
-            m_b.push_back(palette[i][2]);
-            m_index.push_back(static_cast<uint8_t>(i));
-            m_byGreen.push_back(Entry{palette[i][0], palette[i][1], palette[i][2],
-                                      static_cast<int>(m_index.size() - 1)});
-        }
+        for (size_t i = 0; i < palette.size(); ++i)
+            if (static_cast<int>(i) != transparent)
+                m_byGreen.push_back(
+                    Entry{palette[i][0], palette[i][1], palette[i][2], static_cast<int>(i)});
         std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
                          [](const Entry& a, const Entry& b) { return a.g < b.g; });
         size_t next = 0;
@@ -194,7 +189,7 @@ public:
     void Remap(const RgbaImage& image, uint8_t* out)
     {
         const int32_t w = image.width;
-        if (m_index.empty()) {
+        if (m_byGreen.empty()) {
             // No opaque entry: only a wholly transparent picture gets such a palette.
             std::fill_n(out, size_t(w) * size_t(image.height), m_transparent);
             return;
@@ -204,7 +199,7 @@ public:
                 const uint8_t* p = image.Row(y);
                 uint8_t* o = out + size_t(y) * size_t(w);
                 for (int32_t x = 0; x < w; ++x, p += 4)
-                    o[x] = p[3] == 0 ? m_transparent : m_index[Nearest(p[0], p[1], p[2])];
+                    o[x] = p[3] == 0 ? m_transparent : Nearest(p[0], p[1], p[2]);
             }
             return;
         }
@@ -231,10 +226,11 @@ public:
                 const float b = std::clamp(p[2] + carried[2], 0.0f, 255.0f);
                 const uint8_t k = Nearest(static_cast<int>(r + 0.5f), static_cast<int>(g + 0.5f),
                                           static_cast<int>(b + 0.5f));
-                o[x] = m_index[k];
-                const float error[3] = {(r - float(m_r[k])) * m_level,
-                                        (g - float(m_g[k])) * m_level,
-                                        (b - float(m_b[k])) * m_level};
+                o[x] = k;
+                const std::array<uint8_t, 3>& chosen = m_palette[k];
+                const float error[3] = {(r - float(chosen[0])) * m_level,
+                                        (g - float(chosen[1])) * m_level,
+                                        (b - float(chosen[2])) * m_level};
                 Spread(&m_here[size_t(x + 1 + step) * 3], error, 7.0f / 16);
                 Spread(&m_below[size_t(x + 1 - step) * 3], error, 3.0f / 16);
                 Spread(&m_below[size_t(x + 1) * 3], error, 5.0f / 16);
@@ -260,9 +256,9 @@ private:
         to[2] += error[2] * weight;
     }
 
-    // The position in m_index of the entry nearest to the colour (of equally near ones, the
-    // first). The entries are searched in order of green, outward from the colour's, until
-    // green alone puts the rest further than the nearest found.
+    // The opaque entry nearest to the colour (of equally near ones, the first in the palette). The
+    // entries are searched in order of green, outward from the colour's, until green alone puts the
+    // rest further than the nearest found.
     uint8_t Nearest(int r, int g, int b)
     {
         const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
@@ -276,9 +272,9 @@ private:
             const int dg = e.g - g;
             const int db = e.b - b;
             const int d = kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db;
-            if (d < bestDistance || (d == bestDistance && e.position < best)) {
+            if (d < bestDistance || (d == bestDistance && e.index < best)) {
                 bestDistance = d;
-                best = e.position;
+                best = e.index;
             }
         };
         const int count = static_cast<int>(m_byGreen.size());
@@ -303,14 +299,13 @@ private:
     struct Entry
     {
         int r, g, b;
-        int position; // in m_index
+        int index; // in the palette
     };
 
+    std::vector<std::array<uint8_t, 3>> m_palette;
     float m_level;
     uint8_t m_transparent;
-    std::vector<int32_t> m_r, m_g, m_b;      // the opaque entries
-    std::vector<uint8_t> m_index;            // their indices in the palette
-    std::vector<Entry> m_byGreen;            // the same entries in order of green
+    std::vector<Entry> m_byGreen;            // the opaque entries in order of green
     std::array<int, 256> m_firstWithGreen{}; // the first of m_byGreen with at least that green
     std::vector<uint32_t> m_keys;            // a colour, with kKnown once the slot holds one
     std::vector<uint8_t> m_values;           // its nearest entry
