@@ -20,6 +20,8 @@ CFrameFitter::CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pi
 CFrameFitter::~CFrameFitter()
 {
     StopWorkers();
+    if (!m_failureRaised)
+        DropFailure(m_failure);
 }
 
 void CFrameFitter::Start(const RgbaImage& canvas)
@@ -174,6 +176,8 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
         m_failure = failure;
         m_stop = true;
         m_jobReady.notify_all();
+    } else {
+        DropFailure(failure); // a later failure of a fitter already stopping
     }
     m_jobDone.notify_all();
 }
@@ -220,5 +224,7 @@ void CFrameFitter::StopWorkers()
 void CFrameFitter::RaiseWorkerFailure()
 {
     StopWorkers();
+    // The caller owns what is raised; a fitter that failed is not used again.
+    m_failureRaised = true;
     std::rethrow_exception(m_failure);
 }

@@ -34,14 +34,15 @@ constexpr uint64_t kFitQueueBytes = 32ull * 1024 * 1024;
 // the same numbers whichever thread fits them.
 //
 // A failure on a worker (out of memory) is raised on the calling thread by the next Add or
-// Next, once every worker has stopped. Destroying the fitter stops the workers after the frame
-// each is on; frames not yet taken are dropped.
+// Next, once every worker has stopped; the fitter is not used after that. The failures of the
+// other workers, and one never raised, are freed by the fitter. Destroying the fitter stops the
+// workers after the frame each is on; frames not yet taken are dropped.
 class CFrameFitter
 {
 public:
     CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
                  const Background& background, int32_t frameCount, unsigned maxThreads);
-    ~CFrameFitter();
+    virtual ~CFrameFitter();
     CFrameFitter(const CFrameFitter&) = delete;
     CFrameFitter& operator=(const CFrameFitter&) = delete;
 
@@ -54,6 +55,18 @@ public:
     // How many threads fit frames besides the calling one (0 when it fits them all itself).
     size_t Workers() const { return m_threads.size(); }
 
+protected:
+    // One thread's resampler, for the canvas size it last saw.
+    struct Worker
+    {
+        std::unique_ptr<CResampler> resampler;
+    };
+
+    // Fits one queued canvas; virtual so that a test can make the workers fail. A class that
+    // overrides it stops the workers in its own destructor (StopWorkers), before it is gone.
+    virtual RgbaImage Fit(const RgbaImage& canvas, Worker* worker) const;
+    void StopWorkers();
+
 private:
     struct Job
     {
@@ -61,25 +74,17 @@ private:
         RgbaImage canvas;
         int32_t delay = 0;
     };
-    // One thread's resampler, for the canvas size it last saw.
-    struct Worker
-    {
-        std::unique_ptr<CResampler> resampler;
-    };
-
     void Start(const RgbaImage& canvas);
     void RunWorker();
     // Fits the oldest queued job with worker's resampler, the lock released meanwhile.
     void FitOne(std::unique_lock<std::mutex>& lock, Worker* worker);
     // The worker's resampler, made (or copied from the prototype) for the canvas's size.
     CResampler& ResamplerFor(const RgbaImage& canvas, Worker* worker) const;
-    RgbaImage Fit(const RgbaImage& canvas, Worker* worker) const;
     // Fits canvas on the calling thread while no other frame is being fitted: a large one with
     // its rows shared among threads.
     RgbaImage FitHere(const RgbaImage& canvas);
     // Queues a copy of canvas, or fits it here when no copy fits in the budget.
     void Queue(const RgbaImage& canvas, int32_t delay);
-    void StopWorkers();
     void RaiseWorkerFailure();
 
     FitPlan m_plan;
@@ -107,5 +112,6 @@ private:
     uint64_t m_inFlightBytes = 0;
     bool m_stop = false;
     std::exception_ptr m_failure;
+    bool m_failureRaised = false; // raised to the caller, who frees it
     std::vector<std::thread> m_threads;
 };

@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <gif_lib.h>
 #include <memory>
+#include <new>
 
 namespace {
 using gif::kDisposeNone;
@@ -276,11 +278,39 @@ private:
     std::vector<uint8_t> m_value;
 };
 
-int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
+// The writes left before the one the test hook refuses (0: none is refused).
+std::atomic<int> g_writesBeforeFault{0};
+
+// Whether the test hook refuses this write; counts it down once per write.
+bool RefuseWrite() noexcept
 {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    if (out != nullptr)
-        out->insert(out->end(), data, data + length);
+    int left = g_writesBeforeFault.load(std::memory_order_relaxed);
+    while (left > 0 && !g_writesBeforeFault.compare_exchange_weak(left, left - 1))
+        ;
+    return left == 1;
+}
+
+// Where giflib's output goes. giflib ignores a failed write in places (the screen size, parts of
+// an image block), so a refusal is also kept here and checked after every call.
+struct GifOutput
+{
+    std::vector<uint8_t>* bytes = nullptr;
+    bool refused = false;
+};
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int length) noexcept
+{
+    auto* out = static_cast<GifOutput*>(gif->UserData);
+    if (out->refused || RefuseWrite()) {
+        out->refused = true;
+        return 0;
+    }
+    try {
+        out->bytes->insert(out->bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        out->refused = true; // never thrown through giflib's C frames
+        return 0;
+    }
     return length;
 }
 
@@ -302,40 +332,41 @@ struct ColourMapFree
 };
 using ColourMap = std::unique_ptr<ColorMapObject, ColourMapFree>;
 
-// A giflib encoder writing into a vector, closed on every way out.
+struct GifEncoderClose
+{
+    void operator()(GifFileType* gif) const noexcept { EGifCloseFile(gif, nullptr); }
+};
+
+// A giflib encoder writing into a vector, closed on every way out: the handle and the colour map
+// are owned from the line that takes them, so a failure in the constructor frees them too.
 class CGifWriter
 {
 public:
     CGifWriter(std::vector<uint8_t>* out, const IndexedFrames& in)
     {
+        m_output.bytes = out;
         int error = 0;
-        m_gif = EGifOpen(out, WriteToVector, &error);
-        if (m_gif == nullptr)
+        m_gif.reset(EGifOpen(&m_output, WriteToVector, &error));
+        if (!m_gif)
             Fail("open", error);
-        m_map = MakeColourMap(in.palette);
-        if (m_map == nullptr)
+        m_map.reset(MakeColourMap(in.palette));
+        if (!m_map)
             Fail("palette", D_GIF_ERR_NOT_ENOUGH_MEM);
-        EGifSetGifVersion(m_gif, true);
+        EGifSetGifVersion(m_gif.get(), true);
         const int background = in.transparent >= 0 ? in.transparent : 0;
-        Check(EGifPutScreenDesc(m_gif, in.width, in.height, 8, background, m_map), "screen");
+        Check(EGifPutScreenDesc(m_gif.get(), in.width, in.height, 8, background, m_map.get()),
+              "screen");
     }
-    ~CGifWriter()
-    {
-        if (m_gif != nullptr)
-            EGifCloseFile(m_gif, nullptr);
-        GifFreeMapObject(m_map);
-    }
-    CGifWriter(const CGifWriter&) = delete;
-    CGifWriter& operator=(const CGifWriter&) = delete;
 
     void Loop(int32_t count)
     {
         const uint8_t loop[gif::kLoopSubBlockSize] = {gif::kLoopSubBlockId, uint8_t(count & 0xFF),
                                                       uint8_t(count >> 8)};
-        Check(EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE), "loop");
-        Check(EGifPutExtensionBlock(m_gif, gif::kApplicationIdSize, gif::kNetscapeLoopId), "loop");
-        Check(EGifPutExtensionBlock(m_gif, gif::kLoopSubBlockSize, loop), "loop");
-        Check(EGifPutExtensionTrailer(m_gif), "loop");
+        Check(EGifPutExtensionLeader(m_gif.get(), APPLICATION_EXT_FUNC_CODE), "loop");
+        Check(EGifPutExtensionBlock(m_gif.get(), gif::kApplicationIdSize, gif::kNetscapeLoopId),
+              "loop");
+        Check(EGifPutExtensionBlock(m_gif.get(), gif::kLoopSubBlockSize, loop), "loop");
+        Check(EGifPutExtensionTrailer(m_gif.get()), "loop");
     }
     void Control(int disposal, int32_t delay, int transparent)
     {
@@ -346,15 +377,16 @@ public:
         gcb.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
         GifByteType bytes[4];
         EGifGCBToExtension(&gcb, bytes);
-        Check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes), "frame timing");
+        Check(EGifPutExtension(m_gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, bytes), "frame timing");
     }
     void Image(const RECT& rect, const Indices& pixels, ColorMapObject* local)
     {
         const int width = RectWidth(rect);
-        Check(EGifPutImageDesc(m_gif, rect.left, rect.top, width, RectHeight(rect), false, local),
+        Check(EGifPutImageDesc(m_gif.get(), rect.left, rect.top, width, RectHeight(rect), false,
+                               local),
               "frame");
         for (int32_t y = 0; y < RectHeight(rect); ++y)
-            Check(EGifPutLine(m_gif,
+            Check(EGifPutLine(m_gif.get(),
                               const_cast<GifPixelType*>(pixels.data()) + size_t(y) * size_t(width),
                               width),
                   "frame");
@@ -362,10 +394,11 @@ public:
     void Close()
     {
         int error = 0;
-        GifFileType* gif = m_gif;
-        m_gif = nullptr;
-        if (EGifCloseFile(gif, &error) != GIF_OK)
+        // giflib frees the handle whatever the outcome.
+        if (EGifCloseFile(m_gif.release(), &error) != GIF_OK)
             Fail("close", error);
+        if (m_output.refused)
+            Fail("close", E_GIF_ERR_WRITE_FAILED);
     }
 
 private:
@@ -373,6 +406,8 @@ private:
     {
         if (status != GIF_OK)
             Fail(what, m_gif->Error);
+        if (m_output.refused)
+            Fail(what, E_GIF_ERR_WRITE_FAILED);
     }
     [[noreturn]] static void Fail(const char* what, int error)
     {
@@ -381,8 +416,9 @@ private:
                                                                         : "unknown error"));
     }
 
-    GifFileType* m_gif = nullptr;
-    ColorMapObject* m_map = nullptr;
+    GifOutput m_output; // before m_gif, which writes into it until it is closed
+    std::unique_ptr<GifFileType, GifEncoderClose> m_gif;
+    ColourMap m_map;
 };
 
 // One way of storing a frame's image: its pixels, and a local colour table when they use few
@@ -519,4 +555,9 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTol
     writer.Close();
     result.frames = static_cast<int32_t>(plan.size());
     return result;
+}
+
+void SetGifWriteFault(int failWriteNumber) noexcept
+{
+    g_writesBeforeFault = std::max(0, failWriteNumber);
 }

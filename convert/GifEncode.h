@@ -28,3 +28,8 @@ struct EncodedGif
 // The frames are encoded on at most threads threads (the same bytes for any count).
 EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, double lossyTolerance = 0,
                      unsigned threads = kMaxImportThreads);
+
+// Test hook for the encoder's failure paths: the failWriteNumber-th piece of output giflib hands
+// over from now (1 = the next, on any thread) is refused, as a full disk would refuse it; 0
+// refuses none. Nothing in the program sets it.
+void SetGifWriteFault(int failWriteNumber) noexcept;

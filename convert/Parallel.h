@@ -2,6 +2,8 @@
 // the calling thread among them.
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -13,12 +15,27 @@
 // The most threads one stage of an import runs on.
 constexpr unsigned kMaxImportThreads = 8;
 
-// Calls work(thread, item) once for every item in [0, items), on at most maxThreads threads
+// Frees a caught failure that is not raised: the library's exceptions are heap objects thrown by
+// pointer, which dropping the exception_ptr alone would leak.
+inline void DropFailure(const std::exception_ptr& failure) noexcept
+{
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+}
+
+// Calls work(state, item) once for every item in [0, items), on at most maxThreads threads
 // (never more than the machine has, nor than there are items). Each thread gets its own index
-// in [0, threads) for state of its own; MakeState(thread) builds that state once per thread and
+// in [0, threads) for state of its own; makeState(thread) builds that state once per thread and
 // work(state, item) uses it. Items are handed out in order as threads become free. The first
-// failure stops the handing out and is raised once every thread has stopped. When a thread
-// cannot be started, the ones running take the remaining items.
+// failure stops the handing out and is raised once every thread has stopped; the failures of the
+// other threads are freed. When a thread cannot be started, the ones running take the remaining
+// items.
 template <class MakeState, class Work>
 void RunInParallel(size_t items, unsigned maxThreads, MakeState&& makeState, Work&& work)
 {
@@ -50,7 +67,13 @@ void RunInParallel(size_t items, unsigned maxThreads, MakeState&& makeState, Wor
     run(0);
     for (std::thread& t : pool)
         t.join();
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    std::exception_ptr first;
+    for (std::exception_ptr& e : errors) {
+        if (!first)
+            first = std::move(e);
+        else
+            DropFailure(e);
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
