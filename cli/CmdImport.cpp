@@ -61,6 +61,8 @@ const char* ProblemCode(ImportProblem problem)
         return "bad_option_value";
     case ImportProblem::OutOfMemory:
         return "out_of_memory";
+    case ImportProblem::NotReduced:
+        return "colours_not_reduced";
     case ImportProblem::Cancelled:
         return "cancelled";
     case ImportProblem::None:

@@ -18,6 +18,7 @@ enum class ImportProblem
     TooLarge,    // past the import's limits
     BadOption,   // a crop outside the picture, a colour count out of range
     OutOfMemory,
+    NotReduced, // the colour reduction failed on a picture that decoded
     Cancelled,
 };
 

@@ -13,7 +13,6 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,7 +22,6 @@
 
 namespace {
 constexpr int kMaxReduction = 8;
-constexpr int32_t kMaxColours = 256;
 
 std::string CropText(const CropRect& c)
 {
@@ -58,67 +56,6 @@ int AllowedReduction(const FitPlan& plan)
         d *= 2;
     return d;
 }
-
-// The distinct colours of a picture's visible pixels, counted to kMaxColours and one more: an
-// open-addressed table never filled past a quarter, a few kilobytes where a bit for every 24-bit
-// colour would take 2 MiB to clear.
-class CColourCount
-{
-public:
-    CColourCount() { m_slots.fill(kEmpty); }
-
-    // The colours of canvas within rect (the pixels that changed: the others were counted with
-    // an earlier frame).
-    void Add(const RgbaImage& canvas, const RECT& rect)
-    {
-        if (m_count > kMaxColours)
-            return;
-        const RECT whole{0, 0, canvas.width, canvas.height};
-        RECT r;
-        IntersectRect(&r, &rect, &whole);
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            const uint8_t* p = canvas.Row(y) + size_t(r.left) * 4;
-            for (int32_t x = r.left; x < r.right; ++x, p += 4) {
-                // Runs of one pixel are the common case in the pictures that have few colours:
-                // a pixel the same as the one before adds nothing, whatever its alpha.
-                uint32_t pixel;
-                std::memcpy(&pixel, p, sizeof pixel);
-                if (pixel == m_previous)
-                    continue;
-                m_previous = pixel;
-                if (p[3] >= kAlphaThreshold &&
-                    !Insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]))
-                    return;
-            }
-        }
-    }
-
-    int32_t Count() const { return m_count; }
-
-private:
-    // False once the count has passed kMaxColours: nothing more is kept.
-    bool Insert(uint32_t rgb)
-    {
-        size_t slot = (rgb * kHashMultiplier) >> (32 - kSlotBits);
-        while (m_slots[slot] != kEmpty && m_slots[slot] != rgb)
-            slot = (slot + 1) % m_slots.size();
-        if (m_slots[slot] == kEmpty) {
-            m_slots[slot] = rgb;
-            ++m_count;
-        }
-        return m_count <= kMaxColours;
-    }
-
-    static constexpr uint32_t kEmpty = 0xFFFFFFFF; // above every 24-bit colour
-    static constexpr int kSlotBits = 11;
-    static constexpr uint32_t kHashMultiplier = 0x9E3779B1; // Fibonacci hashing: 2^32 / phi
-    static_assert((1 << kSlotBits) >= 4 * (kMaxColours + 1), "the table stays sparse");
-    std::array<uint32_t, 1 << kSlotBits> m_slots;
-    int32_t m_count = 0;
-    // The last pixel looked at, as its four bytes: fully transparent black to begin with, which
-    // adds no colour.
-    uint32_t m_previous = 0;
-};
 
 // Fits each frame as the decoder delivers it.
 class CFitSink final : public CFrameSink
@@ -167,13 +104,9 @@ public:
             m_fitter = std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
                                                       m_options.background, m_header.frameCount,
                                                       m_options.threads);
-        m_colours.Add(canvas, m_changed.value_or(RECT{0, 0, canvas.width, canvas.height}));
-        m_changed.reset();
         m_fitter->Add(canvas, delay);
         TakeFitted(false);
     }
-
-    void FrameChanges(const RECT& changed) override { m_changed = changed; }
 
     // After the last frame: waits for the frames still being fitted and stops the threads.
     void Finish()
@@ -183,10 +116,6 @@ public:
         TakeFitted(true);
         m_fitter.reset();
     }
-
-    // The distinct colours of the picture's visible pixels over all its frames, or more than
-    // kMaxColours when there are more (counting stops there).
-    int32_t SourceColours() const { return m_colours.Count(); }
 
     // How many output pixels one pixel of the picture becomes along the axis it is scaled least.
     double Enlargement() const
@@ -225,8 +154,6 @@ private:
     FitPlan m_plan;
     std::unique_ptr<CFrameFitter> m_fitter;
     bool m_cancelled = false;
-    CColourCount m_colours;
-    std::optional<RECT> m_changed; // where the next frame differs from the one before
 };
 
 // Runs work, turning every failure into the result's reason.
@@ -262,10 +189,7 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
 {
     sink.Report(ImportStage::Reducing, 0, 1);
     QuantizeOptions quantize;
-    // A picture of few colours keeps to them (two more: a background colour and transparency):
-    // the in-between shades that resampling adds at its edges are dithered from its own colours,
-    // so a flat drawing stays flat and its GIF small.
-    quantize.colors = std::min(options.colors, sink.SourceColours() + 2);
+    quantize.colors = options.colors;
     quantize.dither = options.dither;
     quantize.reserveTransparent = frames.size() > 1;
     const bool enlarged = sink.Enlargement() >= 2.0;

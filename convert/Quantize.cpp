@@ -1,4 +1,5 @@
-// Colour reduction in two steps. libimagequant chooses one palette for all frames at once: the
+// Colour reduction in two steps (frames of few colours keep their own as the palette and skip
+// the first). libimagequant chooses one palette for all frames at once: the
 // frames are handed to it as one tall picture, row pointers into each frame, so it builds one
 // histogram without copying a pixel. The frames are then remapped to that palette here, each on
 // its own and several at once, with error diffusion.
@@ -12,6 +13,7 @@
 #include <libimagequant.h>
 #include <memory>
 #include <omp.h>
+#include <optional>
 
 namespace {
 // libimagequant's speed: 7 for animations, 8 for a still and for an enlarged picture. On an
@@ -80,7 +82,8 @@ void Check(liq_error error, const char* what)
 {
     if (error != LIQ_OK)
         RaiseConvertError(FormatString("the colours could not be reduced (%s, error %d)", what,
-                                       static_cast<int>(error)));
+                                       static_cast<int>(error)),
+                          ImportProblem::NotReduced);
 }
 
 bool HasTransparency(const std::vector<RgbaFrame>& frames)
@@ -125,9 +128,11 @@ void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
 }
 
 // The palette libimagequant chooses for all the frames together (from every kAnimationRowStep-th
-// row of an animation's), at most maxColors entries,
-// with its transparent entry (the first whose alpha is below the threshold) in out->transparent.
-void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, int speed, IndexedFrames* out)
+// row of an animation's), at most maxColors entries. With transparent, one of them is the
+// transparent entry, fixed before the search so that it is there whatever the budget and the
+// share of transparent pixels; its index goes to out->transparent.
+void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, bool transparent, int speed,
+                   IndexedFrames* out)
 {
     const COneThread oneThread;
     const std::unique_ptr<liq_attr, AttrDelete> attr(liq_attr_create());
@@ -145,17 +150,74 @@ void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, int speed, Ind
     const std::unique_ptr<liq_image, ImageDelete> image(
         liq_image_create_rgba_rows(attr.get(), rows.data(), out->width, tallHeight, 0));
     if (!image)
-        RaiseConvertError("the colours could not be reduced (the frames are too large)");
+        RaiseConvertError("the colours could not be reduced (the frames are too large)",
+                          ImportProblem::NotReduced);
+    if (transparent)
+        Check(liq_image_add_fixed_color(image.get(), liq_color{0, 0, 0, 0}), "transparent entry");
     liq_result* quantized = nullptr;
     Check(liq_image_quantize(image.get(), attr.get(), &quantized), "palette");
     const std::unique_ptr<liq_result, ResultDelete> result(quantized);
     const liq_palette* palette = liq_get_palette(result.get());
     for (unsigned i = 0; i < palette->count; ++i) {
         const liq_color& c = palette->entries[i];
-        if (out->transparent < 0 && c.a < kAlphaThreshold)
+        if (transparent && out->transparent < 0 && c.a < kAlphaThreshold)
             out->transparent = static_cast<int32_t>(i);
         out->palette.push_back({c.r, c.g, c.b});
     }
+    if (!transparent || out->transparent >= 0)
+        return;
+    // libimagequant keeps a fixed colour; should it not, the last entry makes way for it.
+    if (out->palette.size() >= size_t(maxColors))
+        out->palette.pop_back();
+    out->transparent = static_cast<int32_t>(out->palette.size());
+    out->palette.push_back({0, 0, 0});
+}
+
+// The distinct colours of the frames' opaque pixels, in order of value, when there are at most
+// limit of them; otherwise nothing (counting stops past limit). An open-addressed table never
+// filled past a quarter.
+std::optional<std::vector<std::array<uint8_t, 3>>> FewColours(const std::vector<RgbaFrame>& frames,
+                                                              int limit)
+{
+    constexpr uint32_t kEmpty = 0xFFFFFFFF;          // above every 24-bit colour
+    constexpr uint32_t kHashMultiplier = 0x9E3779B1; // Fibonacci hashing: 2^32 / phi
+    constexpr int kSlotBits = 11;
+    static_assert((1 << kSlotBits) >= 4 * 257, "the table stays sparse");
+    std::vector<uint32_t> slots(size_t(1) << kSlotBits, kEmpty);
+    std::vector<uint32_t> found;
+    const uint32_t* before = nullptr;
+    for (const RgbaFrame& f : frames) {
+        const uint32_t* now = reinterpret_cast<const uint32_t*>(f.image.pixels.data());
+        const size_t count = f.image.pixels.size() / 4;
+        uint32_t previous = 0; // transparent black adds no colour
+        for (size_t i = 0; i < count; ++i) {
+            // Runs of one pixel, and pixels a frame repeats from the one before, add nothing.
+            const uint32_t pixel = now[i];
+            if (pixel == previous || (before != nullptr && pixel == before[i]))
+                continue;
+            previous = pixel;
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(now + i);
+            if (p[3] == 0)
+                continue;
+            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            size_t slot = (rgb * kHashMultiplier) >> (32 - kSlotBits);
+            while (slots[slot] != kEmpty && slots[slot] != rgb)
+                slot = (slot + 1) & (slots.size() - 1);
+            if (slots[slot] != kEmpty)
+                continue;
+            slots[slot] = rgb;
+            found.push_back(rgb);
+            if (found.size() > size_t(limit))
+                return std::nullopt;
+        }
+        before = now;
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::array<uint8_t, 3>> palette;
+    palette.reserve(found.size());
+    for (const uint32_t rgb : found)
+        palette.push_back({uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    return palette;
 }
 
 // Remaps frames to a palette: Floyd-Steinberg error diffusion at a given strength, serpentine,
@@ -338,27 +400,33 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     }
     const bool transparent = HasTransparency(frames);
     const int colors = std::clamp(options.colors, 2, 256);
-    const bool reserve =
-        options.reserveTransparent && !transparent && colors > 2 && RepeatsPixels(frames);
-    const bool quick = frames.size() == 1 || options.enlarged;
-    ChoosePalette(frames, reserve ? colors - 1 : colors, quick ? kQuickSpeed : kAnimationSpeed,
-                  &out);
-    if (transparent && out.transparent < 0)
-        RaiseConvertError("the colours could not be reduced (no transparent entry)");
+    // A picture whose frames hold few enough colours keeps them exactly, with room for the
+    // transparent entry when it has transparent pixels (and, in an animation, when there is
+    // room, for the encoder to mark unchanged pixels with).
+    auto few = FewColours(frames, transparent ? colors - 1 : colors);
+    const bool exact = few.has_value();
+    if (exact) {
+        out.palette = std::move(*few);
+        if (transparent || (options.reserveTransparent && out.palette.size() < size_t(colors))) {
+            out.transparent = static_cast<int32_t>(out.palette.size());
+            out.palette.push_back({0, 0, 0});
+        }
+    } else {
+        const bool reserve =
+            transparent || (options.reserveTransparent && colors > 2 && RepeatsPixels(frames));
+        const bool quick = frames.size() == 1 || options.enlarged;
+        ChoosePalette(frames, colors, reserve, quick ? kQuickSpeed : kAnimationSpeed, &out);
+    }
 
     out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
     const float level =
-        options.dither ? (options.enlarged ? kEnlargedDitherLevel : kDitherLevel) : 0.0f;
+        options.dither && !exact ? (options.enlarged ? kEnlargedDitherLevel : kDitherLevel) : 0.0f;
     RunInParallel(
         frames.size(), options.threads,
         [&](size_t) { return std::make_unique<CRemapper>(out.palette, out.transparent, level); },
         [&](std::unique_ptr<CRemapper>& remapper, size_t f) {
             remapper->Remap(frames[f].image, out.frames[f].data());
         });
-    if (reserve && out.palette.size() < 256) {
-        out.transparent = static_cast<int32_t>(out.palette.size());
-        out.palette.push_back({0, 0, 0});
-    }
     RepeatStillPixels(frames, &out);
     return out;
 }

@@ -40,9 +40,12 @@ struct IndexedFrames
 void ThresholdAlpha(RgbaImage* image);
 
 // Reduces frames (all of one size; their alpha thresholded in place first) to at most
-// options.colors entries. A pixel that is transparent gets the transparent index; one that is
-// not never does. Where a later frame repeats the frame before it pixel for pixel, it repeats
+// options.colors entries. When the frames hold no more distinct opaque colours than the entries
+// left beside a transparent one (where one is needed), those colours are the palette and every
+// pixel keeps its colour; otherwise libimagequant chooses the palette with the whole budget. A
+// pixel that is transparent gets the transparent index, whatever the budget; one that is not
+// never does. Where a later frame repeats the frame before it pixel for pixel, it repeats
 // its index too, so dithering does not make still parts of an animation shimmer. The frames are
 // remapped on a few threads; the result does not depend on how many. Raises CConvertException*
-// when libimagequant fails.
+// (ImportProblem::NotReduced) when libimagequant fails.
 IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptions& options);

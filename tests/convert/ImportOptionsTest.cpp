@@ -315,25 +315,134 @@ TEST(ImportLossy, NearColoursMergeWithinTheToleranceAndTransparencyStaysExact)
 } // namespace
 
 namespace {
-TEST(ImportColours, APictureOfFewColoursKeepsToThem)
+// The picture's fitted frame (alpha thresholded) beside the GIF's decoded one, imported without
+// lossy compression.
+struct FittedAndImported
 {
-    // Three colours in bands, reduced by a factor of 2.7: the resampled edges are dithered from
-    // the three colours rather than given shades of their own.
-    const RgbaImage bands = Picture(590, 465, [](int32_t x, int32_t y) -> uint32_t {
-        static const uint32_t kColours[] = {0xFF000000u, 0x00FF00FFu, 0x2040FFFFu};
-        return kColours[(x / 37 + y / 29) % 3] | 0xFF;
-    });
-    const ImportResult result = Import(convert_test::EncodePng(bands, "rgb8"));
-    ASSERT_TRUE(result.ok) << result.reason;
-    EXPECT_LE(result.colors, 5);
+    ImportResult result;
+    RgbaImage fitted;
+    RgbaImage imported;
+};
 
-    // A row of more colours than the count keeps: the count stops and every entry is used.
+FittedAndImported FitAndImport(const RgbaImage& picture, int colors, const Background& background)
+{
+    const std::vector<uint8_t> png = convert_test::EncodePng(picture, "rgba8");
+    ImportOptions options;
+    options.platform = ImportPlatform::PocketPC;
+    options.colors = colors;
+    options.background = background;
+    options.lossyTolerance = 0;
+    FittedAndImported out;
+    FittedPicture fitted = FitPicture(png.data(), png.size(), options);
+    EXPECT_TRUE(fitted.info.ok) << fitted.info.reason;
+    if (fitted.frames.size() == 1) {
+        out.fitted = fitted.frames[0].image;
+        ThresholdAlpha(&out.fitted);
+    }
+    out.result = ImportPicture(png.data(), png.size(), options);
+    EXPECT_TRUE(out.result.ok) << out.result.reason;
+    if (out.result.ok)
+        out.imported = OnlyFrame(DecodeAll(out.result.gif));
+    return out;
+}
+
+uint32_t Circles(int32_t x, int32_t y)
+{
+    // Salmon and khaki discs on white.
+    const auto inside = [&](int cx, int cy) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) < 1600;
+    };
+    return inside(60, 86) ? 0xFA8072FFu : inside(150, 86) ? 0xF0E68CFFu : 0xFFFFFFFFu;
+}
+
+TEST(ImportColours, FramesOfNoMoreColoursThanAllowedKeepThemExactly)
+{
+    Background white;
+    white.transparent = false;
+    white.red = white.green = white.blue = 255;
+    struct Row
+    {
+        const char* name;
+        RgbaImage picture;
+        int colors;
+        Background background;
+        size_t entries; // in the palette written, the transparent one included
+    };
+    const Row rows[] = {
+        {"TwoCirclesAtTheirSize", Picture(218, 172, Circles), 256, {}, 3},
+        // Black strokes on transparency, reduced onto white: a few hundred greys at most, each
+        // kept, none turned a colour.
+        {"BlackTextReducedOntoWhite",
+         Picture(654, 516,
+                 [](int32_t x, int32_t y) -> uint32_t {
+                     return (x / 9 + y / 13) % 5 == 0 && (y / 40) % 2 == 0 ? 0x000000FFu : 0;
+                 }),
+         256, white, 0},
+        {"AsManyColoursAsAllowed", Picture(218, 172, Circles), 3, {}, 3},
+        {"TransparentBesideTwoColours",
+         Picture(218, 172,
+                 [](int32_t x, int32_t y) -> uint32_t {
+                     return Circles(x, y) == 0xFFFFFFFFu ? 0 : Circles(x, y);
+                 }),
+         3,
+         {},
+         3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FittedAndImported out = FitAndImport(row.picture, row.colors, row.background);
+        if (row.entries != 0) {
+            EXPECT_EQ(size_t(out.result.colors), row.entries);
+        }
+        EXPECT_EQ(ColoursOf(out.imported), ColoursOf(out.fitted));
+        EXPECT_TRUE(out.imported.pixels == out.fitted.pixels);
+    }
+
+    // Past the allowed count, the whole budget goes to libimagequant.
     const RgbaImage many = Picture(2400, 2, [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x * 2 + y) * 0x9E3779B1u | 0xFF;
     });
     const ImportResult full = Import(convert_test::EncodePng(many, "rgb8"));
     ASSERT_TRUE(full.ok) << full.reason;
     EXPECT_GT(full.colors, 250);
+    const FittedAndImported three = FitAndImport(Picture(218, 172, Circles), 2, {});
+    EXPECT_EQ(three.result.colors, 2);
+}
+
+TEST(ImportColours, TransparencyHasItsEntryWhateverTheBudget)
+{
+    // A 32 x 32 icon of four flat colours on transparency, and a photo with soft alpha.
+    const RgbaImage icon = Picture(32, 32, [](int32_t x, int32_t y) -> uint32_t {
+        static const uint32_t kColours[] = {0xD02020FFu, 0x20A020FFu, 0x2020D0FFu, 0xF0F0F0FFu};
+        const int dx = x - 16, dy = y - 16;
+        return dx * dx + dy * dy >= 200 ? 0 : kColours[(x / 8 + y / 8) % 4];
+    });
+    const RgbaImage soft = Picture(300, 200, [](int32_t x, int32_t y) -> uint32_t {
+        return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 |
+               uint32_t((x + y) * 255 / 500);
+    });
+    struct Row
+    {
+        const char* name;
+        const RgbaImage* picture;
+        int colors;
+    };
+    const Row rows[] = {
+        {"FlatIcon", &icon, 256},     {"FlatIconTwoColours", &icon, 2}, {"SoftAlphaTwo", &soft, 2},
+        {"SoftAlphaThree", &soft, 3}, {"SoftAlphaAll", &soft, 256},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FittedAndImported out = FitAndImport(*row.picture, row.colors, {});
+        ASSERT_TRUE(out.result.ok);
+        EXPECT_TRUE(out.result.transparent);
+        EXPECT_LE(out.result.colors, row.colors);
+        ASSERT_EQ(out.imported.pixels.size(), out.fitted.pixels.size());
+        size_t wrongAlpha = 0;
+        for (size_t i = 3; i < out.fitted.pixels.size(); i += 4)
+            wrongAlpha += out.imported.pixels[i] != out.fitted.pixels[i];
+        EXPECT_EQ(wrongAlpha, 0u);
+    }
 }
 } // namespace
 
