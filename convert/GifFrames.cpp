@@ -10,6 +10,11 @@
 // - A frame reaching past the logical screen is clipped to it.
 // - The loop count comes from the NETSCAPE2.0 (or ANIMEXTS1.0) application extension; without
 //   one the animation plays once.
+// - An image without a graphic control extension that another image follows is a tile of the
+//   same displayed frame: browsers draw it and go straight on to the next, so it is composited
+//   into that one rather than shown for a time of its own.
+// - A delay of 0 or 1 hundredth plays as 10, as browsers play it (an image without a graphic
+//   control extension has a delay of 0).
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/GifReader.h"
@@ -43,6 +48,10 @@ int32_t ReadGifLoopCount(const uint8_t* data, size_t size)
 }
 
 namespace {
+// Browsers show a frame of a shorter delay than this for this long (hundredths of a second).
+constexpr int32_t kShortestDelay = 2;
+constexpr int32_t kBrowserDelay = 10;
+
 // Copies the rectangle r of one canvas into (or out of) a packed buffer.
 void CopyRect(const RgbaImage& from, const RECT& r, std::vector<uint8_t>* to)
 {
@@ -121,18 +130,26 @@ public:
         header.format = PictureFormat::Gif;
         header.width = info.width;
         header.height = info.height;
-        header.frameCount = info.frameCount;
+        header.frameCount = 0;
+        for (int32_t i = 0; i < info.frameCount; ++i)
+            header.frameCount += IsTile(i, info.frameCount) ? 0 : 1;
         header.loopCount = m_reader.LoopCount();
         sink.Begin(header);
         m_canvas.width = info.width;
         m_canvas.height = info.height;
         m_canvas.pixels.assign(m_canvas.RowBytes() * static_cast<size_t>(info.height), 0);
         for (int32_t i = 0; i < info.frameCount; ++i)
-            OneFrame(i, sink);
+            OneFrame(i, IsTile(i, info.frameCount), sink);
     }
 
 private:
-    void OneFrame(int32_t index, CFrameSink& sink)
+    bool IsTile(int32_t index, int32_t count) const
+    {
+        return index + 1 < count && !m_reader.HasGraphicControl(index);
+    }
+
+    // Draws image index; unless it is a tile, hands the sink the frame shown.
+    void OneFrame(int32_t index, bool tile, CFrameSink& sink)
     {
         FrameInfo record;
         InitFrameInfo(&record);
@@ -149,10 +166,16 @@ private:
             DecodeIntoSurface(m_reader, &m_source, &record, &m_surface, region, index, 0);
             DrawFrame(m_surface, region, record.transparent, &m_canvas);
         }
-        // Since the frame before: the disposal of that frame's rectangle, then this one drawn.
-        sink.FrameChanges(index == 0 ? screen : Bounds(m_disposed, visible ? region : RECT{}));
-        sink.Frame(m_canvas, record.delay);
-        m_disposed = RECT{};
+        // Since the frame shown before: the disposal of that frame's rectangle, then the tiles
+        // and this image drawn.
+        m_changed = m_first ? screen : Bounds(m_changed, visible ? region : RECT{});
+        if (!tile) {
+            sink.FrameChanges(m_changed);
+            const int32_t delay = m_reader.HasGraphicControl(index) ? record.delay : 0;
+            sink.Frame(m_canvas, delay < kShortestDelay ? kBrowserDelay : delay);
+            m_first = false;
+            m_changed = RECT{};
+        }
         if (!visible)
             return;
         if (record.disposal == gif::kDisposeToBackground)
@@ -161,7 +184,7 @@ private:
             PasteRect(m_saved, region, &m_canvas);
         else
             return;
-        m_disposed = region;
+        m_changed = Bounds(m_changed, region);
     }
 
     CMemorySource m_source;
@@ -169,7 +192,9 @@ private:
     CDibSurface m_surface;
     RgbaImage m_canvas;
     std::vector<uint8_t> m_saved;
-    RECT m_disposed{}; // what the last frame's disposal cleared or put back
+    // What changed since the frame shown before: its disposal, the tiles since, this image.
+    RECT m_changed{};
+    bool m_first = true; // no frame shown yet
 };
 } // namespace
 

@@ -53,6 +53,11 @@ public:
     // forever; kNoLoop when the stream has none (it plays once).
     static constexpr int32_t kNoLoop = -1;
     int32_t LoopCount() const noexcept { return m_loopCount; }
+    // Whether a graphic control extension governs frame index (false past the last frame).
+    bool HasGraphicControl(int index) const noexcept
+    {
+        return IsValidIndex(index) && m_controlOffsets[static_cast<size_t>(index)] != 0;
+    }
     // Decompresses every frame one row at a time, as when the scratch memory is refused; for
     // tests and benchmarks that compare the two ways.
     void SetRowDecoding(bool rowByRow) noexcept { m_rowDecoding = rowByRow; }

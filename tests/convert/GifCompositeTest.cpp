@@ -14,8 +14,10 @@ using convert_test::CanvasText;
 using convert_test::DecodeAll;
 using convert_test::kPalette;
 
-// One frame of a hand-made GIF: graphic control, then an image of index digits
-// (0 r, 1 g, 2 b, 3 w).
+// One image of a hand-made GIF: graphic control (none when disposal is kNoControl), then an
+// image of index digits (0 r, 1 g, 2 b, 3 w).
+constexpr int kNoControl = -1;
+
 struct FrameRecipe
 {
     int disposal;
@@ -30,14 +32,19 @@ struct CompositeCase
 {
     const char* name;
     std::vector<FrameRecipe> frames;
-    std::vector<std::string> expected; // the canvas after each frame, '.' transparent
+    std::vector<std::string> expected; // the canvas of each frame shown, '.' transparent
+    std::vector<int32_t> delays = {};  // of each frame shown; the recipes' own when empty
 };
+JOV_PRINT_ROW_NAME(CompositeCase)
 
 gif::Bytes BuildGif(const std::vector<FrameRecipe>& frames)
 {
     gif::GifBuilder builder(4, 2, 2, kPalette);
-    for (const FrameRecipe& f : frames)
-        builder.GraphicControl(f.disposal, f.delay, f.transparent).Image(f.left, f.top, f.rows);
+    for (const FrameRecipe& f : frames) {
+        if (f.disposal != kNoControl)
+            builder.GraphicControl(f.disposal, f.delay, f.transparent);
+        builder.Image(f.left, f.top, f.rows);
+    }
     return builder.Trailer().Build();
 }
 
@@ -64,6 +71,24 @@ const CompositeCase kCases[] = {
     {"UndefinedDisposalLeavesTheFrame",
      {{5, 5, -1, 0, 0, "0000|0000"}, {1, 5, -1, 0, 0, "1"}},
      {"rrrr|rrrr", "grrr|rrrr"}},
+    {"ImagesWithoutControlAreTilesOfOneFrame",
+     {{kNoControl, 0, -1, 0, 0, "00"},
+      {kNoControl, 0, -1, 2, 0, "11"},
+      {kNoControl, 0, -1, 0, 1, "22"},
+      {kNoControl, 0, -1, 2, 1, "33"}},
+     {"rrgg|bbww"},
+     {10}},
+    {"TileJoinsTheFrameAfterIt",
+     {{1, 5, -1, 0, 0, "0000|0000"},
+      {kNoControl, 0, -1, 0, 0, "1"},
+      {1, 7, -1, 3, 1, "2"},
+      {kNoControl, 0, -1, 1, 1, "3"}},
+     {"rrrr|rrrr", "grrr|rrrb", "grrr|rwrb"},
+     {5, 7, 10}},
+    {"ShortDelaysPlayAsBrowsersPlayThem",
+     {{1, 0, -1, 0, 0, "0000|0000"}, {1, 1, -1, 0, 0, "1"}, {1, 2, -1, 0, 0, "2"}},
+     {"rrrr|rrrr", "grrr|rrrr", "brrr|rrrr"},
+     {10, 10, 2}},
 };
 
 class GifComposite : public ::testing::TestWithParam<CompositeCase>
@@ -75,11 +100,11 @@ TEST_P(GifComposite, CanvasAfterEachFrame)
     const CompositeCase& c = GetParam();
     const auto sink = DecodeAll(BuildGif(c.frames));
     EXPECT_EQ(sink.header.format, PictureFormat::Gif);
-    EXPECT_EQ(sink.header.frameCount, static_cast<int32_t>(c.frames.size()));
+    EXPECT_EQ(sink.header.frameCount, static_cast<int32_t>(c.expected.size()));
     ASSERT_EQ(sink.frames.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
         EXPECT_EQ(CanvasText(sink.frames[i].image), c.expected[i]) << "frame " << i;
-        EXPECT_EQ(sink.frames[i].delay, c.frames[i].delay);
+        EXPECT_EQ(sink.frames[i].delay, c.delays.empty() ? c.frames[i].delay : c.delays[i]);
     }
 }
 
