@@ -5,6 +5,7 @@
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 #include "template/Platforms.h"
+#include "template/Playback.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,7 +114,7 @@ int32_t RenderPreview(const PreviewState& state, const CDibSurface* samplePhoto,
     if (haveFrames)
         index = std::clamp(state.frameIndex, 0, state.frameCount - 1);
 
-    if (index == 0) {
+    if (FrameClearsPicture(index)) {
         FillRect(picture, kWholePicture, kWholePicture, state.background);
         if (state.merge)
             StretchPhoto(samplePhoto, picture, window);

@@ -60,8 +60,9 @@ private:
     std::vector<uint8_t> m_bits;
 };
 
-// Draws state into picture. Only frame 0 clears the picture, so the later frames of an animation
-// land on what the earlier ones left, as they do while playing. samplePhoto (may be null) is
+// Draws state into picture by the one playback model (template/Playback.h): only frame 0 clears
+// the picture, so the later frames of an animation land on what the earlier ones left, as they
+// do while playing. samplePhoto (may be null) is
 // stretched into the window when merging. Returns the frame index drawn: an index past the last
 // frame draws the last one, and the caller stores that back; 0 when there are no frames.
 int32_t RenderPreview(const PreviewState& state, const CDibSurface* samplePhoto,

@@ -15,8 +15,10 @@
 #include "template/Platforms.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,21 @@ struct ImportRun
     std::string windowText;
     int64_t window[4] = {0, 0, 0, 0};
     bool json = false;
+    // Whether the window is cut: given (--cut, --no-cut), or by the output's kind (a template
+    // cuts, a GIF only when --window places the window).
+    std::optional<bool> cut;
 };
+
+// The window's values as the import takes them: a value past 32 bits still lies outside every
+// image once clamped, and the refusal quotes the text as given.
+TransparentWindow WindowOption(const int64_t window[4])
+{
+    const auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return TransparentWindow{clamp(window[0]), clamp(window[1]), clamp(window[2]),
+                             clamp(window[3])};
+}
 
 // What one picture became, for the summary and --json.
 struct ImportDone
@@ -59,6 +75,8 @@ const char* ProblemCode(ImportProblem problem)
         return "too_large";
     case ImportProblem::BadOption:
         return "bad_option_value";
+    case ImportProblem::WindowOutside:
+        return "window_does_not_fit";
     case ImportProblem::OutOfMemory:
         return "out_of_memory";
     case ImportProblem::NotReduced:
@@ -71,23 +89,17 @@ const char* ProblemCode(ImportProblem problem)
     return "failed";
 }
 
-// The template: the imported GIF judged by Load GIF's own rules, the window given or the
-// default one, written by the Save rules.
-bool WriteTemplate(const ImportRun& run, ImportDone* done, Failure* failure)
+// The template: the imported GIF judged by Load GIF's own rules, with the window the import made
+// it for, written by the Save rules.
+bool WriteTemplate(ImportDone* done, Failure* failure)
 {
     const GifLoad loaded = ReadGifBytes(done->result.gif);
     if (!loaded) {
         *failure = GifFailure(done->input, loaded.error);
         return false;
     }
-    const PlatformSpec& platform = *loaded.value->platform;
-    if (std::string reason = ChooseWindow(run.windowText, run.window, platform, &done->window);
-        !reason.empty()) {
-        *failure = Failure{done->input, "window_does_not_fit", reason, "", kExitUsage};
-        return false;
-    }
-    if (std::string problem =
-            WriteTemplateOutput(done->output, platform, done->window, done->result.gif);
+    if (std::string problem = WriteTemplateOutput(done->output, *loaded.value->platform,
+                                                  done->window, done->result.gif);
         !problem.empty()) {
         *failure = WriteFailure(done->output, problem);
         return false;
@@ -99,17 +111,29 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
 {
     if (!CheckInputFile(done->input, failure))
         return false;
-    done->result = ImportPictureFile(done->input, run.options);
+    ImportOptions options = run.options;
+    options.cut = run.cut.value_or(done->kind == OutputKind::Template || !run.windowText.empty());
+    if (!run.windowText.empty())
+        options.window = WindowOption(run.window);
+    done->result = ImportPictureFile(done->input, options);
     const ImportResult& result = done->result;
     if (!result.ok) {
         // A crop that does not fit the picture is a bad option value, as a window is.
-        const int status = result.problem == ImportProblem::BadOption ? kExitUsage : kExitFailure;
-        *failure = Failure{done->input, ProblemCode(result.problem), result.reason,
-                           result.diagnostic, status};
+        const bool usage = result.problem == ImportProblem::BadOption ||
+                           result.problem == ImportProblem::WindowOutside;
+        std::string reason = result.reason;
+        if (const PlatformSpec* platform = ImportPlatformSpec(result.platform);
+            result.problem == ImportProblem::WindowOutside && platform != nullptr) {
+            TransparentWindow unused;
+            reason = ChooseWindow(run.windowText, run.window, *platform, &unused);
+        }
+        *failure = Failure{done->input, ProblemCode(result.problem), reason, result.diagnostic,
+                           usage ? kExitUsage : kExitFailure};
         return false;
     }
+    done->window = result.window;
     if (done->kind == OutputKind::Template) {
-        if (!WriteTemplate(run, done, failure))
+        if (!WriteTemplate(done, failure))
             return false;
     } else if (std::string problem = WriteWholeFile(done->output, result.gif); !problem.empty()) {
         *failure = WriteFailure(done->output, problem);
@@ -143,11 +167,10 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
         (r.loopCount == kNoLoopCount ? "null" : std::to_string(r.loopCount)) +
         ", \"gif_bytes\": " + std::to_string(r.gif.size()) +
         ", \"bytes\": " + std::to_string(done.fileBytes);
-    if (done.kind == OutputKind::Template) {
-        const TransparentWindow& w = done.window;
-        json += ", \"window\": [" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", " +
-                std::to_string(w.w) + ", " + std::to_string(w.h) + "]";
-    }
+    const TransparentWindow& w = done.window;
+    json += ", \"window\": [" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", " +
+            std::to_string(w.w) + ", " + std::to_string(w.h) + "]";
+    json += std::string(", \"cut\": ") + (r.cut ? "true" : "false");
     return json + "}";
 }
 
@@ -282,6 +305,10 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
     if (line.Has("--window") && !ParseWindowOption(run->windowText, run->window))
         return "--window takes X,Y,W,H (four whole numbers)";
     run->json = line.Has("--json");
+    if (line.Has("--cut") && line.Has("--no-cut"))
+        return "--cut and --no-cut cannot be given together";
+    if (line.Has("--cut") || line.Has("--no-cut"))
+        run->cut = line.Has("--cut");
     return std::string();
 }
 
@@ -304,8 +331,6 @@ int RunImport(const CCommandLine& line)
         kind = OutputKind::Template;
     else if (!PathHasExtension(output, ".gif"))
         return Fail(UsageFailure("-o names OUT.gif, OUT.jov or an existing folder: " + output));
-    if (kind == OutputKind::Gif && line.Has("--window"))
-        return Fail(UsageFailure("--window applies to a template (-o OUT.jov), not to a GIF"));
     return RunSingle(run, inputs.front(), output, kind);
 }
 
@@ -313,7 +338,7 @@ const CCommandRegistration kImport(
     {"import",
      {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
       "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
-      "[--colors N] [--no-dither] [--window X,Y,W,H] [--json]",
+      "[--colors N] [--no-dither] [--window X,Y,W,H] [--cut|--no-cut] [--json]",
       "import PICTURE... -o DIR [options]"},
      "make a template GIF or template file from any picture",
      "Reads a GIF, PNG, JPEG, BMP or WebP picture, still or animated, of any size (the format is "
@@ -323,7 +348,11 @@ const CCommandRegistration kImport(
      "the loop count and every delay are kept, later frames keep only what changes, and a pixel "
      "may take a colour a few steps away where that compresses better. -o OUT.gif "
      "writes that GIF; -o OUT.jov writes a template by the window's Save rules, with the 60 x 80 "
-     "window centred unless --window gives one inside the image. When -o names an existing "
+     "window centred unless --window gives one inside the image. A template has its window cut "
+     "through the picture (every pixel inside it transparent in every frame) unless --no-cut; "
+     "a GIF only with --window or --cut. An animation whose transparency changes from frame to "
+     "frame is laid over white, so that it plays alike in the preview and in any GIF player. "
+     "When -o names an existing "
      "folder (and always with several pictures), it receives NAME.jov for each picture, as batch "
      "create does: one line on stdout for each template, one on stderr for each failure, then a "
      "summary ('N of M imported into DIR, K failed'). --json prints what was done instead: the "
@@ -344,7 +373,10 @@ const CCommandRegistration kImport(
       {"--colors", "N", "at most N colours, 2 to 256 (the transparent one included)"},
       {"--no-dither", nullptr, "map each pixel to its nearest colour, without dithering"},
       {"--window", "X,Y,W,H",
-       "the transparent window of a template: left, top, width, height inside the image"},
+       "the transparent window: left, top, width, height inside the image (a GIF is cut there)"},
+      {"--cut", nullptr,
+       "cut the window through the picture, also in a GIF (the default for a template)"},
+      {"--no-cut", nullptr, "keep the picture whole, also in a template"},
       {"--json", nullptr, "print what was done as JSON"}},
      RunImport});
 } // namespace

@@ -12,11 +12,12 @@
 enum class ImportProblem
 {
     None,
-    CannotRead,  // the file could not be read
-    NotAPicture, // empty, or no format the import reads
-    Damaged,     // the picture's data does not decode
-    TooLarge,    // past the import's limits
-    BadOption,   // a crop outside the picture, a colour count out of range
+    CannotRead,    // the file could not be read
+    NotAPicture,   // empty, or no format the import reads
+    Damaged,       // the picture's data does not decode
+    TooLarge,      // past the import's limits
+    BadOption,     // a crop outside the picture, a colour count out of range
+    WindowOutside, // a transparent window that does not lie inside the platform's image
     OutOfMemory,
     NotReduced, // the colour reduction failed on a picture that decoded
     Cancelled,

@@ -1,9 +1,9 @@
-// The GIF encoder: the frame plan (which rectangle each frame redraws, how it is disposed) and
-// the stream written by giflib.
+// The GIF encoder: the frame plan (which rectangle each frame redraws) and the stream written by
+// giflib.
 //
-// Invariant of the plan: after frame k is drawn, the screen shows exactly frame k. Before a frame
-// is drawn the screen shows the frame before it, with that frame's rectangle cleared to
-// transparent when it is disposed to the background.
+// Every frame is left in place (template/Playback.h): it is drawn over the screen the frames
+// before it left, so the plan follows that screen. A pixel a frame leaves transparent shows what
+// lies beneath, which is what both a template's preview and a GIF89a player show.
 #include "convert/GifEncode.h"
 
 #include "convert/ConvertError.h"
@@ -12,6 +12,7 @@
 #include "imaging/readers/GifStream.h"
 #include "platform/Rect.h"
 #include "platform/StringTable.h"
+#include "template/Playback.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,6 @@
 #include <new>
 
 namespace {
-using gif::kDisposeNone;
-using gif::kDisposeToBackground;
 constexpr uint16_t kMaxDelay = 0xFFFF;
 
 using Indices = std::vector<uint8_t>;
@@ -32,7 +31,6 @@ struct PlannedFrame
 {
     size_t source = 0; // the frame of IndexedFrames it shows
     RECT rect{0, 0, 0, 0};
-    int disposal = kDisposeNone;
     int32_t delay = 0;
     Indices before; // the screen before it is drawn
 };
@@ -54,48 +52,23 @@ void Include(RECT* r, int32_t x, int32_t y)
     r->bottom = std::max(r->bottom, y + 1);
 }
 
-RECT Union(const RECT& a, const RECT& b)
-{
-    if (IsEmpty(a))
-        return b;
-    if (IsEmpty(b))
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
-// The pixels that must become transparent: transparent in target, not on the screen.
-RECT ClearingNeeded(const Indices& target, const Indices& screen, int32_t width, int transparent)
+// The pixels a frame must redraw: opaque in target and different on the screen. A pixel that
+// target leaves transparent keeps what the screen shows, whatever is drawn there.
+RECT Changed(const Indices& target, const Indices& screen, int32_t width, int transparent)
 {
     RECT r{0, 0, 0, 0};
     for (size_t i = 0; i < target.size(); ++i)
-        if (target[i] == transparent && screen[i] != transparent)
+        if (target[i] != screen[i] && target[i] != transparent)
             Include(&r, int32_t(i % size_t(width)), int32_t(i / size_t(width)));
     return r;
 }
 
-RECT Changed(const Indices& target, const Indices& screen, int32_t width)
+// The screen once target is drawn over screen.
+Indices DrawnOver(const Indices& target, Indices screen, int transparent)
 {
-    RECT r{0, 0, 0, 0};
     for (size_t i = 0; i < target.size(); ++i)
-        if (target[i] != screen[i])
-            Include(&r, int32_t(i % size_t(width)), int32_t(i / size_t(width)));
-    return r;
-}
-
-void ClearRect(Indices* screen, const RECT& r, int32_t width, int transparent)
-{
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        std::fill_n(screen->begin() + y * width + r.left, RectWidth(r),
-                    static_cast<uint8_t>(transparent));
-}
-
-// The screen after a planned frame is shown and disposed, which the next frame is drawn over.
-Indices ScreenAfter(const PlannedFrame& frame, const Indices& shown, int32_t width, int transparent)
-{
-    Indices screen = shown;
-    if (frame.disposal == kDisposeToBackground)
-        ClearRect(&screen, frame.rect, width, transparent);
+        if (target[i] != transparent)
+            screen[i] = target[i];
     return screen;
 }
 
@@ -104,6 +77,7 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
     const int32_t w = in.width;
     const int t = in.transparent;
     std::vector<PlannedFrame> plan;
+    Indices screen; // what the frames planned so far leave
     for (size_t k = 0; k < in.frames.size(); ++k) {
         const Indices& target = in.frames[k];
         if (plan.empty()) {
@@ -112,42 +86,24 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
             first.rect = RECT{0, 0, w, in.height};
             first.delay = in.delays[k];
             first.before.assign(target.size(), static_cast<uint8_t>(t < 0 ? 0 : t));
+            screen = DrawnOver(target, first.before, t);
             plan.push_back(std::move(first));
             continue;
         }
         PlannedFrame& last = plan.back();
-        const Indices& shown = in.frames[last.source];
-        if (target == shown && last.disposal == kDisposeNone &&
-            int64_t(last.delay) + in.delays[k] <= kMaxDelay) {
+        if (target == in.frames[last.source] && int64_t(last.delay) + in.delays[k] <= kMaxDelay) {
             last.delay += in.delays[k]; // nothing changes: the frame before simply stays longer
             continue;
-        }
-        if (t >= 0) {
-            const RECT clear = ClearingNeeded(target, ScreenAfter(last, shown, w, t), w, t);
-            if (!IsEmpty(clear)) {
-                last.rect = Union(last.rect, clear);
-                last.disposal = kDisposeToBackground;
-            }
         }
         PlannedFrame next;
         next.source = k;
         next.delay = in.delays[k];
-        next.before = ScreenAfter(last, shown, w, t);
-        next.rect = Changed(target, next.before, w);
+        next.before = screen;
+        next.rect = Changed(target, next.before, w, t);
         if (IsEmpty(next.rect))
             next.rect = RECT{0, 0, 1, 1}; // a frame needs a pixel; it redraws one unchanged
+        screen = DrawnOver(target, std::move(screen), t);
         plan.push_back(std::move(next));
-    }
-    // The animation starts over on what its last frame leaves: clear what the first frame
-    // shows as transparent.
-    if (plan.size() > 1 && t >= 0) {
-        PlannedFrame& last = plan.back();
-        const RECT clear =
-            ClearingNeeded(in.frames[0], ScreenAfter(last, in.frames[last.source], w, t), w, t);
-        if (!IsEmpty(clear)) {
-            last.rect = Union(last.rect, clear);
-            last.disposal = kDisposeToBackground;
-        }
     }
     return plan;
 }
@@ -161,9 +117,12 @@ Indices FramePixels(const PlannedFrame& frame, const Indices& target, int32_t wi
     for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y)
         for (int32_t x = frame.rect.left; x < frame.rect.right; ++x) {
             const size_t i = size_t(y) * size_t(width) + size_t(x);
-            out.push_back(markUnchanged && target[i] == frame.before[i]
+            // A pixel the frame leaves as it was, or cannot change, is written as it is on the
+            // screen (or transparent, where that is smaller).
+            const uint8_t shown = target[i] == transparent ? frame.before[i] : target[i];
+            out.push_back(markUnchanged && shown == frame.before[i]
                               ? static_cast<uint8_t>(transparent)
-                              : target[i]);
+                              : shown);
         }
     return out;
 }
@@ -544,7 +503,7 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTol
         const PlannedFrame& frame = plan[k];
         const ImageChoice& image = images[k];
         if (animated || image.transparent >= 0)
-            writer.Control(frame.disposal,
+            writer.Control(kTemplateDisposal,
                            animated ? std::clamp<int32_t>(frame.delay, kMinimumDelay, kMaxDelay)
                                     : 0,
                            image.transparent);

@@ -20,8 +20,12 @@ struct EncodedGif
 // One global palette, the loop count as a NETSCAPE2.0 extension (animations only; kNoLoopCount
 // writes none), every delay at least kMinimumDelay. The first frame covers the screen; each
 // later frame keeps only the rectangle that changed and, where that makes the frame smaller,
-// marks the pixels it leaves unchanged with the transparent index. A frame that must show
-// transparency where the one before was opaque has the frame before it cleared (disposal 2).
+// marks the pixels it leaves unchanged with the transparent index. Every frame is left in place
+// (disposal kTemplateDisposal, never "restore"), so the GIF plays alike in a template's preview
+// and in a GIF89a player (template/Playback.h): a pixel a frame leaves transparent shows what the
+// frames before it left there. Frames that make a pixel transparent after an earlier one made
+// it opaque therefore show the earlier colour there; the import never hands such frames over
+// (SettleTransparency).
 // With lossyTolerance above 0, a pixel may take another palette colour within that distance
 // (Euclidean, in 8-bit RGB) where it lets LZW continue a string; transparency stays exact.
 // Raises CConvertException* when giflib fails.

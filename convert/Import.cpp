@@ -8,6 +8,7 @@
 #include "convert/GifEncode.h"
 #include "convert/Parallel.h"
 #include "convert/Quantize.h"
+#include "convert/TemplateFrames.h"
 #include "imaging/ZepException.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
@@ -44,6 +45,29 @@ CropRect ChooseRegion(const ImportOptions& options, int32_t width, int32_t heigh
                                        CropText(c).c_str(), width, height),
                           ImportProblem::BadOption);
     return c;
+}
+
+// The window the GIF is made for on the platform chosen: the one asked for, checked to lie inside
+// the image, or the default one.
+TransparentWindow ChooseWindow(const ImportOptions& options, ImportPlatform platform)
+{
+    const PlatformSpec& spec = *ImportPlatformSpec(platform);
+    TransparentWindow window = DefaultWindow(spec);
+    if (!options.window)
+        return window;
+    const TransparentWindow& w = *options.window;
+    if (std::string refusal = TrySetWindow(&window, spec, w.x, w.y, w.w, w.h); !refusal.empty())
+        RaiseConvertError(FormatString("the window %d,%d,%d,%d ", w.x, w.y, w.w, w.h) + refusal,
+                          ImportProblem::WindowOutside);
+    return window;
+}
+
+// The GIF of a reduced picture with its window cut (the import's and MakeImportGif's one way).
+EncodedGif EncodeCut(const ReducedPicture& picture, const TransparentWindow& window)
+{
+    IndexedFrames frames = picture.frames;
+    CutWindow(window, &frames);
+    return EncodeGif(frames, picture.loopCount, picture.lossyTolerance, picture.threads);
 }
 
 // Decoding a reduced JPEG is allowed while the reduced region keeps at least twice the pixels
@@ -83,6 +107,8 @@ public:
                                : m_options.platform;
         m_info->width = ImportWidth(m_info->platform);
         m_info->height = ImportHeight(m_info->platform);
+        m_info->window = ChooseWindow(m_options, m_info->platform);
+        m_info->cut = m_options.cut;
         const uint64_t fitted = uint64_t(m_info->width) * uint64_t(m_info->height) * 4;
         if (uint64_t(header.frameCount) > m_options.limits.maxFittedBytes / fitted)
             RaiseConvertError(FormatString("the animation has too many frames to import (%d; "
@@ -182,21 +208,24 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
     }
     result->cancelled = sink.Cancelled();
     result->gif.clear();
+    result->reduced.reset();
 }
 
 void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResult* result,
                      const ImportOptions& options)
 {
     sink.Report(ImportStage::Reducing, 0, 1);
+    result->settled = SettleTransparency(&frames);
     QuantizeOptions quantize;
     quantize.colors = options.colors;
     quantize.dither = options.dither;
     quantize.reserveTransparent = frames.size() > 1;
+    quantize.keepTransparent = options.cut;
     const bool enlarged = sink.Enlargement() >= 2.0;
     quantize.enlarged = enlarged;
     const bool still = frames.size() == 1;
     quantize.threads = options.threads;
-    const IndexedFrames indexed = QuantizeFrames(frames, quantize);
+    IndexedFrames indexed = QuantizeFrames(frames, quantize);
     frames.clear();
     frames.shrink_to_fit();
     sink.Report(ImportStage::Writing, 0, 1);
@@ -205,11 +234,22 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
         tolerance = std::max(tolerance, kEnlargedLossyTolerance);
     else if (tolerance > 0 && still)
         tolerance = std::max(tolerance, kStillLossyTolerance);
-    EncodedGif encoded = EncodeGif(indexed, result->loopCount, tolerance, options.threads);
-    result->gif = std::move(encoded.bytes);
-    result->framesOut = encoded.frames;
     result->colors = static_cast<int32_t>(indexed.palette.size());
     result->transparent = indexed.transparent >= 0;
+    EncodedGif encoded;
+    if (options.cut) {
+        auto reduced = std::make_shared<ReducedPicture>();
+        reduced->frames = std::move(indexed);
+        reduced->loopCount = result->loopCount;
+        reduced->lossyTolerance = tolerance;
+        reduced->threads = options.threads;
+        encoded = EncodeCut(*reduced, result->window);
+        result->reduced = std::move(reduced);
+    } else {
+        encoded = EncodeGif(indexed, result->loopCount, tolerance, options.threads);
+    }
+    result->gif = std::move(encoded.bytes);
+    result->framesOut = encoded.frames;
 }
 } // namespace
 
@@ -312,6 +352,32 @@ ImportResult ImportPictureFile(const std::string& path, const ImportOptions& opt
         return result;
     }
     return ImportPicture(mapping.Data(), static_cast<size_t>(size), options);
+}
+
+ImportGif MakeImportGif(const ReducedPicture& picture, const TransparentWindow& window)
+{
+    ImportGif out;
+    const IndexedFrames& frames = picture.frames;
+    if (!IsWindowInside(window.x, window.y, window.w, window.h, frames.width, frames.height)) {
+        out.reason =
+            FormatString("the window %d,%d,%d,%d does not lie inside the %dx%d picture", window.x,
+                         window.y, window.w, window.h, frames.width, frames.height);
+        return out;
+    }
+    try {
+        EncodedGif encoded = EncodeCut(picture, window);
+        out.gif = std::move(encoded.bytes);
+        out.frames = encoded.frames;
+        out.ok = true;
+    } catch (CException* e) {
+        const ExceptionPtr owner(e);
+        out.reason = DescribeFailure(e).reason;
+    } catch (const std::bad_alloc&) {
+        out.reason = "out of memory";
+    } catch (const std::length_error&) {
+        out.reason = "out of memory";
+    }
+    return out;
 }
 
 const char* ImportPlatformName(ImportPlatform platform) noexcept

@@ -14,11 +14,13 @@
 #include "convert/ImportLimits.h"
 #include "convert/Parallel.h"
 #include "convert/PictureDecoder.h"
+#include "convert/Quantize.h"
 #include "template/Platforms.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +80,28 @@ struct ImportOptions
     // The most threads a stage of the import runs on (fitting, remapping, encoding), the calling
     // one among them; 1 runs it all on the calling thread. The GIF is the same for any count.
     unsigned threads = kMaxImportThreads;
+    // The template's transparent window, in pixels of the platform's image; none: the 60 x 80
+    // window centred (DefaultWindow) on the platform chosen. A window that does not lie inside
+    // the image is refused (ImportProblem::WindowOutside).
+    std::optional<TransparentWindow> window;
+    // Cut the window through the picture: every pixel inside it is the transparent index in
+    // every frame, so the photo beneath shows there. The palette then always keeps a transparent
+    // entry (of the colours counted), and the result keeps what makes the GIF again with the
+    // window elsewhere (ImportResult::reduced).
+    bool cut = false;
     // Called as the import goes on; returning false cancels it (the result says "cancelled").
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
+};
+
+// An import fitted and reduced to its palette, before the window is cut: what its GIF is made
+// from, kept so that the GIF can be made again with the window elsewhere (MakeImportGif). Shared
+// and never changed once made, so copies of a result (or of a document holding one) are cheap.
+struct ReducedPicture
+{
+    IndexedFrames frames; // a transparent entry always
+    int32_t loopCount = kNoLoopCount;
+    double lossyTolerance = 0; // the one the import settled on for this picture
+    unsigned threads = kMaxImportThreads;
 };
 
 struct ImportResult
@@ -102,10 +124,36 @@ struct ImportResult
     int32_t colors = 0; // palette entries written, the transparent one included
     bool transparent = false;
     int32_t loopCount = kNoLoopCount;
+    // The window the GIF was made for (the one given, or the default on the platform chosen) and
+    // whether it is cut through.
+    TransparentWindow window;
+    bool cut = false;
+    // An animation whose transparency changed from frame to frame was laid over white
+    // (SettleTransparency in convert/TemplateFrames.h).
+    bool settled = false;
+    // With a cut: what makes the GIF again (MakeImportGif); null otherwise.
+    std::shared_ptr<const ReducedPicture> reduced;
 };
 
+// How a template's picture is made into a GIF under the one playback model (template/Playback.h):
+// every frame left in place, never "restore"; an animation whose transparency changes from
+// frame to frame laid over white, so that no frame has to clear what an earlier one drew; the
+// window's pixels, when cut, transparent in every frame. The GIF then plays alike in the
+// preview and in any GIF89a player.
 ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions& options);
 ImportResult ImportPictureFile(const std::string& path, const ImportOptions& options);
+
+// The GIF of a reduced picture with the window cut at window: the bytes ImportPicture writes for
+// the same picture and options with that window. ok false (and the reason) when the window does
+// not lie inside the picture or giflib fails; nothing raises.
+struct ImportGif
+{
+    bool ok = false;
+    std::string reason;
+    std::vector<uint8_t> gif;
+    int32_t frames = 0; // frames written
+};
+ImportGif MakeImportGif(const ReducedPicture& picture, const TransparentWindow& window);
 
 // The picture fitted but not yet reduced, for a live preview: the frames as RGBA at the
 // platform's size with their delays. ok and reason as for an import; gif stays empty.

@@ -401,19 +401,20 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     const bool transparent = HasTransparency(frames);
     const int colors = std::clamp(options.colors, 2, 256);
     // A picture whose frames hold few enough colours keeps them exactly, with room for the
-    // transparent entry when it has transparent pixels (and, in an animation, when there is
-    // room, for the encoder to mark unchanged pixels with).
-    auto few = FewColours(frames, transparent ? colors - 1 : colors);
+    // transparent entry when it has transparent pixels or a window is to be cut (and, in an
+    // animation, when there is room, for the encoder to mark unchanged pixels with).
+    const bool keep = transparent || options.keepTransparent;
+    auto few = FewColours(frames, keep ? colors - 1 : colors);
     const bool exact = few.has_value();
     if (exact) {
         out.palette = std::move(*few);
-        if (transparent || (options.reserveTransparent && out.palette.size() < size_t(colors))) {
+        if (keep || (options.reserveTransparent && out.palette.size() < size_t(colors))) {
             out.transparent = static_cast<int32_t>(out.palette.size());
             out.palette.push_back({0, 0, 0});
         }
     } else {
         const bool reserve =
-            transparent || (options.reserveTransparent && colors > 2 && RepeatsPixels(frames));
+            keep || (options.reserveTransparent && colors > 2 && RepeatsPixels(frames));
         const bool quick = frames.size() == 1 || options.enlarged;
         ChoosePalette(frames, colors, reserve, quick ? kQuickSpeed : kAnimationSpeed, &out);
     }

@@ -19,6 +19,9 @@ struct QuantizeOptions
     // Keep one palette entry free for a transparent index even when no pixel is transparent, so
     // the encoder can mark unchanged pixels of later frames.
     bool reserveTransparent = false;
+    // Keep an entry for the transparent index whatever the pixels are: a window is cut into the
+    // frames afterwards. With 2 colours that leaves one opaque entry.
+    bool keepTransparent = false;
     // The frames are a picture enlarged (twice or more along both axes): smooth between its
     // own pixels, they take a quicker palette search and a lighter diffusion.
     bool enlarged = false;

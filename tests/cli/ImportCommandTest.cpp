@@ -4,6 +4,8 @@
 #include "app/PictureLoading.h"
 #include "support/BmpBuilder.h"
 #include "support/GifBuilder.h"
+#include "support/GiflibComposite.h"
+#include "support/ReferencePng.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,129 @@ TEST(ImportCommand, JsonSaysWhatWasDone)
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1); // one line, one object
 }
 
+// The GIF a GIF or template file written holds.
+std::vector<uint8_t> GifOf(const std::string& path)
+{
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".jov") == 0) {
+        TemplateLoad loaded = ReadTemplateFile(path);
+        return loaded ? loaded.value->picture.bytes : std::vector<uint8_t>();
+    }
+    return ReadFileBytes(path);
+}
+
+TEST(ImportCommand, CutsTheWindowByTheOutputAndTheOptions)
+{
+    TempDir dir;
+    const std::string still = dir.Write("still.bmp", Bitmap(300, 200));
+    const std::string anim = dir.Write("anim.gif", Animation());
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args; // after the picture and -o OUTPUT
+        const std::string* picture;
+        const char* output;
+        bool cut;
+        TransparentWindow window;
+    };
+    const TransparentWindow centred{79, 46, 60, 80};
+    const TransparentWindow given{1, 2, 30, 40};
+    const Row rows[] = {
+        {"TemplateByDefault", {}, &anim, "a.jov", true, centred},
+        {"TemplateAtItsWindow", {"--window", "1,2,30,40"}, &still, "b.jov", true, given},
+        {"TemplateNotCut", {"--no-cut"}, &anim, "c.jov", false, centred},
+        {"GifByDefault", {}, &anim, "d.gif", false, centred},
+        {"GifWithAWindow", {"--window", "1,2,30,40"}, &anim, "e.gif", true, given},
+        {"GifCut", {"--cut"}, &still, "f.gif", true, centred},
+        {"GifWithAWindowNotCut",
+         {"--window", "1,2,30,40", "--no-cut"},
+         &still,
+         "g.gif",
+         false,
+         given},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> args = {"import", *r.picture, "-o", dir.Path(r.output), "--json"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const ToolRun run = RunJovtool(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const TransparentWindow& w = r.window;
+        const std::string json = "\"window\": [" + std::to_string(w.x) + ", " +
+                                 std::to_string(w.y) + ", " + std::to_string(w.w) + ", " +
+                                 std::to_string(w.h) + "], \"cut\": " + (r.cut ? "true" : "false");
+        EXPECT_NE(run.out.find(json), std::string::npos) << run.out;
+        const auto screens = gif::CompositeWithGiflib(GifOf(dir.Path(r.output)));
+        ASSERT_EQ(screens.error, 0);
+        ASSERT_FALSE(screens.screens.empty());
+        // Both pictures are opaque: only a cut window is transparent, in every frame.
+        for (const std::vector<uint8_t>& screen : screens.screens)
+            for (int y = 0; y < screens.height; ++y)
+                for (int x = 0; x < screens.width; ++x) {
+                    const bool inside = x >= w.x && x < w.x + w.w && y >= w.y && y < w.y + w.h;
+                    ASSERT_EQ(screen[(size_t(y) * size_t(screens.width) + size_t(x)) * 4 + 3],
+                              r.cut && inside ? 0 : 255)
+                        << x << ", " << y;
+                }
+    }
+}
+
+// A sprite moving on a transparent screen, each frame cleared after it is shown (disposal 2), and
+// a last frame that covers half of the screen.
+std::vector<uint8_t> MovingSprite()
+{
+    gif::GifBuilder b(100, 80, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    for (const uint16_t left : {0, 30, 60}) {
+        gif::ImageSpec sprite;
+        sprite.left = left;
+        sprite.top = 20;
+        sprite.width = 30;
+        sprite.height = 30;
+        sprite.pixels.assign(30 * 30, uint8_t(left / 30));
+        b.GraphicControl(2, 10, 3).Image(sprite);
+    }
+    gif::ImageSpec half;
+    half.width = 50;
+    half.height = 80;
+    half.pixels.assign(50 * 80, 1);
+    b.GraphicControl(1, 10).Image(half);
+    return b.Trailer().Build();
+}
+
+TEST(ImportCommand, RenderedFramesAreWhatAGifPlayerShows)
+{
+    TempDir dir;
+    const std::string sprite = dir.Write("sprite.gif", MovingSprite());
+    const std::string out = dir.Path("sprite.jov");
+    ASSERT_EQ(RunJovtool(dir, {"import", sprite, "-o", out, "--platform", "pocket-pc"}).status, 0);
+    const auto player = gif::CompositeWithGiflib(GifOf(out));
+    ASSERT_EQ(player.error, 0);
+    ASSERT_EQ(player.screens.size(), 4u);
+    for (size_t n = 0; n < player.screens.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::string png = dir.Path("frame" + std::to_string(n) + ".png");
+        const ToolRun run =
+            RunJovtool(dir, {"render", out, "-o", png, "--frame", std::to_string(n)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        RgbaPicture rendered;
+        ASSERT_TRUE(LoadReferencePng(png, &rendered));
+        ASSERT_EQ(rendered.width, player.width);
+        ASSERT_EQ(rendered.height, player.height);
+        // The player's screen over the render's white background; frame 0 alone has the
+        // window's 2-pixel outline at 79, 46, 60 x 80.
+        for (size_t i = 0; i < rendered.rgba.size(); i += 4) {
+            const int x = int(i / 4) % rendered.width;
+            const int y = int(i / 4) / rendered.width;
+            const bool outline = x >= 79 && x < 139 && y >= 46 && y < 126 &&
+                                 !(x >= 81 && x < 137 && y >= 48 && y < 124);
+            if (n == 0 && outline)
+                continue;
+            const uint8_t* p = &player.screens[n][i];
+            for (size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(rendered.rgba[i + c], p[3] == 0 ? 255 : p[c]) << "pixel " << i / 4;
+        }
+    }
+}
+
 TEST(ImportCommand, RefusalsNameTheFileAndWriteNothing)
 {
     TempDir dir;
@@ -142,10 +267,15 @@ TEST(ImportCommand, RefusalsNameTheFileAndWriteNothing)
          2,
          "jovtool import: --background"},
         {"OutputOfAnotherKind", {picture, "-o", dir.Path("out.png")}, 2, "jovtool import: -o"},
-        {"WindowForAGif",
-         {picture, "-o", out, "--window", "0,0,10,10"},
+        {"CutAndNoCut", {picture, "-o", out, "--cut", "--no-cut"}, 2, "jovtool import: --cut"},
+        {"WindowOutsideAGif",
+         {picture, "-o", out, "--window", "200,0,60,80"},
          2,
-         "jovtool import: --window"},
+         picture + ": the window 200,0,60,80 does not fit the 218x172 Pocket PC image"},
+        {"WindowOutsideATemplate",
+         {picture, "-o", dir.Path("out.jov"), "--window", "0,0,60,9999999999"},
+         2,
+         picture + ": the window 0,0,60,9999999999 does not fit"},
         // Both outputs say what the system says, as create does.
         {"GifIntoAMissingFolder",
          {picture, "-o", dir.Path("none/out.gif")},

@@ -65,6 +65,8 @@ struct AnimationCase
     const char* name;
     gif::Bytes gif;
     int32_t loop;
+    // Transparency that changes from frame to frame: the import lays the frames over white.
+    bool settled = false;
 };
 
 std::vector<AnimationCase> Animations()
@@ -81,7 +83,8 @@ std::vector<AnimationCase> Animations()
     }
     {
         // Transparency that comes back: a hole in the first frame, a patch that is cleared
-        // again (disposal 2), then a frame over the cleared screen.
+        // again (disposal 2), then a frame over the cleared screen. No frame of the import
+        // clears anything, so the hole becomes white.
         gif::GifBuilder b(kWidth, kHeight, 2, kPalette);
         b.Raw(LoopBlock(3)).GraphicControl(1, 10, 3);
         b.Image(Rect(0, 0, kWidth, kHeight, [&](int x, int y) {
@@ -90,7 +93,7 @@ std::vector<AnimationCase> Animations()
         b.GraphicControl(2, 10).Image(Rect(90, 50, 30, 30, [](int, int) { return 2; }));
         b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
         b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
-        cases.push_back({"TransparencyThatComesBack", b.Trailer().Build(), 3});
+        cases.push_back({"TransparencyThatComesBack", b.Trailer().Build(), 3, true});
     }
     {
         // Two hundred colours far apart in the first frame; later frames touch a few of them,
@@ -128,9 +131,13 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
     oneThread.threads = 1;
     EXPECT_TRUE(ImportPicture(c.gif.data(), c.gif.size(), oneThread).gif == result.gif);
 
+    EXPECT_EQ(result.settled, c.settled);
     // Frames that repeat the one before are merged, their delays added up.
     std::vector<RgbaFrame> expected;
-    for (const RgbaFrame& f : input.frames) {
+    for (RgbaFrame f : input.frames) {
+        for (size_t i = 0; c.settled && i < f.image.pixels.size(); i += 4)
+            if (f.image.pixels[i + 3] == 0)
+                std::fill_n(f.image.pixels.begin() + ptrdiff_t(i), 4, uint8_t{255});
         if (!expected.empty() && expected.back().image.pixels == f.image.pixels)
             expected.back().delay += f.delay;
         else
