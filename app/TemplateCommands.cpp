@@ -2,6 +2,7 @@
 // question whether to save changes. Reading a file is PictureLoading's; the commands show its
 // failures and adopt its successes.
 #include "app/Messages.h"
+#include "app/PictureCommand.h"
 #include "app/PictureLoading.h"
 #include "app/TemplateDocument.h"
 #include "platform/StringTable.h"
@@ -25,12 +26,19 @@ bool CTemplateDocument::FinishLoadGif(GifLoad read, const std::string& path)
         m_requests.ShowError(LoadErrorMessage(read.error, path));
         return false;
     }
-    AdoptGif(std::move(*read.value), path);
-    m_flags |= kModified;
-    m_requests.UpdateCaption();
-    m_requests.SetPlatformRadios();
-    // The window keeps its X, Y, W and H, fitted to the platform.
-    ApplyPlatform(IsPocketPC());
+    // The window keeps its X, Y, W and H, fitted to the platform. The picture replaced goes
+    // onto the undo stack whole.
+    LoadedPicture& loaded = *read.value;
+    DocumentPicture picture;
+    picture.gifBytes = std::move(loaded.bytes);
+    picture.frameSet = std::move(loaded.frameSet);
+    picture.frames = std::move(loaded.frames);
+    picture.path = path;
+    picture.flags = loaded.platform->code == kPlatformPocketPC ? uint32_t{kPocketPC} : 0u;
+    picture.window = ::FitWindow(m_window, *loaded.platform);
+    ExchangePicture(&picture);
+    PushCommand(std::make_unique<CPictureCommand>(std::move(picture)));
+    m_requests.UpdateControls();
     return true;
 }
 
@@ -78,7 +86,9 @@ void CTemplateDocument::OnOpenTemplate()
     ApplyPlatform(IsPocketPC());
     // Writing the up-down positions inside ApplyPlatform runs the edit handlers, which may have
     // marked the document modified; an opened file has no unsaved changes. The controls follow,
-    // so Save is not left enabled with nothing to save.
+    // so Save is not left enabled with nothing to save. What came before is not undone past the
+    // opening.
+    m_undo.Clear();
     m_flags &= ~kModified;
     m_requests.UpdateControls();
 }
@@ -108,8 +118,10 @@ SaveOutcome CTemplateDocument::OnSave()
     if (!HasFlag(kFromTemplate))
         return OnSaveAs();
     const bool saved = SaveTemplate(m_path);
-    if (saved)
+    if (saved) {
+        m_undo.SetClean();
         m_flags &= ~kModified;
+    }
     m_requests.MoveFocusOffSave();
     m_requests.UpdateControls();
     return saved ? SaveOutcome::Saved : SaveOutcome::Failed;
@@ -126,6 +138,7 @@ SaveOutcome CTemplateDocument::OnSaveAs()
         return SaveOutcome::Cancelled;
     const bool saved = SaveTemplate(chosen);
     if (saved) {
+        m_undo.SetClean();
         m_flags &= ~kModified;
         m_path = chosen;
         m_flags |= kFromTemplate;

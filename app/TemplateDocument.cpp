@@ -5,11 +5,13 @@
 
 #include "app/FileNames.h"
 #include "app/Messages.h"
+#include "app/WindowCommand.h"
 #include "imaging/render/Frame.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
 
 #include <array>
+#include <utility>
 
 bool ParseEditNumber(const char* text, int32_t* value)
 {
@@ -162,14 +164,6 @@ void CTemplateDocument::ResetDocument()
     m_flags &= ~kFromTemplate;
 }
 
-void CTemplateDocument::MarkModified()
-{
-    if (IsModified() || !HasFrames() || !HasGifBytes())
-        return;
-    m_flags |= kModified;
-    m_requests.UpdateControls();
-}
-
 void CTemplateDocument::FitWindow()
 {
     m_window = ::FitWindow(m_window, Platform());
@@ -190,6 +184,9 @@ void CTemplateDocument::SetFlag(uint32_t flag, bool on) noexcept
 
 void CTemplateDocument::SetSpins()
 {
+    // The edits echo each position through OnChange; a change of the document's own is no
+    // user's command.
+    const bool writing = std::exchange(m_writingSpins, true);
     const int32_t wmax = ImageWidth();
     const int32_t hmax = ImageHeight();
     m_requests.SetSpinRange(WindowField::X, 0, wmax);
@@ -200,6 +197,7 @@ void CTemplateDocument::SetSpins()
     m_requests.SetSpinPosition(WindowField::W, m_window.w);
     m_requests.SetSpinRange(WindowField::H, 0, hmax);
     m_requests.SetSpinPosition(WindowField::H, m_window.h);
+    m_writingSpins = writing;
 }
 
 void CTemplateDocument::ApplyPlatform(bool pocketPC)
@@ -242,8 +240,9 @@ void CTemplateDocument::OnChange(WindowField field, const char* text)
     }
     RedrawPreview();
     // The stored value written back after a refusal passes here too; it changes nothing to save.
-    if (m_window != before)
-        MarkModified();
+    if (m_window != before && !m_writingSpins)
+        PushCommand(std::make_unique<CWindowCommand>(
+            m_windowChange.value_or(static_cast<int>(field)), before, m_window));
 }
 
 void CTemplateDocument::StopPlaying()

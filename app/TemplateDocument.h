@@ -13,6 +13,7 @@
 
 #include "app/PictureLoading.h"
 #include "app/PreviewRenderer.h"
+#include "app/UndoStack.h"
 #include "app/WindowRequests.h"
 #include "imaging/readers/FrameSet.h"
 #include "platform/Rect.h"
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +69,18 @@ enum class SaveOutcome
     Saved,
     Cancelled, // the Save As dialog was cancelled
     Failed,    // the save writer failed; its message was shown
+};
+
+// What Load GIF and Import replace, and what their command keeps to give back: the picture, the
+// path, the platform and the window.
+struct DocumentPicture
+{
+    std::vector<uint8_t> gifBytes;
+    std::unique_ptr<CFrameSet> frameSet = std::make_unique<CFrameSet>();
+    CFrameArray frames;
+    std::string path;
+    uint32_t flags = 0; // kFromTemplate and kPocketPC, the others clear
+    TransparentWindow window{};
 };
 
 // One keystroke in an edit: one or more ASCII digits making a number below 2^31. Anything else
@@ -171,8 +185,6 @@ public:
     // Frees frames and GIF bytes, empties the path, GIF length and frame index 0, clears
     // FromTemplate. Modified, PocketPC, Merge, the frame set, the window and the colours stay.
     void ResetDocument();
-    // Sets Modified (and UpdateControls) when it is clear and a document is loaded.
-    void MarkModified();
     // Pulls the window inside ImageWidth() x ImageHeight() (::FitWindow).
     void FitWindow();
     // Sets the window to X, Y, W, H when it lies inside the image (::TrySetWindow); otherwise
@@ -185,8 +197,8 @@ public:
     // UpdateControls.
     void ApplyPlatform(bool pocketPC);
     // An edit's text changed. With Initialised set, the text is judged: accepted values are
-    // stored (RedrawPreview, MarkModified); a refused one beeps and puts the stored value back
-    // through the up-down control.
+    // stored (RedrawPreview, a command on the stack); a refused one beeps and puts the stored value
+    // back through the up-down control.
     void OnChange(WindowField field, const char* text);
     void OnChangeX(const char* text) { OnChange(WindowField::X, text); }
     void OnChangeY(const char* text) { OnChange(WindowField::Y, text); }
@@ -201,6 +213,29 @@ public:
     void OnChooseColour(Swatch swatch);
     // RedrawPreview after clamping the frame index below frameCount.
     void RedrawPreview();
+
+    // --- Undo and redo ---
+    // Every change a user makes (the window's X, Y, W, H, the platform, Load GIF, Import) is a
+    // command on the document's stack; Save marks where the document is clean, Open starts a new
+    // stack. Merge, Play and the preview colours are views, not changes.
+    bool CanUndo() const noexcept { return m_undo.CanUndo(); }
+    bool CanRedo() const noexcept { return m_undo.CanRedo(); }
+    // Stops playing, then takes back (does again) the last change; the controls, the preview and
+    // the caption follow, and the document is modified unless it is back at the saved state.
+    void Undo();
+    void Redo();
+    // A drag or nudge of the window: its changes between Begin and End are one command. The
+    // keystrokes of one edit merge by themselves.
+    void BeginWindowChange() noexcept;
+    void EndWindowChange() noexcept;
+    // The platform radios' handler: ApplyPlatform as one command.
+    void OnPlatform(bool pocketPC);
+    // What the commands set. Each sets its part of the document and shows it (the edits, the
+    // radios, the preview, the caption, the controls) without recording a command.
+    void ShowWindow(const TransparentWindow& window);
+    void ShowPlatform(bool pocketPC, const TransparentWindow& window);
+    // Exchanges the document's picture, path, platform and window with *picture.
+    void ExchangePicture(DocumentPicture* picture);
 
     // Writes the template through the container; returns 0 or the first failing code.
     uint32_t WriteTemplateFile(const std::string& path) const;
@@ -217,6 +252,11 @@ private:
     void AdoptTemplate(LoadedTemplate loaded, const std::string& path);
     // The import dialog for import, then the import and its adoption on OK.
     void RunImport(CPictureImport& import);
+    // Records a change already made, then sets Modified from the clean mark.
+    void PushCommand(std::unique_ptr<CDocumentCommand> done);
+    void UpdateModified();
+    // The radios of the platform: both enabled while no picture is loaded.
+    void ShowPlatformRadios();
 
     CWindowRequests& m_requests;
     std::vector<uint8_t> m_gifBytes;
@@ -228,4 +268,10 @@ private:
     uint32_t m_foreground = kDefaultForeground;
     uint32_t m_background = kDefaultBackground;
     uint32_t m_flags = kPocketPC;
+    CUndoStack m_undo;
+    // While the document writes the up-down positions itself, the edits' echoes record nothing.
+    bool m_writingSpins = false;
+    // The command key of the drag under way: its changes merge into one command.
+    std::optional<int> m_windowChange;
+    int m_lastWindowChange = 0;
 };

@@ -179,7 +179,16 @@ bool CWindowDrag::Begin(int32_t x, int32_t y)
     m_start = m_doc.WindowRect();
     m_pressX = x;
     m_pressY = y;
+    if (IsDragging())
+        m_doc.BeginWindowChange();
     return IsDragging();
+}
+
+void CWindowDrag::End() noexcept
+{
+    if (IsDragging())
+        m_doc.EndWindowChange();
+    m_handle = DragHandle::None;
 }
 
 bool CWindowDrag::Update(int32_t x, int32_t y)
@@ -203,5 +212,8 @@ bool CWindowDrag::Nudge(int32_t dx, int32_t dy)
         return false;
     const RECT target = DraggedWindow(m_doc.WindowRect(), DragHandle::Move, dx, dy,
                                       m_doc.ImageWidth(), m_doc.ImageHeight());
-    return ApplyWindowRect(m_doc, m_requests, target);
+    m_doc.BeginWindowChange();
+    const bool changed = ApplyWindowRect(m_doc, m_requests, target);
+    m_doc.EndWindowChange();
+    return changed;
 }

@@ -6,7 +6,7 @@
 // A change never bypasses the edits: it goes through the up-down controls, which write each new
 // value into its edit, and the edit handlers judge and store it exactly as typed text. The window
 // therefore never leaves the image, W and H stay at least 1, and an accepted change marks the
-// document modified as any accepted edit does.
+// document modified as any accepted edit does. One drag, or one nudge, is one command to undo.
 #pragma once
 
 #include "platform/Rect.h"
@@ -87,7 +87,8 @@ public:
     // The pointer moved to (x, y) while pressed: the window follows, measured from where the
     // drag began. Returns whether the window changed.
     bool Update(int32_t x, int32_t y);
-    void End() noexcept { m_handle = DragHandle::None; }
+    // The release: the drag's changes are one command on the document's undo stack.
+    void End() noexcept;
     bool IsDragging() const noexcept { return m_handle != DragHandle::None; }
     // The handle being dragged, None between drags.
     DragHandle Handle() const noexcept { return m_handle; }

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 
 namespace {
 
@@ -59,6 +61,7 @@ CTemplateToolDlg::CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent)
     ApplyDialogFont(this);
     SetTabOrder();
     ConnectControls();
+    ConnectUndoKeys();
     m_overlay = new CPreviewOverlay(*this, *m_previewFrame);
     NameControls(*this);
     setAcceptDrops(true);
@@ -188,7 +191,7 @@ void CTemplateToolDlg::ConnectControls()
     // clicked, not toggled: checking a radio from code does not apply the platform.
     for (QRadioButton* radio : {m_pocketPC, m_smartPhone}) {
         connect(radio, &QRadioButton::clicked, this,
-                [this] { m_document.ApplyPlatform(m_pocketPC->isChecked()); });
+                [this] { m_document.OnPlatform(m_pocketPC->isChecked()); });
     }
     connect(m_play, &QPushButton::clicked, this, [this] { m_document.TogglePlay(); });
     connect(m_merge, &QCheckBox::clicked, this,
@@ -204,6 +207,37 @@ void CTemplateToolDlg::ConnectControls()
         // A key the digits-only gate refuses never reaches the handler; it sounds all the same.
         connect(m_edits[i], &QLineEdit::inputRejected, this, [this] { Beep(); });
     }
+}
+
+namespace {
+const QKeySequence kUndoKey(Qt::CTRL | Qt::Key_Z);
+const std::array<QKeySequence, 2> kRedoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                            QKeySequence(Qt::CTRL | Qt::Key_Y)};
+
+bool IsUndoOrRedoKey(const QKeyEvent& key)
+{
+    const QKeySequence pressed(key.keyCombination());
+    return pressed == kUndoKey || pressed == kRedoKeys[0] || pressed == kRedoKeys[1];
+}
+} // namespace
+
+void CTemplateToolDlg::ConnectUndoKeys()
+{
+    new QShortcut(kUndoKey, this, [this] { m_document.Undo(); });
+    for (const QKeySequence& key : kRedoKeys)
+        new QShortcut(key, this, [this] { m_document.Redo(); });
+    // An edit would take the keys for its own text undo, whose steps the document's history
+    // already holds; the window's keys win there too.
+    for (QLineEdit* edit : m_edits)
+        edit->installEventFilter(this);
+}
+
+bool CTemplateToolDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsUndoOrRedoKey(*static_cast<QKeyEvent*>(event)))
+        return true; // left unaccepted: the window's shortcut runs
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CTemplateToolDlg::Init(PhotoLoader loadPhoto)

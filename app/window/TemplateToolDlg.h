@@ -144,6 +144,9 @@ private:
     // Puts control at rect and, with a non-zero id, makes it Control(id).
     template <typename T> T* Place(int id, T* control, const QRect& rect);
     void ConnectControls();
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, wherever the focus is in the window.
+    void ConnectUndoKeys();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void SetTabOrder();
     CUpDownCtrl* Spin(WindowField field) const;
     void RenderPreview();

@@ -4,6 +4,7 @@
 #include "app/window/DialogFont.h"
 #include "app/window/FrameControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -138,6 +139,40 @@ TEST_F(WindowTest, TypingIsJudgedKeystrokeByKeystroke)
     QTest::keyClick(Edit(IDC_EDIT_Y), Qt::Key_Up);
     EXPECT_EQ(window->Document().Y(), 47);
     EXPECT_EQ(Edit(IDC_EDIT_Y)->text(), "47");
+    ExpectScreenShowsPreview(*window, Screen());
+}
+
+TEST_F(WindowTest, CtrlZUndoesAndCtrlShiftZAndCtrlYRedoInAnEditAndElsewhere)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    LoadGif(WriteFile("a.gif", MakeTestGif(218, 172)));
+    Type(IDC_EDIT_X, "20");
+    ASSERT_EQ(window->Document().X(), 20);
+    ASSERT_EQ(QApplication::focusWidget(), Edit(IDC_EDIT_X));
+    // In the edit the keys are the window's, not the edit's own text undo.
+    QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->Document().X(), 79);
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "79");
+    EXPECT_TRUE(window->Document().CanRedo());
+    QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "20");
+    ExpectScreenShowsPreview(*window, Screen());
+
+    // Elsewhere in the window: Load GIF undone leaves no picture, and comes back.
+    Button(IDC_LOAD_GIF)->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window->Document().HasGifBytes());
+    EXPECT_EQ(window->windowTitle(), "Orvane Caller ID JOV Tool");
+    EXPECT_FALSE(Button(IDC_SAVE_AS)->isEnabled());
+    EXPECT_TRUE(Button(IDC_SMARTPHONE)->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
+    EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+    EXPECT_FALSE(Button(IDC_SMARTPHONE)->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "20");
     ExpectScreenShowsPreview(*window, Screen());
 }
 
