@@ -139,6 +139,9 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
         *failure = WriteFailure(done->output, problem);
         return false;
     }
+    // The picture was imported, but the user should know what it lacked.
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "%s\n", OneLine(done->input + ": warning: " + warning).c_str());
     int64_t size = -1;
     CFileHandle written;
     if (written.OpenForRead(done->output.c_str()) == 0)
@@ -166,7 +169,10 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
         ", \"transparent\": " + (r.transparent ? "true" : "false") + ", \"loop_count\": " +
         (r.loopCount == kNoLoopCount ? "null" : std::to_string(r.loopCount)) +
         ", \"gif_bytes\": " + std::to_string(r.gif.size()) +
-        ", \"bytes\": " + std::to_string(done.fileBytes);
+        ", \"bytes\": " + std::to_string(done.fileBytes) + ", \"warnings\": [";
+    for (size_t i = 0; i < r.warnings.size(); ++i)
+        json += (i == 0 ? "" : ", ") + JsonString(r.warnings[i]);
+    json += "]";
     const TransparentWindow& w = done.window;
     json += ", \"window\": [" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", " +
             std::to_string(w.w) + ", " + std::to_string(w.h) + "]";

@@ -210,8 +210,16 @@ CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictur
     , m_canvasHeight(canvasHeight)
     , m_background(background)
 {
-    const double kx = double(canvasWidth) / pictureWidth;
-    const double ky = double(canvasHeight) / pictureHeight;
+    double kx = double(canvasWidth) / pictureWidth;
+    double ky = double(canvasHeight) / pictureHeight;
+    // A picture decoded at 1/d is ceil(w / d) x ceil(h / d), its last row and column covering
+    // less than d pixels of it: it scales by exactly 1/d, not by the ratio of the sizes.
+    for (const int32_t d : {2, 4, 8})
+        if (canvasWidth == CeilDiv(pictureWidth, d) && canvasHeight == CeilDiv(pictureHeight, d) &&
+            canvasWidth < pictureWidth) {
+            kx = ky = 1.0 / d;
+            break;
+        }
     const auto destW = static_cast<int32_t>(RectWidth(plan.dest));
     const auto destH = static_cast<int32_t>(RectHeight(plan.dest));
     if (destW <= 0 || destH <= 0)

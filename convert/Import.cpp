@@ -134,6 +134,8 @@ public:
         TakeFitted(false);
     }
 
+    void Warning(const std::string& text) override { m_info->warnings.push_back(text); }
+
     // After the last frame: waits for the frames still being fitted and stops the threads.
     void Finish()
     {

@@ -133,6 +133,9 @@ struct ImportResult
     bool settled = false;
     // With a cut: what makes the GIF again (MakeImportGif); null otherwise.
     std::shared_ptr<const ReducedPicture> reduced;
+    // What the picture lacked that did not stop the import (a JPEG cut short), one line each,
+    // for the caller to show beside the result.
+    std::vector<std::string> warnings;
 };
 
 // How a template's picture is made into a GIF under the one playback model (template/Playback.h):

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class PictureFormat
 {
@@ -53,6 +54,9 @@ public:
     // from the frame before (the whole canvas for the first frame). A frame without it may
     // differ anywhere.
     virtual void FrameChanges(const RECT& changed) { (void)changed; }
+    // Something the picture lacks that did not stop it decoding (a JPEG cut short), in words
+    // for the user, before the frame it concerns.
+    virtual void Warning(const std::string& text) { (void)text; }
 };
 
 void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink);

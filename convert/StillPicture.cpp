@@ -1,11 +1,15 @@
 // JPEG and BMP input through the image library's readers. A JPEG is decoded at a reduced size
 // when the sink allows it (libjpeg's DCT scaling, far faster than decoding every pixel and as
-// good a reduction), then turned upright by its EXIF orientation.
+// good a reduction), then turned upright by its EXIF orientation. At 1/d, libjpeg makes
+// ceil(w / d) x ceil(h / d) pixels, the last row and column covering what is left of the
+// picture: the canvas is that size, and the fitting scales it by exactly 1/d. A JPEG whose data
+// ends early (or whose scan is damaged) keeps the rows libjpeg makes of it, with a warning.
 #include "convert/ConvertError.h"
 #include "convert/ExifOrientation.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
+#include "imaging/readers/JpegReader.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 
@@ -37,12 +41,11 @@ RgbaImage SurfaceToRgba(const CDibSurface& surface)
     return out;
 }
 
-// Decodes the one frame at size (the picture's own size when null).
-RgbaImage DecodeOneFrame(const uint8_t* data, size_t size, const SIZE* scaled)
+// Decodes the one frame by reader at size (the picture's own size when null).
+RgbaImage DecodeOneFrame(CImageReader& reader, const uint8_t* data, size_t size, const SIZE* scaled)
 {
     CMemorySource source;
     source.Open(data, static_cast<uint32_t>(size));
-    CAutoImageReader reader;
     CFrameSet set;
     CFrame** frames = nullptr;
     reader.LoadFrames(&source, &set, &frames, scaled, nullptr);
@@ -87,10 +90,19 @@ void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
     const int allowed = sink.Begin(header);
     const int d =
         format == PictureFormat::Jpeg ? ChooseReduction(allowed, info.width, info.height) : 1;
-    const SIZE scaled{info.width / d, info.height / d};
+    const SIZE scaled{(info.width + d - 1) / d, (info.height + d - 1) / d};
     // A JPEG's canvas is the reduced one: a photo of many more pixels than a canvas may hold is
     // still imported when the output needs only a fraction of them.
     CheckCanvasLimits(scaled.cx, scaled.cy, 1, limits);
-    RgbaImage stored = DecodeOneFrame(data, size, d > 1 ? &scaled : nullptr);
+    RgbaImage stored;
+    if (format == PictureFormat::Jpeg) {
+        CJpegReader reader;
+        stored = DecodeOneFrame(reader, data, size, d > 1 ? &scaled : nullptr);
+        if (reader.Incomplete())
+            sink.Warning("the JPEG data ends early or is damaged: what is missing shows grey");
+    } else {
+        CAutoImageReader reader;
+        stored = DecodeOneFrame(reader, data, size, nullptr);
+    }
     sink.Frame(orientation > 1 ? ApplyOrientation(stored, orientation) : stored, 0);
 }

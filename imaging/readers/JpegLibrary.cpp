@@ -53,6 +53,7 @@ void InitSource(j_decompress_ptr decompressor)
 boolean FillInputBuffer(j_decompress_ptr decompressor)
 {
     static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+    reinterpret_cast<JpegErrorManager*>(decompressor->err)->dataEnded = true;
     WARNMS(decompressor, JWRN_JPEG_EOF);
     decompressor->src->next_input_byte = kEndOfImage;
     decompressor->src->bytes_in_buffer = sizeof kEndOfImage;
@@ -82,6 +83,7 @@ void InstallJpegErrors(j_decompress_ptr decompressor, JpegErrorManager* errors)
     decompressor->err = jpeg_std_error(&errors->manager);
     errors->manager.error_exit = OnLibraryError;
     errors->manager.output_message = OnLibraryMessage;
+    errors->dataEnded = false;
 }
 
 void InstallScanLimit(j_decompress_ptr decompressor, jpeg_progress_mgr* progress)

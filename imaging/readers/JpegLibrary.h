@@ -22,10 +22,12 @@ struct JpegErrorManager
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     int code;
+    bool dataEnded; // the source ran out and handed libjpeg an end-of-image marker of its own
 };
 
 // libjpeg's standard error manager with error_exit jumping back to CallLibrary and no message
-// ever printed; warnings are counted as libjpeg counts them. Before the object is created.
+// ever printed; warnings are counted as libjpeg counts them. Before the object is created. The
+// source of InstallJpegSource sets dataEnded when the stream ends early.
 void InstallJpegErrors(j_decompress_ptr decompressor, JpegErrorManager* errors);
 
 // The progress monitor that stops a stream after kJpegMaxScans scans. After the object is

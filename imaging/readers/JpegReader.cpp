@@ -140,6 +140,7 @@ void CJpegReader::RaiseLibraryError() const
 void CJpegReader::Open(CByteSource* source, ImageInfo* info)
 {
     Close();
+    m_incomplete = false;
     j_decompress_ptr d = &m_decompressor;
     InstallJpegErrors(d, &m_errorManager);
     m_created = true;
@@ -209,8 +210,10 @@ void CJpegReader::DecodeFrame(CByteSource*, FrameInfo* frame, int, int quick)
         const auto* zep = dynamic_cast<const CZEPException*>(e);
         // A damaged stream keeps what was decoded; everything else, lack of memory included,
         // is the caller's to handle.
-        if (zep != nullptr && zep->GetCode() == IDS_ERR_BAD_DATA)
+        if (zep != nullptr && zep->GetCode() == IDS_ERR_BAD_DATA) {
+            m_incomplete = true;
             return;
+        }
         throw owner.release();
     }
 }
@@ -286,7 +289,13 @@ void CJpegReader::ChooseReduction(const FrameInfo& frame, Crop* crop, int64_t* i
     const bool whole = crop->width == *imageWidth && crop->height == *imageHeight;
     if (!whole || crop->height <= dstH || crop->width <= dstW)
         return;
-    const int64_t d = std::min(crop->width / dstW, crop->height / dstH);
+    int64_t d = std::min(crop->width / dstW, crop->height / dstH);
+    // A surface of exactly the size libjpeg makes at 1/2, 1/4 or 1/8 (it rounds up, so the last
+    // row and column cover what is left of the picture) takes that reduction.
+    for (const int64_t exact : {2, 4, 8})
+        if (exact > d && (crop->width + exact - 1) / exact == dstW &&
+            (crop->height + exact - 1) / exact == dstH)
+            d = exact;
     m_decompressor.scale_num = 1;
     m_decompressor.scale_denom = static_cast<unsigned>(d);
     if (d <= 1)

@@ -40,6 +40,10 @@ public:
     unsigned GetScaleDenom() const noexcept { return m_decompressor.scale_denom; }
     JDIMENSION GetOutputWidth() const noexcept { return m_decompressor.output_width; }
     JDIMENSION GetOutputHeight() const noexcept { return m_decompressor.output_height; }
+    // Whether the last DecodeFrame made the picture from less than it needed: the data ended
+    // before the picture did, or a damaged scan stopped the decode. The rows it kept are all
+    // there is. Meaningful until the next Open.
+    bool Incomplete() const noexcept { return m_incomplete || m_errorManager.dataEnded; }
 
 private:
     // The part of the picture to show, in the coordinates of the picture libjpeg delivers.
@@ -69,6 +73,7 @@ private:
     void SkipScanlines(JDIMENSION count, uint8_t* row);
 
     bool m_created = false;
+    bool m_incomplete = false; // the last decode stopped at a damaged scan
     jpeg_decompress_struct m_decompressor;
     JpegErrorManager m_errorManager;
     jpeg_progress_mgr m_progress;

@@ -5,6 +5,7 @@
 #include "support/BmpBuilder.h"
 #include "support/GifBuilder.h"
 #include "support/GiflibComposite.h"
+#include "support/JpegBuilder.h"
 #include "support/ReferencePng.h"
 #include "support/TempDir.h"
 
@@ -105,12 +106,26 @@ TEST(ImportCommand, JsonSaysWhatWasDone)
     const ToolRun run =
         RunJovtool(dir, {"import", anim, "-o", dir.Path("out.gif"), "--json", "--colors", "8"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* part :
-         {"\"input_format\": \"GIF\"", "\"input_width\": 100", "\"input_height\": 80",
-          "\"frames_in\": 2", "\"frames_out\": 2", "\"platform\": \"pocket-pc\"",
-          "\"mode\": \"fill\"", "\"loop_count\": 0", "\"output_kind\": \"gif\""})
+    for (const char* part : {"\"input_format\": \"GIF\"", "\"input_width\": 100",
+                             "\"input_height\": 80", "\"frames_in\": 2", "\"frames_out\": 2",
+                             "\"platform\": \"pocket-pc\"", "\"mode\": \"fill\"",
+                             "\"loop_count\": 0", "\"output_kind\": \"gif\"", "\"warnings\": []"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1); // one line, one object
+    EXPECT_TRUE(run.err.empty()) << run.err;
+
+    // A JPEG cut short is imported with what it has, and says so on stderr and in the JSON.
+    JpegSpec recipe;
+    recipe.width = 300;
+    recipe.height = 200;
+    std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+    jpeg.resize(jpeg.size() / 2);
+    const std::string cut = dir.Write("cut.jpg", jpeg);
+    const ToolRun warned = RunJovtool(dir, {"import", cut, "-o", dir.Path("cut.gif"), "--json"});
+    ASSERT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.out.find("\"warnings\": [\"the JPEG data ends early"), std::string::npos)
+        << warned.out;
+    EXPECT_EQ(warned.err.rfind(cut + ": warning: the JPEG data ends early", 0), 0u) << warned.err;
 }
 
 // The GIF a GIF or template file written holds.

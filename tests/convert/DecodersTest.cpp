@@ -2,6 +2,7 @@
 // animated, JPEG with its EXIF orientation and reduced decoding, BMP.
 #include "ConvertTestUtil.h"
 #include "convert/ExifOrientation.h"
+#include "convert/Import.h"
 #include "platform/Exception.h"
 #include "support/BmpBuilder.h"
 #include "support/JpegBuilder.h"
@@ -222,20 +223,59 @@ TEST(ExifOrientation, ReadFromEitherByteOrder)
     EXPECT_GT(upright.Row(28)[8 * 4 + 2], 200); // blue at the bottom
 }
 
-TEST(JpegDecode, ReducedWhenTheSinkAllowsIt)
+TEST(JpegDecode, ReducedWhenTheSinkAllowsItToTheSizeLibjpegMakes)
+{
+    // Black with white last eight rows and columns: at 1/d libjpeg makes ceil(w / d) x
+    // ceil(h / d) pixels, and the last ones show the white the picture ends with.
+    for (const int width : {2000, 2001, 2007}) {
+        JpegSpec recipe;
+        recipe.width = width;
+        recipe.height = width / 2 + 1;
+        recipe.components = 1;
+        recipe.pixel = [&recipe](int x, int y, uint8_t* samples) {
+            samples[0] = x >= recipe.width - 8 || y >= recipe.height - 8 ? 255 : 0;
+        };
+        const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+        for (const int reduction : {1, 2, 8}) {
+            SCOPED_TRACE(std::to_string(width) + " at 1/" + std::to_string(reduction));
+            convert_test::CRecordingSink sink(reduction);
+            DecodePicture(jpeg.data(), jpeg.size(), kImportLimits, sink);
+            EXPECT_EQ(sink.header.width, width);
+            ASSERT_EQ(sink.frames.size(), 1u);
+            const RgbaImage& canvas = sink.frames[0].image;
+            ASSERT_EQ(canvas.width, (width + reduction - 1) / reduction);
+            ASSERT_EQ(canvas.height, (recipe.height + reduction - 1) / reduction);
+            const int32_t right = canvas.width - 1;
+            const int32_t bottom = canvas.height - 1;
+            EXPECT_GT(canvas.Row(bottom / 2)[right * 4], 200);
+            EXPECT_GT(canvas.Row(bottom)[right / 2 * 4], 200);
+            EXPECT_LT(canvas.Row(bottom / 2)[right / 2 * 4], 20);
+        }
+    }
+}
+
+TEST(JpegDecode, DataThatEndsEarlyKeepsItsRowsWithAWarning)
 {
     JpegSpec recipe;
-    recipe.width = 2000;
-    recipe.height = 1000;
+    recipe.width = 400;
+    recipe.height = 300;
     const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
-    for (const int reduction : {1, 2, 8}) {
-        convert_test::CRecordingSink sink(reduction);
-        DecodePicture(jpeg.data(), jpeg.size(), kImportLimits, sink);
-        EXPECT_EQ(sink.header.width, 2000);
-        ASSERT_EQ(sink.frames.size(), 1u);
-        EXPECT_EQ(sink.frames[0].image.width, 2000 / reduction);
-        EXPECT_EQ(sink.frames[0].image.height, 1000 / reduction);
-    }
+    const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
+    ImportOptions options;
+    options.platform = ImportPlatform::PocketPC;
+    const ImportResult whole = ImportPicture(jpeg.data(), jpeg.size(), options);
+    ASSERT_TRUE(whole.ok) << whole.reason;
+    EXPECT_TRUE(whole.warnings.empty());
+    const ImportResult part = ImportPicture(cut.data(), cut.size(), options);
+    ASSERT_TRUE(part.ok) << part.reason;
+    ASSERT_EQ(part.warnings.size(), 1u);
+    EXPECT_NE(part.warnings[0].find("JPEG data ends early"), std::string::npos);
+    // The rows before the cut are those of the whole picture.
+    const auto top = [](const std::vector<uint8_t>& bytes) {
+        const RgbaImage image = DecodeAll(bytes).frames.at(0).image;
+        return std::vector<uint8_t>(image.pixels.begin(), image.pixels.begin() + 64 * 400 * 4);
+    };
+    EXPECT_TRUE(top(cut) == top(jpeg));
 }
 
 TEST(BmpDecode, PaletteAndColourBitmaps)

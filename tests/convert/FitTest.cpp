@@ -267,6 +267,26 @@ TEST(Resampler, SameSizeKeepsEveryPixelAndFlatColourStaysFlat)
         ASSERT_EQ(out.pixels[i], flat.pixels[i % 4]) << i;
 }
 
+TEST(Resampler, ACanvasDecodedAtAFractionScalesByItExactly)
+{
+    // A 201-pixel-wide picture, black then white from column 150, decoded at 1/2: 101 pixels
+    // (libjpeg rounds up), the last covering one column of the picture. Fitted back to 201
+    // pixels, the edge stays between output pixels 149 and 150, where the same canvas scaled
+    // by the ratio of the sizes (101/201) would move it 0.7 of a pixel to the left.
+    const RgbaImage half = Pattern(
+        101, 2, [](int32_t x, int32_t, int c) -> uint8_t { return c == 3 || x >= 75 ? 255 : 0; });
+    const FitPlan plan = PlanFit(201, 3, CropRect{0, 0, 201, 3}, 201, 3, FitMode::Stretch);
+    const RgbaImage out = CResampler(plan, 201, 3, 101, 2, {}).Resample(half);
+    const auto linear = [&out](int32_t x) {
+        const double v = out.Row(1)[x * 4] / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    EXPECT_NEAR(linear(149) + linear(150), 1.0, 0.05);
+    EXPECT_LT(linear(147), 0.05);
+    EXPECT_GT(linear(152), 0.95);
+    EXPECT_EQ(out.Row(1)[200 * 4], 255);
+}
+
 TEST(Resampler, RowsSharedAmongThreadsGiveTheSamePixels)
 {
     // A reduction with block averaging, one without, an enlargement and a fit with borders over
