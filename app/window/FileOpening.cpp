@@ -4,6 +4,10 @@
 #include "app/FileKind.h"
 #include "app/FileNames.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <QFile>
 #include <QList>
 #include <QMimeData>
@@ -42,6 +46,82 @@ std::optional<std::string> DroppedFile(const QMimeData* data)
     if (path.empty() || !CommandForDroppedFile(path))
         return std::nullopt;
     return path;
+}
+
+namespace {
+// QGuiApplication's and QApplication's own options, with one dash or two.
+constexpr const char* kQtOptionsWithValue[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "qwindowgeometry",
+                                               "qwindowtitle",
+                                               "qwindowicon",
+                                               "display",
+                                               "geometry",
+                                               "title",
+                                               "name",
+                                               "style",
+                                               "stylesheet",
+                                               "session",
+                                               "visual",
+                                               "qmljsdebugger",
+                                               "fn",
+                                               "font",
+                                               "bg",
+                                               "background",
+                                               "fg",
+                                               "foreground",
+                                               "btn",
+                                               "button",
+                                               "im",
+                                               "inputstyle",
+                                               "ncols",
+                                               "cmap",
+                                               "dialogs",
+                                               "screen"};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                    "dograb",  "sync",        "testability"};
+
+// The option's name without its dashes and any "=value"; empty for anything else.
+std::string QtOptionName(const std::string& arg)
+{
+    if (arg.size() < 2 || arg[0] != '-')
+        return std::string();
+    const size_t start = arg[1] == '-' ? 2 : 1;
+    return arg.substr(start, arg.find('=') == std::string::npos ? std::string::npos
+                                                                : arg.find('=') - start);
+}
+
+bool IsOneOf(const std::string& name, const char* const* names, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (name == names[i])
+            return true;
+    return false;
+}
+} // namespace
+
+StartArguments ParseFullArguments(int argc, char** argv)
+{
+    std::vector<char*> left = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            left.insert(left.end(), argv + i, argv + argc);
+            break;
+        }
+        const std::string name = QtOptionName(arg);
+        if (IsOneOf(name, kQtOptionsWithValue, std::size(kQtOptionsWithValue))) {
+            if (arg.find('=') == std::string::npos)
+                ++i; // the value follows
+            continue;
+        }
+        if (IsOneOf(name, kQtFlags, std::size(kQtFlags)))
+            continue;
+        left.push_back(argv[i]);
+    }
+    return ParseStartArguments(static_cast<int>(left.size()), left.data());
 }
 
 StartArguments ParseStartArguments(int argc, char** argv)

@@ -37,5 +37,9 @@ struct StartArguments
     std::string error; // not empty: the command line is wrong, and this says why
 };
 StartArguments ParseStartArguments(int argc, char** argv);
+// The same judgement of the whole command line before Qt has seen it, so that a wrong one is
+// told without a display: Qt's own options (-platform NAME, -style=NAME, -reverse, ...) are
+// passed over, the rest as ParseStartArguments reads it.
+StartArguments ParseFullArguments(int argc, char** argv);
 
 constexpr const char kStartUsage[] = "Usage: templatetool [FILE]";

@@ -111,6 +111,11 @@ void CTemplateToolApp::SetApplicationNames()
 
 int CTemplateToolApp::Run(int argc, char** argv)
 {
+    // A wrong command line is told as such, not as a missing display.
+    if (const StartArguments early = ParseFullArguments(argc, argv); !early.error.empty()) {
+        std::fprintf(stderr, "templatetool: %s\n%s\n", early.error.c_str(), kStartUsage);
+        return 2;
+    }
     if (!NamesPlatform(argc, argv)) {
         const std::string reason = MissingDisplayReason();
         if (!reason.empty()) {
