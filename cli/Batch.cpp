@@ -2,12 +2,19 @@
 #include "cli/Batch.h"
 
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
+#include "platform/StringTable.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 std::string TemplateName(const std::string& input)
 {
+    if (input == kStandardStreamName)
+        return "stdin.jov";
     const size_t slash = input.find_last_of('/');
     std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
@@ -16,8 +23,17 @@ std::string TemplateName(const std::string& input)
     return name + ".jov";
 }
 
-CProgressLine::CProgressLine()
-    : m_enabled(isatty(STDERR_FILENO) == 1)
+namespace {
+bool DumbTerminal()
+{
+    const char* term = std::getenv("TERM");
+    return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
+} // namespace
+
+CProgressLine::CProgressLine(bool quiet)
+    : m_enabled(!quiet && isatty(STDERR_FILENO) == 1)
+    , m_dumb(DumbTerminal())
 {}
 
 void CProgressLine::Show(size_t index, size_t count, const std::string& name)
@@ -25,16 +41,20 @@ void CProgressLine::Show(size_t index, size_t count, const std::string& name)
     if (!m_enabled)
         return;
     Clear();
-    std::fprintf(stderr, "[%zu/%zu] %s", index, count, OneLine(name).c_str());
+    const std::string line = FormatString("[%zu/%zu] %s", index, count, OneLine(name).c_str());
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-    m_shown = true;
+    m_shownLength = std::max<size_t>(line.size(), 1);
 }
 
 void CProgressLine::Clear()
 {
-    if (!m_shown)
+    if (m_shownLength == 0)
         return;
-    std::fputs("\r\033[K", stderr);
+    if (m_dumb)
+        std::fputs(("\r" + std::string(m_shownLength, ' ') + "\r").c_str(), stderr);
+    else
+        std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
-    m_shown = false;
+    m_shownLength = 0;
 }

@@ -20,6 +20,7 @@ std::string ChooseWindow(const std::string& windowText, const int64_t window[4],
 
 // Writes the template file at out: gif (a picture Load GIF accepts for platform) with window, by
 // the Save rules. Empty when written, else "cannot be written: REASON" with the system's words
-// when the file cannot even be created there, the container's otherwise.
+// when the file cannot even be created there, the container's otherwise. A stream ("-",
+// /dev/stdout) receives the file's bytes.
 std::string WriteTemplateOutput(const std::string& out, const PlatformSpec& platform,
                                 const TransparentWindow& window, const std::vector<uint8_t>& gif);

@@ -1,64 +1,33 @@
 // Shared jovtool helpers.
 #include "cli/CliSupport.h"
 
+#include "cli/StandardStreams.h"
 #include "imaging/render/DibSurface.h"
+#include "platform/File.h"
 #include "platform/SafeFile.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 #include <vector>
 
-std::string JsonString(const std::string& text)
+namespace {
+void AppendPngData(png_structp png, png_bytep data, png_size_t length)
 {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-    return out;
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
 }
 
-namespace {
-struct FileCloser
-{
-    void operator()(FILE* f) const noexcept
-    {
-        if (f != nullptr)
-            std::fclose(f);
-    }
-};
+void FlushNothing(png_structp)
+{}
 
 // libpng reports errors by longjmp; nothing with a destructor lives between setjmp and the calls.
-bool WritePngRows(FILE* file, int width, int height, int channels, png_bytep* rows)
+bool EncodePngRows(std::vector<uint8_t>* bytes, int width, int height, int channels,
+                   png_bytep* rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
@@ -68,7 +37,7 @@ bool WritePngRows(FILE* file, int width, int height, int channels, png_bytep* ro
         png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, AppendPngData, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -78,33 +47,59 @@ bool WritePngRows(FILE* file, int width, int height, int channels, png_bytep* ro
     png_destroy_write_struct(&png, &info);
     return true;
 }
+
+// Writes straight into what stands at path: standard output, a pipe, a device.
+std::string WriteStream(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    CFileHandle out;
+    if (IsStandardOutput(path)) {
+        std::fflush(stdout);
+        out = CFileHandle(STDOUT_FILENO);
+    } else {
+        // Without blocking, so a FIFO that nobody reads fails at once (ENXIO) instead of hanging.
+        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::string("cannot be written: ") + std::strerror(errno);
+        out = CFileHandle(fd);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    int error = out.WriteFully(bytes.data(), bytes.size());
+    if (IsStandardOutput(path))
+        out.Release();
+    else if (const int closed = out.Close(); error == 0)
+        error = closed;
+    return error == 0 ? std::string() : std::string("cannot be written: ") + std::strerror(error);
+}
 } // namespace
 
-bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
-              std::string* error)
+bool WritesStream(const std::string& path)
 {
-    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) {
-        *error = "nothing to write";
-        return false;
-    }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        *error = std::string("cannot be created: ") + std::strerror(errno);
-        return false;
-    }
+    return IsStandardOutput(path) || GetPathKind(path.c_str()) == PathKind::Other;
+}
+
+std::string EncodePng(int width, int height, int channels, const uint8_t* pixels,
+                      std::vector<uint8_t>* bytes)
+{
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4))
+        return "nothing to write";
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = const_cast<png_bytep>(pixels + y * stride);
-    if (!WritePngRows(file.get(), width, height, channels, rows.data())) {
-        *error = "cannot be written";
-        return false;
-    }
-    if (std::fclose(file.release()) != 0) {
-        *error = std::string("cannot be written: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    bytes->clear();
+    if (!EncodePngRows(bytes, width, height, channels, rows.data()))
+        return "the PNG cannot be encoded";
+    return std::string();
+}
+
+bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
+              std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    *error = EncodePng(width, height, channels, pixels, &bytes);
+    if (error->empty())
+        *error = WriteWholeFile(path, bytes);
+    return error->empty();
 }
 
 std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface)
@@ -138,6 +133,8 @@ std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface)
 
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    if (WritesStream(path))
+        return WriteStream(path, bytes);
     CSafeFile file;
     int error = file.Create(path.c_str());
     if (error == 0)

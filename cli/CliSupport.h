@@ -1,5 +1,7 @@
-// Helpers shared by the jovtool commands: JSON text, PNG and whole-file output, surfaces as RGBA.
+// Helpers shared by the jovtool commands: PNG and whole-file output, surfaces as RGBA.
 #pragma once
+
+#include "cli/Json.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,16 +10,23 @@
 
 class CDibSurface;
 
-// A JSON string literal for text (quotes included), escaping what JSON requires.
-std::string JsonString(const std::string& text);
+// An 8-bit RGBA (channels 4) or RGB (channels 3) PNG of width x height from rows packed without
+// padding, into *bytes. Returns "" or the reason it failed.
+std::string EncodePng(int width, int height, int channels, const uint8_t* pixels,
+                      std::vector<uint8_t>* bytes);
 
-// Writes an 8-bit RGBA (channels 4) or RGB (channels 3) PNG of width x height from rows packed
-// without padding. Returns false with a reason in *error (which does not repeat the path).
+// Encodes the PNG and writes it as WriteWholeFile does. Returns false with a reason in *error
+// (which does not repeat the path).
 bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
               std::string* error);
 
-// Writes bytes to path whole or not at all: an earlier file there survives a failure. Returns an
-// empty text, or "cannot be written: REASON" (without the path).
+// Whether an output goes straight into a stream rather than replacing a file: "-" (standard
+// output), or a pipe, device or socket standing at path (/dev/stdout, /dev/null).
+bool WritesStream(const std::string& path);
+
+// Writes bytes to path whole or not at all: an earlier file there survives a failure. A stream
+// (WritesStream) is written straight. Returns an empty text, or "cannot be written: REASON"
+// (without the path).
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // RGBA rows of a surface, packed: palette colours for 1-byte surfaces (alpha 0 exactly at the

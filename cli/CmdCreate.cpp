@@ -8,6 +8,7 @@
 #include "cli/Command.h"
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
 #include "platform/File.h"
 #include "template/Platforms.h"
 
@@ -24,6 +25,7 @@ struct CreateOptions
     std::string output;
     std::string windowText;
     int64_t window[4] = {0, 0, 0, 0};
+    bool quiet = false; // no progress line, no summary
 };
 
 // One GIF into one template file. Fills *failure (the file, the reason, the status) when it
@@ -66,7 +68,7 @@ int RunBatch(const CreateOptions& options)
 {
     const std::string folder = options.output;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    CProgressLine progress;
+    CProgressLine progress(options.quiet);
     std::map<std::string, std::string> written; // template path -> the GIF it came from
     std::vector<std::string> failed;
     size_t createdCount = 0;
@@ -75,13 +77,14 @@ int RunBatch(const CreateOptions& options)
     for (size_t i = 0; i < count; ++i) {
         const std::string& gif = options.inputs[i];
         progress.Show(i + 1, count, gif);
-        const std::string out = prefix + TemplateName(gif);
+        const std::string out = prefix + TemplateName(ShownName(gif));
         Failure failure;
         bool created = false;
         // Two GIFs of the same name from different folders must not silently replace each other.
         if (const auto earlier = written.find(out); earlier != written.end())
             failure = Failure{gif, "already_written",
-                              out + " was already written from " + earlier->second + " in this run",
+                              out + " was already written from " + ShownName(earlier->second) +
+                                  " in this run",
                               "", kExitFailure};
         else
             created = CreateOne(options, gif, out, &failure);
@@ -89,7 +92,7 @@ int RunBatch(const CreateOptions& options)
         if (created) {
             written.emplace(out, gif);
             ++createdCount;
-            std::printf("%s\n", OneLine(gif + " -> " + out).c_str());
+            std::printf("%s\n", OneLine(ShownName(gif) + " -> " + out).c_str());
             std::fflush(stdout);
         } else {
             failed.push_back(gif);
@@ -98,10 +101,12 @@ int RunBatch(const CreateOptions& options)
         }
     }
     progress.Clear();
-    std::printf("%zu of %zu created in %s, %zu failed\n", createdCount, count, folder.c_str(),
-                failed.size());
-    for (const std::string& gif : failed)
-        std::printf("failed: %s\n", OneLine(gif).c_str());
+    if (!options.quiet) {
+        std::printf("%zu of %zu created in %s, %zu failed\n", createdCount, count, folder.c_str(),
+                    failed.size());
+        for (const std::string& gif : failed)
+            std::printf("failed: %s\n", OneLine(ShownName(gif)).c_str());
+    }
     std::fflush(stdout);
     return status;
 }
@@ -112,6 +117,9 @@ int RunCreate(const CCommandLine& line)
     options.inputs = line.Operands();
     options.output = line.Value("-o");
     options.windowText = line.Value("--window");
+    options.quiet = line.Has("--quiet");
+    if (const std::string conflict = StandardOutputConflict(line); !conflict.empty())
+        return Fail(UsageFailure(conflict));
     if (line.Has("--window") && !ParseWindowOption(options.windowText, options.window))
         return Fail(UsageFailure("--window takes X,Y,W,H (four whole numbers)"));
     const bool folder = GetPathKind(options.output.c_str()) == PathKind::Directory;
@@ -125,7 +133,8 @@ int RunCreate(const CCommandLine& line)
 
 const CCommandRegistration kCreate(
     {"create",
-     {"create GIF -o OUT.jov [--window X,Y,W,H]", "create GIF... -o DIR [--window X,Y,W,H]"},
+     {"create GIF -o OUT.jov [--window X,Y,W,H]",
+      "create GIF... -o DIR [--window X,Y,W,H] [--quiet]"},
      "make template files from 218x172 or 176x180 GIFs",
      "Makes a template from each GIF of 218x172 (Pocket PC) or 176x180 (SmartPhone) by the "
      "window's Load GIF and Save rules, with the 60 x 80 window centred unless --window gives one "
@@ -133,11 +142,13 @@ const CCommandRegistration kCreate(
      "each template written is one line on stdout ('GIF -> DIR/NAME.jov'), each failure one line "
      "on stderr, and the run ends with a summary ('N of M created in DIR, K failed' and a "
      "'failed: GIF' line for each); the exit status is 1 when any failed, 2 when that was "
-     "because --window did not fit one of them. Several GIFs need a folder.",
+     "because --window did not fit one of them. Several GIFs need a folder. '-' as GIF reads "
+     "standard input, -o - writes the template to standard output.",
      {"GIF", 1, OperandSpec::kAny},
      {{"-o", "OUT.jov|DIR", "the template file to write, or an existing folder for NAME.jov files",
        true},
       {"--window", "X,Y,W,H",
-       "the transparent window: left, top, width, height; it must lie inside the image"}},
+       "the transparent window: left, top, width, height; it must lie inside the image"},
+      {"--quiet", nullptr, "with a folder: no progress line and no summary"}},
      RunCreate});
 } // namespace

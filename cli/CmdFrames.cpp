@@ -6,6 +6,7 @@
 #include "cli/ImageInfo.h"
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
 #include "imaging/Limits.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
@@ -90,6 +91,8 @@ int RunFrames(const CCommandLine& line)
 {
     const std::string& image = line.Operand(0);
     const std::string dir = line.Value("-o");
+    if (IsStandardOutput(dir))
+        return Fail(UsageFailure("frames writes several files; -o names a folder, not '-'"));
     PictureInput input;
     Failure failure;
     if (!OpenPictureInput(image, &input, &failure))

@@ -10,6 +10,7 @@
 #include "cli/Command.h"
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
 #include "convert/Import.h"
 #include "platform/File.h"
 #include "template/Platforms.h"
@@ -38,6 +39,7 @@ struct ImportRun
     // Whether the window is cut: given (--cut, --no-cut), or by the output's kind (a template
     // cuts, a GIF only when --window places the window).
     std::optional<bool> cut;
+    bool quiet = false; // no progress line, no summary
 };
 
 // The window's values as the import takes them: a value past 32 bits still lies outside every
@@ -154,7 +156,8 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
 {
     const ImportResult& r = done.result;
     std::string json =
-        "{\"input\": " + JsonString(done.input) + ", \"output\": " + JsonString(done.output) +
+        "{" + JsonNameMembers("input", ShownName(done.input)) + ", " +
+        JsonNameMembers("output", done.output) +
         ", \"output_kind\": " + (done.kind == OutputKind::Template ? "\"template\"" : "\"gif\"") +
         ", \"input_format\": " + JsonString(PictureFormatName(r.inputFormat)) +
         ", \"input_width\": " + std::to_string(r.inputWidth) +
@@ -182,7 +185,7 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
 
 std::string FailureJson(const Failure& failure)
 {
-    return "{\"file\": " + JsonString(failure.file) + ", \"error\": " + ErrorJson(failure) + "}";
+    return FailureObjectJson(failure);
 }
 
 int RunSingle(const ImportRun& run, const std::string& input, const std::string& output,
@@ -204,7 +207,7 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
              const std::string& folder)
 {
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    CProgressLine progress;
+    CProgressLine progress(run.quiet);
     std::map<std::string, std::string> written; // template path -> the picture it came from
     std::vector<std::string> failed;
     std::vector<std::string> objects;
@@ -213,16 +216,16 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
     for (size_t i = 0; i < inputs.size(); ++i) {
         ImportDone done;
         done.input = inputs[i];
-        done.output = prefix + TemplateName(done.input);
+        done.output = prefix + TemplateName(ShownName(done.input));
         done.kind = OutputKind::Template;
-        progress.Show(i + 1, inputs.size(), done.input);
+        progress.Show(i + 1, inputs.size(), ShownName(done.input));
         Failure failure;
         bool imported = false;
         // Two pictures of the same name from different folders must not replace each other.
         if (const auto earlier = written.find(done.output); earlier != written.end())
             failure = Failure{done.input, "already_written",
-                              done.output + " was already written from " + earlier->second +
-                                  " in this run",
+                              done.output + " was already written from " +
+                                  ShownName(earlier->second) + " in this run",
                               "", kExitFailure};
         else
             imported = ImportOne(run, &done, &failure);
@@ -233,7 +236,7 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
             if (run.json)
                 objects.push_back(DoneJson(run, done));
             else
-                std::printf("%s\n", OneLine(done.input + " -> " + done.output).c_str());
+                std::printf("%s\n", OneLine(ShownName(done.input) + " -> " + done.output).c_str());
             std::fflush(stdout);
         } else {
             failed.push_back(done.input);
@@ -244,17 +247,17 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
     }
     progress.Clear();
     if (run.json) {
-        std::string json = "{\"output\": " + JsonString(folder) +
+        std::string json = "{" + JsonNameMembers("output", folder) +
                            ", \"imported\": " + std::to_string(importedCount) +
                            ", \"failed\": " + std::to_string(failed.size()) + ", \"files\": [";
         for (size_t i = 0; i < objects.size(); ++i)
             json += (i == 0 ? "" : ", ") + objects[i];
         std::printf("%s]}\n", json.c_str());
-    } else {
+    } else if (!run.quiet) {
         std::printf("%zu of %zu imported into %s, %zu failed\n", importedCount, inputs.size(),
                     folder.c_str(), failed.size());
         for (const std::string& picture : failed)
-            std::printf("failed: %s\n", OneLine(picture).c_str());
+            std::printf("failed: %s\n", OneLine(ShownName(picture)).c_str());
     }
     std::fflush(stdout);
     return status;
@@ -315,6 +318,7 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
         return "--cut and --no-cut cannot be given together";
     if (line.Has("--cut") || line.Has("--no-cut"))
         run->cut = line.Has("--cut");
+    run->quiet = line.Has("--quiet");
     return std::string();
 }
 
@@ -325,6 +329,8 @@ int RunImport(const CCommandLine& line)
         return Fail(UsageFailure(problem));
     const std::vector<std::string>& inputs = line.Operands();
     const std::string output = line.Value("-o");
+    if (const std::string conflict = StandardOutputConflict(line); !conflict.empty())
+        return Fail(UsageFailure(conflict));
     const bool folder = GetPathKind(output.c_str()) == PathKind::Directory;
     if (inputs.size() > 1 || folder) {
         if (!folder)
@@ -333,9 +339,10 @@ int RunImport(const CCommandLine& line)
         return RunBatch(run, inputs, output);
     }
     OutputKind kind = OutputKind::Gif;
+    // Standard output receives the GIF.
     if (PathHasExtension(output, ".jov"))
         kind = OutputKind::Template;
-    else if (!PathHasExtension(output, ".gif"))
+    else if (!PathHasExtension(output, ".gif") && !IsStandardOutput(output))
         return Fail(UsageFailure("-o names OUT.gif, OUT.jov or an existing folder: " + output));
     return RunSingle(run, inputs.front(), output, kind);
 }
@@ -345,7 +352,7 @@ const CCommandRegistration kImport(
      {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
       "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
       "[--colors N] [--no-dither] [--window X,Y,W,H] [--cut|--no-cut] [--json]",
-      "import PICTURE... -o DIR [options]"},
+      "import PICTURE... -o DIR [--quiet] [options]"},
      "make a template GIF or template file from any picture",
      "Reads a GIF, PNG, JPEG, BMP or WebP picture, still or animated, of any size (the format is "
      "found by content), fits it to the platform's size (218x172 Pocket PC, 176x180 SmartPhone) "
@@ -363,7 +370,8 @@ const CCommandRegistration kImport(
      "create does: one line on stdout for each template, one on stderr for each failure, then a "
      "summary ('N of M imported into DIR, K failed'). --json prints what was done instead: the "
      "input format and size, frames in and out, platform, mode, colours and bytes (with several "
-     "pictures, one object with a 'files' array).",
+     "pictures, one object with a 'files' array). '-' as PICTURE reads standard input; -o - "
+     "writes the GIF to standard output.",
      {"PICTURE", 1, OperandSpec::kAny},
      {{"-o", "OUT.gif|OUT.jov|DIR", "the GIF or template file to write, or an existing folder",
        true},
@@ -383,6 +391,7 @@ const CCommandRegistration kImport(
       {"--cut", nullptr,
        "cut the window through the picture, also in a GIF (the default for a template)"},
       {"--no-cut", nullptr, "keep the picture whole, also in a template"},
-      {"--json", nullptr, "print what was done as JSON"}},
+      {"--json", nullptr, "print what was done as JSON"},
+      {"--quiet", nullptr, "with a folder: no progress line and no summary"}},
      RunImport});
 } // namespace

@@ -1,4 +1,4 @@
-// `jovtool info FILE [--json]`: what a template file holds, record by record, and whether its
+// `jovtool info FILE... [--json]`: what a template file holds, record by record, and whether its
 // container checks pass. A file that is not a container at all is described as a picture.
 #include "app/FileKind.h"
 #include "cli/CliSupport.h"
@@ -6,6 +6,7 @@
 #include "cli/ImageInfo.h"
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
 #include "cli/TemplateAcceptance.h"
 #include "imaging/readers/ImageReader.h"
 #include "imaging/sources/ByteSource.h"
@@ -17,6 +18,7 @@
 #include "template/RecordContainer.h"
 #include "template/TemplateRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -147,22 +149,24 @@ const char* PlatformName(uint32_t code)
     return p != nullptr ? p->name : "unknown";
 }
 
-void PrintRecordText(size_t index, const RecordInfo& r)
+std::string RecordText(size_t index, const RecordInfo& r)
 {
-    std::printf("record %zu: type %u (%s), length %u", index, r.type, KindName(r.type), r.length);
+    std::string text = FormatString("record %zu: type %u (%s), length %u", index, r.type,
+                                    KindName(r.type), r.length);
     if (r.type == kRecordPlatform && r.parsed) {
-        std::printf(", code %u (%s)", r.platformCode, PlatformName(r.platformCode));
+        text += FormatString(", code %u (%s)", r.platformCode, PlatformName(r.platformCode));
     } else if (r.type == kRecordWindow && r.parsed) {
         const RECT& w = r.window;
-        std::printf(", left %d, top %d, right %d, bottom %d; X %d, Y %d, W %lld, H %lld", w.left,
-                    w.top, w.right, w.bottom, w.left, w.top, static_cast<long long>(RectWidth(w)),
-                    static_cast<long long>(RectHeight(w)));
+        text += FormatString(", left %d, top %d, right %d, bottom %d; X %d, Y %d, W %lld, H %lld",
+                             w.left, w.top, w.right, w.bottom, w.left, w.top,
+                             static_cast<long long>(RectWidth(w)),
+                             static_cast<long long>(RectHeight(w)));
     } else if (r.type == kRecordImage) {
-        std::printf(", format %s", FormatName(r.format));
+        text += FormatString(", format %s", FormatName(r.format));
     } else if (r.type == kRecordPlatform || r.type == kRecordWindow) {
-        std::printf(", too short to read");
+        text += ", too short to read";
     }
-    std::printf("\n");
+    return text + "\n";
 }
 
 std::string AcceptanceText(const TemplateAcceptance& a)
@@ -172,18 +176,18 @@ std::string AcceptanceText(const TemplateAcceptance& a)
     return a.accepted ? "yes" : "no (" + a.reason + ")";
 }
 
-void PrintText(const std::string& path, const ContainerInfo& info,
-               const TemplateAcceptance* acceptance)
+std::string ContainerText(const std::string& path, const ContainerInfo& info,
+                          const TemplateAcceptance& acceptance)
 {
-    std::printf("file: %s\ncontainer: JOV, version %u\n", path.c_str(), info.version);
+    std::string text = FormatString("file: %s\ncontainer: JOV, version %u\n",
+                                    ShownName(path).c_str(), info.version);
     for (size_t i = 0; i < info.records.size(); ++i)
-        PrintRecordText(i + 1, info.records[i]);
+        text += RecordText(i + 1, info.records[i]);
     if (info.error.empty())
-        std::printf("container checks: pass\n");
+        text += "container checks: pass\n";
     else
-        std::printf("container checks: fail (%s)\n", info.error.c_str());
-    if (acceptance != nullptr)
-        std::printf("accepted as a template: %s\n", AcceptanceText(*acceptance).c_str());
+        text += "container checks: fail (" + info.error + ")\n";
+    return text + "accepted as a template: " + AcceptanceText(acceptance) + "\n";
 }
 
 std::string RecordJson(const RecordInfo& r)
@@ -208,36 +212,50 @@ std::string RecordJson(const RecordInfo& r)
     return out + "}";
 }
 
-void PrintJson(const std::string& path, const ContainerInfo& info,
-               const TemplateAcceptance* acceptance)
+std::string ContainerJson(const std::string& path, const ContainerInfo& info,
+                          const TemplateAcceptance& acceptance)
 {
-    std::string out = "{\"file\":" + JsonString(path) +
+    std::string out = "{" + JsonNameMembers("file", ShownName(path), true) +
                       ",\"container\":\"jov\",\"version\":" + std::to_string(info.version) +
                       ",\"records\":[";
     for (size_t i = 0; i < info.records.size(); ++i)
         out += (i == 0 ? "" : ",") + RecordJson(info.records[i]);
     out += "],\"checks\":";
     out += info.error.empty() ? "true" : "false,\"error\":" + ErrorJson(RecordsFailure(path, info));
-    if (acceptance != nullptr) {
-        out += ",\"accepted\":";
-        out += !acceptance->checked ? "null" : acceptance->accepted ? "true" : "false";
-        out += ",\"accepted_reason\":" + JsonString(acceptance->reason);
-    }
-    std::printf("%s}\n", out.c_str());
+    out += ",\"accepted\":";
+    out += !acceptance.checked ? "null" : acceptance.accepted ? "true" : "false";
+    out += ",\"accepted_reason\":" + JsonString(acceptance.reason);
+    return out + "}";
 }
 
-int RunInfo(const CCommandLine& line)
+// What info says about one file: its description (text lines or one JSON object), and the
+// failure that goes with it (a damaged record still has a description).
+struct FileInfo
 {
-    const std::string& path = line.Operand(0);
-    const bool json = line.Has("--json");
+    std::string description;
+    bool failed = false;
+    Failure failure;
+};
+
+FileInfo Refused(const Failure& failure, bool json)
+{
+    return FileInfo{json ? FailureObjectJson(failure) : std::string(), true, failure};
+}
+
+FileInfo DescribeFile(const std::string& path, bool json)
+{
     Failure failure;
     if (!CheckInputFile(path, &failure))
-        return Fail(failure);
+        return Refused(failure, json);
     std::vector<uint8_t> head;
     if (!ReadHead(path, &head))
-        return Fail(OpenFailure(path, errno));
-    if (FileKindOfBytes(head.data(), head.size()) != FileKind::Template)
-        return PrintImageInfo(path, json);
+        return Refused(OpenFailure(path, errno), json);
+    FileInfo result;
+    if (FileKindOfBytes(head.data(), head.size()) != FileKind::Template) {
+        if (!DescribePictureFile(path, json, &result.description, &failure))
+            return Refused(failure, json);
+        return result;
+    }
 
     CRecordContainer container;
     ContainerInfo info;
@@ -245,7 +263,7 @@ int RunInfo(const CCommandLine& line)
         const std::string reason = rc == IDS_ERR_BAD_DATA
                                        ? "the template header is refused: " + HeaderProblem(head)
                                        : AsReason(CodeText(rc));
-        return Fail(Failure{path, "not_valid_template", reason, "", kExitFailure});
+        return Refused(Failure{path, "not_valid_template", reason, "", kExitFailure}, json);
     }
     ReadRecords(container, &info);
     container.Close();
@@ -253,27 +271,59 @@ int RunInfo(const CCommandLine& line)
     // A damaged record after the three a template needs does not make it unusable, so the
     // acceptance rules are applied whatever the record checks found.
     const TemplateAcceptance acceptance = CheckTemplateAcceptance(path);
+    result.description =
+        json ? ContainerJson(path, info, acceptance) : ContainerText(path, info, acceptance);
+    if (!info.error.empty()) {
+        result.failed = true;
+        result.failure = RecordsFailure(path, info);
+    }
+    return result;
+}
+
+// One file as before; several as a "files" array in JSON, or blocks with a blank line between
+// them in text. Every failure is also its line on stderr.
+int RunInfo(const CCommandLine& line)
+{
+    const bool json = line.Has("--json");
+    const bool several = line.Operands().size() > 1;
+    int status = kExitOk;
+    std::string objects;
+    bool blockShown = false;
+    for (const std::string& path : line.Operands()) {
+        const FileInfo result = DescribeFile(path, json);
+        if (json) {
+            objects += (objects.empty() ? "" : ", ") + result.description;
+        } else if (!result.description.empty()) {
+            std::fputs(((blockShown ? "\n" : "") + result.description).c_str(), stdout);
+            blockShown = true;
+        }
+        if (result.failed) {
+            std::fflush(stdout);
+            status = std::max(status, PrintFailureLine(result.failure));
+        }
+    }
     if (json)
-        PrintJson(path, info, &acceptance);
-    else
-        PrintText(path, info, &acceptance);
+        std::printf(several ? "{\"files\": [%s]}\n" : "%s\n", objects.c_str());
     std::fflush(stdout);
-    return info.error.empty() ? kExitOk : PrintFailureLine(RecordsFailure(path, info));
+    return status;
 }
 
 const CCommandRegistration kInfo(
     {"info",
-     {"info FILE [--json]"},
-     "describe a template file (.jov) or a picture",
+     {"info FILE... [--json]"},
+     "describe template files (.jov) or pictures",
      "Describes a template file: the header's version, each record (type and length; the "
      "platform code and name; the window as left, top, right, bottom and as X, Y, W, H; the image "
      "record's length and detected format), whether the container checks pass and whether the "
      "file is accepted as a template (and if not, why). A file that is not a template container "
      "is described as a picture: its format, size, frame count, background colour, bits per "
-     "pixel and every frame's rectangle, delay, disposal, transparent index and interlaced flag.",
-     {"FILE"},
+     "pixel and every frame's rectangle, delay, disposal, transparent index and interlaced flag "
+     "(for PNG and WebP: format, size, frame count and alpha). Several files are described one "
+     "after the other, with a blank line between them. '-' reads standard input.",
+     {"FILE", 1, OperandSpec::kAny},
      {{"--json", nullptr,
        "print the same as one JSON object (snake_case keys, colours as \"#RRGGBB\"); a failure "
-       "prints {\"file\", \"error\": {\"code\", \"message\"}}"}},
+       "prints {\"file\", \"error\": {\"code\", \"message\"}}; several files print "
+       "{\"files\": [...]}, one object each"}},
      RunInfo});
 } // namespace

@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "cli/PictureInput.h"
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/ExifThumbnail.h"
 #include "imaging/render/DibSurface.h"
@@ -73,7 +74,8 @@ ThumbnailUse FindThumbnail(const std::string& image)
 std::string ThumbnailJson(const std::string& image, const std::string& output,
                           const CDibSurface& surface, const ThumbnailUse& use)
 {
-    std::string json = "{\"image\": " + JsonString(image) + ", \"output\": " + JsonString(output) +
+    std::string json = "{" + JsonNameMembers("image", ShownName(image)) + ", " +
+                       JsonNameMembers("output", output) +
                        ", \"width\": " + std::to_string(surface.Width()) +
                        ", \"height\": " + std::to_string(surface.Height()) +
                        ", \"exif_thumbnail\": " + (use.used ? "true" : "false");
@@ -93,6 +95,8 @@ int RunThumbnail(const CCommandLine& line)
     int maxHeight = kDefaultMaxHeight;
     if (line.Has("--max") && !ParseMaximum(line.Value("--max"), &maxWidth, &maxHeight))
         return Fail(UsageFailure("--max takes WxH, each from 1 to 65535"));
+    if (const std::string conflict = StandardOutputConflict(line); !conflict.empty())
+        return Fail(UsageFailure(conflict));
     PictureInput input;
     Failure failure;
     if (!OpenPictureInput(image, &input, &failure))
@@ -128,7 +132,8 @@ const CCommandRegistration kThumbnail(
      "write a preview fitted into WxH (default 160x120) as PNG",
      "Writes a one-surface preview of the first frame of a picture (GIF, BMP, JPEG), or of a "
      "template file's GIF, fitted into WxH with its proportions kept and never enlarged, as an "
-     "8-bit RGBA PNG. A JPEG file with an EXIF thumbnail is previewed from the thumbnail.",
+     "8-bit RGBA PNG. A JPEG file with an EXIF thumbnail is previewed from the thumbnail. '-' as "
+     "IMAGE reads standard input, -o - writes to standard output.",
      {"IMAGE"},
      {{"-o", "OUT.png", "the PNG file to write", true},
       {"--max", "WxH", "the largest size, each side from 1 to 65535 (default 160x120)"},

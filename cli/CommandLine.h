@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CommandSpec;
@@ -42,6 +43,8 @@ class CCommandLine
 public:
     const std::vector<std::string>& Operands() const noexcept { return m_operands; }
     const std::string& Operand(size_t index) const { return m_operands.at(index); }
+    // The operands in place of the ones given: streams read into files (StandardStreams.h).
+    void SetOperands(std::vector<std::string> operands) { m_operands = std::move(operands); }
     // Whether the option (by its name, "--json") was given.
     bool Has(const std::string& option) const { return m_values.count(option) != 0; }
     // The value it was given last, or fallback when it was not given.

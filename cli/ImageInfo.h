@@ -1,6 +1,7 @@
 // The description of an image that `jovtool info` prints and `jovtool frames` reuses.
 #pragma once
 
+#include "cli/Report.h"
 #include "imaging/readers/ImageReader.h"
 
 #include <string>
@@ -15,6 +16,7 @@ void DescribeImage(CByteSource* source, ImageInfo* info, std::vector<FrameInfo>*
 // A 0x00BBGGRR colour as "#RRGGBB".
 std::string ColourText(uint32_t colour);
 
-// Prints the description of the picture at path, as text or as one JSON object. Returns the
-// command's exit status; a failure is reported as every failure is.
-int PrintImageInfo(const std::string& path, bool json);
+// The description of the picture at path: lines of text, or one JSON object (without a line end).
+// False with *failure when it cannot be read or described. PNG and WebP pictures are described
+// from their headers (size, frames, alpha), the others by the image library's readers.
+bool DescribePictureFile(const std::string& path, bool json, std::string* out, Failure* failure);

@@ -2,7 +2,8 @@
 #include "cli/Report.h"
 
 #include "app/PictureLoading.h"
-#include "cli/CliSupport.h"
+#include "cli/Json.h"
+#include "cli/StandardStreams.h"
 #include "imaging/ZepException.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exception.h"
@@ -159,11 +160,18 @@ std::string ErrorJson(const Failure& failure)
     return json + "}";
 }
 
+std::string FailureObjectJson(const Failure& failure)
+{
+    const std::string file =
+        failure.file.empty() ? "\"file\": null" : JsonNameMembers("file", ShownName(failure.file));
+    return "{" + file + ", \"error\": " + ErrorJson(failure) + "}";
+}
+
 int PrintFailureLine(const Failure& failure)
 {
     std::string line;
     if (!failure.file.empty()) {
-        line = failure.file + ": " + ReasonText(failure);
+        line = ShownName(failure.file) + ": " + ReasonText(failure);
     } else {
         const std::string& command = Options().command;
         const std::string program = command.empty() ? "jovtool" : "jovtool " + command;
@@ -179,8 +187,7 @@ int PrintFailureLine(const Failure& failure)
 int Fail(const Failure& failure)
 {
     if (Options().json) {
-        const std::string file = failure.file.empty() ? "null" : JsonString(failure.file);
-        std::printf("{\"file\": %s, \"error\": %s}\n", file.c_str(), ErrorJson(failure).c_str());
+        std::printf("%s\n", FailureObjectJson(failure).c_str());
         std::fflush(stdout);
     }
     return PrintFailureLine(failure);

@@ -41,6 +41,9 @@ Failure WriteFailure(const std::string& file, const std::string& message);
 std::string ReasonText(const Failure& failure);
 // {"code": ..., "message": ...} (and "diagnostic" with --verbose).
 std::string ErrorJson(const Failure& failure);
+// {"file": ..., "error": {...}}: the object a failure prints with --json ("file": null for a bad
+// command line; a name that is not UTF-8 also as "file_bytes").
+std::string FailureObjectJson(const Failure& failure);
 
 // Prints the line on stderr and, with --json, the failure object on stdout. Returns the status.
 int Fail(const Failure& failure);

@@ -2,6 +2,7 @@
 // file parses the command line by the command's table, prints the help and runs the command.
 #include "cli/Command.h"
 #include "cli/Report.h"
+#include "cli/StandardStreams.h"
 #include "imaging/Limits.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 const char kExitStatusHelp[] = "Exit status: 0 success; 1 a bad or unreadable input, or a failed "
@@ -124,7 +126,54 @@ int RunCommand(const CommandSpec& c, const std::vector<std::string>& args)
     std::string error;
     if (!ParseCommandLine(c, args, &line, &error))
         return Fail(UsageFailure(error));
+    std::vector<std::string> operands = line.Operands();
+    if (Failure failure; !SpoolStreamOperands(&operands, &failure))
+        return Fail(failure);
+    line.SetOperands(std::move(operands));
     return c.run(line);
+}
+
+// What was printed on standard output must have arrived: a full disk or a closed pipe is a
+// failure like any other write's.
+int Finish(int status)
+{
+    if (Failure failure; !FinishStandardOutput(&failure))
+        return std::max(status, PrintFailureLine(failure));
+    return status;
+}
+
+int RunMain(int argc, char** argv)
+{
+    // --verbose may also come before the command, where it applies to the command all the same.
+    int first = 1;
+    bool verbose = false;
+    while (first < argc && std::strcmp(argv[first], kVerboseOption.name) == 0) {
+        verbose = true;
+        ++first;
+    }
+    if (first >= argc)
+        return Fail(UsageFailure("no command given"));
+    const std::string command = argv[first];
+    const std::vector<std::string> rest(argv + first + 1, argv + argc);
+    if (command == "--help" || command == "-h" || command == "help") {
+        PrintHelp();
+        return kExitOk;
+    }
+    if (command == "--version") {
+        if (!rest.empty())
+            return Fail(UsageFailure("--version takes no arguments (given: '" + rest[0] + "')"));
+        std::printf("jovtool %s\n", JOV_VERSION);
+        return kExitOk;
+    }
+    if (const CommandSpec* c = FindCommand(command)) {
+        std::vector<std::string> args = rest;
+        if (verbose)
+            args.insert(args.begin(), kVerboseOption.name);
+        return RunCommand(*c, args);
+    }
+    if (command.size() > 1 && command[0] == '-')
+        return Fail(UsageFailure("unknown option '" + command + "'"));
+    return Fail(UsageFailure("unknown command '" + command + "'"));
 }
 } // namespace
 
@@ -148,29 +197,6 @@ int main(int argc, char** argv)
 {
     SetStringTable(&DefaultErrorTexts());
     SetDecodeLimits(kToolDecodeLimits);
-    // --verbose may also come before the command, where it applies to the command all the same.
-    int first = 1;
-    bool verbose = false;
-    while (first < argc && std::strcmp(argv[first], kVerboseOption.name) == 0) {
-        verbose = true;
-        ++first;
-    }
-    if (first >= argc)
-        return Fail(UsageFailure("no command given"));
-    const std::string command = argv[first];
-    if (command == "--help" || command == "-h" || command == "help") {
-        PrintHelp();
-        return kExitOk;
-    }
-    if (command == "--version") {
-        std::printf("jovtool %s\n", JOV_VERSION);
-        return kExitOk;
-    }
-    if (const CommandSpec* c = FindCommand(command)) {
-        std::vector<std::string> args(argv + first + 1, argv + argc);
-        if (verbose)
-            args.insert(args.begin(), kVerboseOption.name);
-        return RunCommand(*c, args);
-    }
-    return Fail(UsageFailure("unknown command '" + command + "'"));
+    WatchStandardOutput();
+    return Finish(RunMain(argc, argv));
 }

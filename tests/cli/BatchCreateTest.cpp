@@ -124,3 +124,35 @@ TEST_F(BatchCreate, ShowsProgressOnlyOnATerminal)
     EXPECT_TRUE(Contains(seen, "\r\033[K" + a + " -> ")) << seen;
 }
 } // namespace
+
+namespace {
+// What a batch shows on a terminal, TERM set to term, with the extra arguments.
+std::string TerminalSession(const TempDir& dir, const std::string& term, const std::string& extra)
+{
+    const std::string a = dir.Write("a.gif", gif::SolidGif(218, 172));
+    const std::string b = dir.Write("b.gif", gif::SolidGif(176, 180));
+    const std::string inner = "TERM=" + term + " '" + JOVTOOL_PATH + "' create '" + a + "' '" + b +
+                              "' -o '" + dir.Path("out") + "' " + extra;
+    const std::string typescript = dir.Path("typescript.txt");
+    const std::string command =
+        "script -qec \"" + inner + "\" /dev/null </dev/null >'" + typescript + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadTextFile(typescript);
+}
+
+TEST_F(BatchCreate, ADumbTerminalGetsNoEscapesAndQuietGetsNoProgressOrSummary)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::string dumb = TerminalSession(dir, "dumb", "");
+    EXPECT_TRUE(Contains(dumb, "[2/2] ")) << dumb;
+    EXPECT_FALSE(Contains(dumb, "\033")) << dumb;
+    EXPECT_TRUE(Contains(dumb, "2 of 2 created in ")) << dumb;
+
+    const std::string quiet = TerminalSession(dir, "xterm", "--quiet");
+    EXPECT_FALSE(Contains(quiet, "[1/2]")) << quiet;
+    EXPECT_FALSE(Contains(quiet, "created in")) << quiet;
+    EXPECT_FALSE(Contains(quiet, "\033")) << quiet;
+    EXPECT_TRUE(Contains(quiet, dir.Path("a.gif") + " -> ")) << quiet;
+}
+} // namespace

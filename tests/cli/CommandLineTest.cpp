@@ -96,6 +96,8 @@ TEST_F(CommandLine, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem)
         {"no file", {"check"}, "no FILE given"},
         {"no command", {}, "no command given"},
         {"unknown command", {"convert"}, "unknown command 'convert'"},
+        {"option in the command's place", {"--bogus"}, "jovtool: unknown option '--bogus'"},
+        {"argument after --version", {"--version", "extra"}, "--version takes no arguments"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -164,7 +166,7 @@ TEST_F(CommandLine, JsonFailuresAreOneObjectOnStdout)
                          "opened: No such file or directory\"}}\n");
     EXPECT_EQ(r.err, missing + ": cannot be opened: No such file or directory\n");
 
-    r = Run({"info", "a.jov", "b.jov", "--json"});
+    r = Run({"info", "a.jov", "--bogus", "--json"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out.rfind("{\"file\": null, \"error\": {\"code\": \"usage\", \"message\": ", 0), 0u)
         << r.out;
@@ -217,6 +219,16 @@ TEST_F(CommandLine, BothProgramsSayTheOneVersionTheAboutBoxShows)
     const std::string help = ReadTextFile(capture);
     EXPECT_EQ(help.rfind("Usage: templatetool [FILE]\n", 0), 0u) << help;
     EXPECT_TRUE(FitsEightyColumns(help)) << help;
+    // A wrong command line is told as such before any display is looked for; Qt's own options
+    // are not wrong.
+    for (const char* args : {"--bogus", "-style fusion --bogus", "-reverse a.gif b.gif"}) {
+        SCOPED_TRACE(args);
+        const int status = std::system((env + tool + " " + args + " 2>'" + capture + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        const std::string said = ReadTextFile(capture);
+        EXPECT_EQ(said.rfind("templatetool: ", 0), 0u) << said;
+        EXPECT_EQ(said.find("display"), std::string::npos) << said;
+    }
 #endif
 }
 

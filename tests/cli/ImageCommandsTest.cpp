@@ -113,7 +113,6 @@ TEST_F(ImageCommandsTest, UsageErrorsExitWithStatusTwo)
 {
     const std::vector<std::vector<std::string>> calls = {
         {"info"},
-        {"info", "a.gif", "b.gif"},
         {"info", "a.gif", "--xml"},
         {"frames", "a.gif"},
         {"frames", "a.gif", "-o"},
@@ -169,7 +168,7 @@ TEST_F(ImageCommandsTest, InfoDescribesEveryFrame)
 
     const RunResult text = Run({"info", gif.string()});
     ASSERT_EQ(text.status, 0) << text.err;
-    for (const char* part : {"GIF", "4 x 3", "frames:         3", "0xFFFFFF", "bits per pixel: 8",
+    for (const char* part : {"GIF", "4 x 3", "frames:         3", "#FFFFFF", "bits per pixel: 8",
                              "frame 1: rect (1, 1, 3, 3) delay 20 disposal 2 transparent 3 "
                              "interlaced 1"})
         EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;

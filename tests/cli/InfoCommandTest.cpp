@@ -140,7 +140,7 @@ TEST_F(InfoCommand, UsageErrorsExitTwoAndHelpAndVersionAnswer)
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{},
                                                {"info"},
-                                               {"info", "a.jov", "b.jov"},
+                                               {"--version", "extra"},
                                                {"info", "--bogus", "a.jov"},
                                                {"nosuchcommand"}}) {
         const RunResult r = Run(args);
@@ -152,7 +152,7 @@ TEST_F(InfoCommand, UsageErrorsExitTwoAndHelpAndVersionAnswer)
     EXPECT_NE(std::string::npos, help.out.find("\n  info "));
     const RunResult infoHelp = Run({"info", "--help"});
     EXPECT_EQ(0, infoHelp.status);
-    EXPECT_NE(std::string::npos, infoHelp.out.find("info FILE [--json]"));
+    EXPECT_NE(std::string::npos, infoHelp.out.find("info FILE... [--json]"));
     const RunResult version = Run({"--version"});
     EXPECT_EQ(0, version.status);
     EXPECT_EQ(0u, version.out.rfind("jovtool ", 0)) << version.out;
