@@ -110,6 +110,13 @@ void EncodeColour(const ColourTables& tables, Lanes linear, uint8_t* out)
         out[c] = tables.encode[static_cast<size_t>(step[c])];
 }
 
+// One stored pixel as linear light, premultiplied by its alpha.
+Lanes LinearPixel(const std::array<float, 256>& decode, const uint8_t* p)
+{
+    const float a = p[3] * (1.0f / 255.0f);
+    return Lanes{decode[p[0]], decode[p[1]], decode[p[2]], 1.0f} * a;
+}
+
 // Block averaging takes over from a reduction of this much, leaving the filter at least a third.
 constexpr double kShrinkFrom = 6.0;
 constexpr double kFilterReduction = 3.0;
@@ -232,43 +239,59 @@ CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictur
     m_y = BuildAxis(plan.srcY * sy, plan.srcH * sy, destH, CeilDiv(canvasHeight, m_shrinkY));
 }
 
-void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const
+void CResampler::AddToColumns(const uint8_t* row, bool first, float* sums) const
 {
     const std::array<float, 256>& decode = Tables().decode;
     const int32_t from = m_x.first.front();
     const int32_t to = m_x.first.back() + m_x.count.back();
-    const int32_t x0 = from * m_shrinkX;
-    const int32_t x1 = std::min(m_canvasWidth, to * m_shrinkX);
-    const int32_t y0 = row * m_shrinkY;
-    const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
-    const auto linear = [&decode](const uint8_t* p) {
-        const float a = p[3] * (1.0f / 255.0f);
-        return Lanes{decode[p[0]], decode[p[1]], decode[p[2]], 1.0f} * a;
-    };
-    if (m_shrinkX == 1 && y1 - y0 == 1) {
-        // Nothing to average: the pixels go straight to out.
-        const uint8_t* p = canvas.Row(y0) + size_t(x0) * 4;
-        for (int32_t x = x0; x < x1; ++x, p += 4)
-            StoreLanes(out + size_t(x - x0) * 4, linear(p));
-        return;
-    }
-    std::fill(sums, sums + size_t(x1 - x0) * 4, 0.0f);
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* p = canvas.Row(y) + size_t(x0) * 4;
-        for (int32_t x = x0; x < x1; ++x, p += 4) {
-            float* l = sums + size_t(x - x0) * 4;
-            StoreLanes(l, LoadLanes(l) + linear(p));
-        }
-    }
     for (int32_t c = from; c < to; ++c) {
         const int32_t c0 = c * m_shrinkX;
         const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
-        const float scale = 1.0f / float((c1 - c0) * (y1 - y0));
-        Lanes total{};
-        for (int32_t x = c0; x < c1; ++x)
-            total += LoadLanes(sums + size_t(x - x0) * 4);
-        StoreLanes(out + size_t(c - from) * 4, total * scale);
+        float* l = sums + size_t(c - from) * 4;
+        Lanes total = first ? Lanes{} : LoadLanes(l);
+        const uint8_t* p = row + size_t(c0) * 4;
+        for (int32_t x = c0; x < c1; ++x, p += 4)
+            total += LinearPixel(decode, p);
+        StoreLanes(l, total);
     }
+}
+
+void CResampler::AverageColumns(int32_t row, const float* sums, float* out) const
+{
+    const int32_t from = m_x.first.front();
+    const int32_t to = m_x.first.back() + m_x.count.back();
+    const int32_t y0 = row * m_shrinkY;
+    const int32_t rows = std::min(m_canvasHeight, y0 + m_shrinkY) - y0;
+    for (int32_t c = from; c < to; ++c) {
+        const int32_t c0 = c * m_shrinkX;
+        const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
+        const float scale = 1.0f / float((c1 - c0) * rows);
+        StoreLanes(out + size_t(c - from) * 4, LoadLanes(sums + size_t(c - from) * 4) * scale);
+    }
+}
+
+size_t CResampler::ShrunkColumns() const
+{
+    return size_t(m_x.first.back() + m_x.count.back() - m_x.first.front());
+}
+
+bool CResampler::Averages() const
+{
+    return m_shrinkX > 1 || m_shrinkY > 1;
+}
+
+void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const
+{
+    const int32_t y0 = row * m_shrinkY;
+    const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
+    if (!Averages()) {
+        // Nothing to average: the pixels go straight to out.
+        AddToColumns(canvas.Row(y0), true, out);
+        return;
+    }
+    for (int32_t y = y0; y < y1; ++y)
+        AddToColumns(canvas.Row(y), y == y0, sums);
+    AverageColumns(row, sums, out);
 }
 
 // One shrunk row filtered across into the destination's width.
@@ -370,33 +393,50 @@ uint64_t CResampler::SourcePixels() const
     return uint64_t(columns) * uint64_t(m_shrinkX) * uint64_t(rows) * uint64_t(m_shrinkY);
 }
 
+int32_t CResampler::PrepareScratch(size_t from, size_t to, Scratch* scratch) const
+{
+    // Each output row reads its run of filtered rows, and the runs never go back: a source row
+    // is filtered across when an output row first reads it, into a ring as long as the longest
+    // run.
+    const int32_t ring = *std::max_element(m_y.count.begin() + from, m_y.count.begin() + to);
+    const size_t rowFloats = m_x.first.size() * 4;
+    scratch->ring = ring;
+    scratch->across.resize(size_t(ring) * rowFloats);
+    scratch->rows.resize(size_t(ring));
+    // The sums and the averaged row are of the shrunk columns the horizontal filter reads, never
+    // of the canvas's width: a picture millions of pixels wide needs a few kilobytes a thread.
+    scratch->sums.resize(ShrunkColumns() * 4);
+    scratch->linear.resize(ShrunkColumns() * 4);
+    scratch->sum.resize(rowFloats);
+    return ring;
+}
+
+float* CResampler::RingRow(Scratch* scratch, int32_t row) const
+{
+    return scratch->across.data() + size_t(row % scratch->ring) * m_x.first.size() * 4;
+}
+
+void CResampler::OutputRow(size_t j, Scratch* scratch, RgbaImage* out) const
+{
+    for (int32_t k = 0; k < m_y.count[j]; ++k)
+        scratch->rows[size_t(k)] = RingRow(scratch, m_y.first[j] + k);
+    FilterDown(j, scratch->rows.data(), scratch->sum.data());
+    EncodeRow(scratch->sum.data(),
+              out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
+}
+
 void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
                               RgbaImage* out) const
 {
-    // Each output row reads its run of filtered rows, and the runs never go back: a source row
-    // is filtered across when an output row first reads it, into the ring.
-    const int32_t ring = *std::max_element(m_y.count.begin() + from, m_y.count.begin() + to);
-    const size_t rowFloats = m_x.first.size() * 4;
-    scratch->across.resize(size_t(ring) * rowFloats);
-    scratch->rows.resize(size_t(ring));
-    scratch->sums.resize(size_t(m_canvasWidth) * 4);
-    scratch->linear.resize(size_t(m_x.first.back() + m_x.count.back() - m_x.first.front()) * 4);
-    scratch->sum.resize(rowFloats);
-    const auto place = [&](int32_t row) {
-        return scratch->across.data() + size_t(row % ring) * rowFloats;
-    };
+    PrepareScratch(from, to, scratch);
     int32_t next = m_y.first[from];
     for (size_t j = from; j < to; ++j) {
         const int32_t first = m_y.first[j];
         for (next = std::max(next, first); next < first + m_y.count[j]; ++next) {
             ShrunkRow(canvas, next, scratch->sums.data(), scratch->linear.data());
-            FilterAcross(scratch->linear.data(), place(next));
+            FilterAcross(scratch->linear.data(), RingRow(scratch, next));
         }
-        for (int32_t k = 0; k < m_y.count[j]; ++k)
-            scratch->rows[size_t(k)] = place(first + k);
-        FilterDown(j, scratch->rows.data(), scratch->sum.data());
-        EncodeRow(scratch->sum.data(),
-                  out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
+        OutputRow(j, scratch, out);
     }
 }
 
@@ -422,4 +462,54 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
             ResampleRows(canvas, rows * band / bands, rows * (band + 1) / bands, &scratch, &out);
         });
     return out;
+}
+
+CRowFitter::CRowFitter(const CResampler& resampler)
+    : m_resampler(resampler)
+    , m_out(resampler.BlankOutput())
+{
+    m_fits = !resampler.m_x.first.empty() && !resampler.m_y.first.empty();
+    if (m_fits)
+        resampler.PrepareScratch(0, resampler.m_y.first.size(), &m_scratch);
+}
+
+bool CRowFitter::Reads(int32_t y) const
+{
+    if (!m_fits || y < 0 || y >= m_resampler.m_canvasHeight)
+        return false;
+    const CResampler::Axis& axis = m_resampler.m_y;
+    const int32_t shrunk = y / m_resampler.m_shrinkY;
+    return shrunk >= axis.first.front() && shrunk < axis.first.back() + axis.count.back();
+}
+
+void CRowFitter::AddRow(const uint8_t* row)
+{
+    const int32_t y = m_nextRow++;
+    if (!Reads(y))
+        return;
+    const CResampler& r = m_resampler;
+    const int32_t shrunk = y / r.m_shrinkY;
+    float* linear = m_scratch.linear.data();
+    if (!r.Averages()) {
+        r.AddToColumns(row, true, linear);
+    } else {
+        // The block's rows are summed as they come; the block is complete with its last row.
+        const int32_t y0 = shrunk * r.m_shrinkY;
+        r.AddToColumns(row, y == y0, m_scratch.sums.data());
+        if (y + 1 != std::min(r.m_canvasHeight, y0 + r.m_shrinkY))
+            return;
+        r.AverageColumns(shrunk, m_scratch.sums.data(), linear);
+    }
+    r.FilterAcross(linear, r.RingRow(&m_scratch, shrunk));
+    // Every output row whose run of filtered rows is now complete; the runs' ends never go back,
+    // so the ring still holds the whole run of each.
+    const CResampler::Axis& axis = r.m_y;
+    while (m_nextOutput < axis.first.size() &&
+           axis.first[m_nextOutput] + axis.count[m_nextOutput] <= shrunk + 1)
+        r.OutputRow(m_nextOutput++, &m_scratch, &m_out);
+}
+
+RgbaImage CRowFitter::Finish()
+{
+    return std::move(m_out);
 }

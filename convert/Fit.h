@@ -72,6 +72,8 @@ struct Background
 // rows of its own, for another thread.
 class CResampler
 {
+    friend class CRowFitter;
+
 public:
     CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
                int32_t canvasWidth, int32_t canvasHeight, const Background& background);
@@ -96,6 +98,7 @@ private:
     // before it is read.
     struct Scratch
     {
+        int32_t ring = 1;
         std::vector<float> across;
         std::vector<const float*> rows; // the filtered rows one output row reads, in order
         std::vector<float> sums;
@@ -115,12 +118,23 @@ private:
     // The averaged source row `row` (of shrunk rows), linear and premultiplied, over the shrunk
     // columns the horizontal filter reads.
     void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
+    // Adds one canvas row's pixels, linear and premultiplied, to the sums of the shrunk columns
+    // read (starting them afresh when first); averages sums of shrunk row `row` into out.
+    void AddToColumns(const uint8_t* row, bool first, float* sums) const;
+    void AverageColumns(int32_t row, const float* sums, float* out) const;
+    bool Averages() const; // whether blocks of more than one pixel are averaged
+    size_t ShrunkColumns() const;
     void FilterAcross(const float* linear, float* out) const;
     void FilterDown(size_t j, const float* const* rows, float* sum) const;
     void EncodeRow(const float* sum, uint8_t* out) const;
     // The output as it is where no source lands: background or transparent.
     RgbaImage BlankOutput() const;
     bool Fits(const RgbaImage& canvas) const; // of its size, with a destination to fill
+    // Sizes scratch for output rows [from, to) of dest; returns the ring's length in rows.
+    int32_t PrepareScratch(size_t from, size_t to, Scratch* scratch) const;
+    float* RingRow(Scratch* scratch, int32_t row) const; // shrunk row's place in the ring
+    // Output row j of dest from the filtered rows in the ring.
+    void OutputRow(size_t j, Scratch* scratch, RgbaImage* out) const;
     // Output rows [from, to) of dest (counted from its top).
     void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
                       RgbaImage* out) const;
@@ -134,4 +148,33 @@ private:
     Axis m_x;
     Axis m_y;
     Scratch m_scratch;
+};
+
+// Fits one canvas handed over a row at a time, top to bottom, keeping only the rows the filter
+// still reads (a ring of filtered rows and one block's sums): a still picture of any size is
+// fitted in the memory of a few of its rows instead of the whole canvas. The pixels are those
+// CResampler::Resample gives for the whole canvas. Holds a reference to the resampler, which
+// must outlive it; output rows whose source rows never came stay as the blank output.
+class CRowFitter
+{
+public:
+    explicit CRowFitter(const CResampler& resampler);
+
+    // The next canvas row (canvasWidth RGBA pixels), from row 0 on; each row once.
+    void AddRow(const uint8_t* row);
+    // Passes over the next canvas row, one that Reads says is not read.
+    void SkipRow() { ++m_nextRow; }
+    // Whether canvas row y is read at all: rows above and below the source rectangle are not,
+    // and a decoder may skip making them.
+    bool Reads(int32_t y) const;
+    // The fitted output, once the rows have been added.
+    RgbaImage Finish();
+
+private:
+    const CResampler& m_resampler;
+    CResampler::Scratch m_scratch;
+    RgbaImage m_out;
+    bool m_fits = false;
+    int32_t m_nextRow = 0;
+    size_t m_nextOutput = 0;
 };

@@ -23,6 +23,9 @@
 
 namespace {
 constexpr int kMaxReduction = 8;
+// A still fitted row by row gives the window's progress (and its cancel button) a word this
+// often.
+constexpr int32_t kRowsPerProgress = 256;
 
 std::string CropText(const CropRect& c)
 {
@@ -135,6 +138,32 @@ public:
     }
 
     void Warning(const std::string& text) override { m_info->warnings.push_back(text); }
+
+    void Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits) override
+    {
+        // A canvas of up to a quarter of the canvas limit is taken whole, to be fitted on
+        // threads; a larger still is fitted row by row as the decoder makes the rows, and the
+        // rows below the last one the fit reads are never made.
+        if (uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4)
+            return CFrameSink::Still(width, height, rows, limits);
+        const CResampler resampler(m_plan, m_header.width, m_header.height, width, height,
+                                   m_options.background);
+        CRowFitter fitter(resampler);
+        for (int32_t y = 0; y < height; ++y) {
+            if (y % kRowsPerProgress == 0)
+                Report(ImportStage::Reading, 0, 1);
+            if (fitter.Reads(y)) {
+                fitter.AddRow(rows.NextRow());
+            } else if (y > 0 && fitter.Reads(y - 1)) {
+                break;
+            } else {
+                rows.SkipRow();
+                fitter.SkipRow();
+            }
+        }
+        m_frames->push_back(RgbaFrame{fitter.Finish(), 0});
+        Report(ImportStage::Reading, 1, 1);
+    }
 
     // After the last frame: waits for the frames still being fitted and stops the threads.
     void Finish()

@@ -1,5 +1,6 @@
-// How much an import may take. Frames are decoded, composited and fitted as they come, so the
-// full-size picture is held only as one canvas (two while a GIF frame asks to restore the one
+// How much an import may take. Frames are decoded, composited and fitted as they come. A still
+// picture whose decoder makes rows one at a time is fitted row by row and never held whole; any
+// other picture is held only as one canvas (two while a GIF frame asks to restore the one
 // before it) and the few copies waiting to be fitted on other threads (kFitQueueBytes at most);
 // what accumulates is the fitted frames at the platform's size. Each bound is checked
 // against what the picture's headers declare before anything of that size is allocated.
@@ -12,6 +13,10 @@ struct ImportLimits
     // One full-size RGBA canvas (width x height x 4): the tool's surface limit, 32 million
     // pixels (a JPEG is decoded reduced, so a photo of far more pixels still fits).
     uint64_t maxCanvasBytes = 128ull * 1024 * 1024;
+    // The pixels of a still picture that is decoded row by row (PNG, BMP, a GIF of one image, a
+    // JPEG at the size it is decoded at): it is never held whole, so only the work bounds it.
+    // At this size a still takes a few seconds; the image library bounds its pictures the same.
+    uint64_t maxStillPixels = 1ull << 28;
     // Every frame's canvas added up (frames x width x height x 4): the work an import does. A
     // few hundred bytes of GIF can declare thousands of large frames; this bounds the time.
     uint64_t maxStreamBytes = 4ull * 1024 * 1024 * 1024;

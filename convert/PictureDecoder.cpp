@@ -78,6 +78,34 @@ void CheckCanvasLimits(int64_t width, int64_t height, int64_t frameCount,
             ImportProblem::TooLarge);
 }
 
+void CheckStillLimits(int64_t width, int64_t height, const ImportLimits& limits)
+{
+    if (width <= 0 || height <= 0)
+        CheckCanvasLimits(width, height, 1, limits); // says the picture has no pixels
+    // Both factors are below 2^32, so the count fits in 64 bits.
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (pixels > limits.maxStillPixels)
+        RaiseConvertError(
+            FormatString("the picture is too large to import: %lldx%lld is %llu million "
+                         "pixels, the limit is %llu million",
+                         static_cast<long long>(width), static_cast<long long>(height),
+                         static_cast<unsigned long long>(pixels / 1000000),
+                         static_cast<unsigned long long>(limits.maxStillPixels / 1000000)),
+            ImportProblem::TooLarge);
+}
+
+void CFrameSink::Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits)
+{
+    CheckCanvasLimits(width, height, 1, limits);
+    RgbaImage canvas;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.resize(canvas.RowBytes() * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(canvas.Row(y), rows.NextRow(), canvas.RowBytes());
+    Frame(canvas, 0);
+}
+
 void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink)
 {
     if (data == nullptr || size == 0)

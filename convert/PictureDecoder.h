@@ -40,6 +40,20 @@ struct PictureHeader
     int32_t loopCount = kNoLoopCount; // 0: forever
 };
 
+// The rows of a still picture, handed over top to bottom: a decoder that makes rows one at a time
+// gives them to a sink this way, so that the sink need not hold the whole picture.
+class CRowSource
+{
+public:
+    virtual ~CRowSource() = default;
+    // The next row (width RGBA pixels), valid until the next call. Raises when the picture
+    // does not decode.
+    virtual const uint8_t* NextRow() = 0;
+    // Passes over the next row without it being made where the decoder can (cheaper), or as
+    // NextRow otherwise.
+    virtual void SkipRow() { NextRow(); }
+};
+
 class CFrameSink
 {
 public:
@@ -50,6 +64,11 @@ public:
     virtual int Begin(const PictureHeader& header) = 0;
     // One frame: the whole canvas and its display time in hundredths of a second.
     virtual void Frame(const RgbaImage& canvas, int32_t delay) = 0;
+    // In place of Frame, from a decoder of a still picture that makes rows one at a time: the
+    // picture (width x height as decoded, the size reduced when Begin allowed it) row by row.
+    // The sink reads every row in order, or skips those it does not need. The default puts the
+    // rows together as one canvas, within the limits' canvas size, and hands it to Frame.
+    virtual void Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits);
     // Just before Frame, from a decoder that knows it: the part of the canvas that may differ
     // from the frame before (the whole canvas for the first frame). A frame without it may
     // differ anywhere.
@@ -75,6 +94,8 @@ void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
 // The loop count of a GIF's NETSCAPE2.0 extension, or kNoLoopCount.
 int32_t ReadGifLoopCount(const uint8_t* data, size_t size);
 
+// Raises when a still picture of width x height, decoded row by row, breaks the limits.
+void CheckStillLimits(int64_t width, int64_t height, const ImportLimits& limits);
 // Raises when frameCount canvases of width x height break the limits.
 void CheckCanvasLimits(int64_t width, int64_t height, int64_t frameCount,
                        const ImportLimits& limits);

@@ -1,9 +1,12 @@
 // PNG input through libpng: every colour type and depth (palette, gray, gray with alpha, RGB,
 // RGBA, 1 to 16 bits, tRNS) expanded to 8-bit RGBA. Sixteen-bit samples are scaled to 8 bits
 // with rounding. An animated PNG shows its default image, as a viewer without APNG support does.
+// A picture stored without interlacing is handed over row by row, so its size is bounded by its
+// pixel count alone; an interlaced one is read whole, within the canvas limit.
 //
 // libpng reports errors by longjmp: the functions between setjmp and the last libpng call hold
-// nothing with a destructor, and the rows are allocated before the jump point is set.
+// nothing with a destructor, and the rows are allocated before the jump point is set. The jump
+// never crosses the sink: each libpng call has a jump point of its own.
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
 #include "platform/ByteOrder.h"
@@ -125,6 +128,53 @@ bool ReadRows(const CPngReadStruct& s, png_bytep* rows)
     png_read_image(s.Png(), rows);
     return true;
 }
+
+bool ReadOneRow(const CPngReadStruct& s, png_bytep row)
+{
+    if (setjmp(png_jmpbuf(s.Png())))
+        return false;
+    png_read_row(s.Png(), row, nullptr);
+    return true;
+}
+
+// The rows of a picture stored without interlacing, read one at a time into one row buffer.
+class CPngRows final : public CRowSource
+{
+public:
+    CPngRows(const CPngReadStruct& s, const PngFailure& failure, png_uint_32 width)
+        : m_s(s)
+        , m_failure(failure)
+        , m_row(size_t(width) * 4)
+    {}
+
+    const uint8_t* NextRow() override
+    {
+        if (!ReadOneRow(m_s, m_row.data()))
+            RaiseConvertError(std::string("the PNG does not decode: ") + m_failure.message);
+        return m_row.data();
+    }
+
+private:
+    const CPngReadStruct& m_s;
+    const PngFailure& m_failure;
+    std::vector<uint8_t> m_row;
+};
+
+// An interlaced picture comes in seven passes over the whole of it, so it is read whole.
+void DecodeInterlaced(const CPngReadStruct& s, const PngFailure& failure,
+                      const PictureHeader& header, CFrameSink& sink)
+{
+    RgbaImage canvas;
+    canvas.width = header.width;
+    canvas.height = header.height;
+    canvas.pixels.assign(canvas.RowBytes() * size_t(header.height), 0);
+    std::vector<png_bytep> rows(size_t(header.height));
+    for (int32_t y = 0; y < header.height; ++y)
+        rows[size_t(y)] = canvas.Row(y);
+    if (!ReadRows(s, rows.data()))
+        RaiseConvertError(std::string("the PNG does not decode: ") + failure.message);
+    sink.Frame(canvas, 0);
+}
 } // namespace
 
 void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
@@ -138,21 +188,19 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
     if (!ReadHeader(s, &input, &width, &height))
         RaiseConvertError(std::string("the PNG does not decode: ") +
                           (failure.message[0] != '\0' ? failure.message : "bad header"));
-    CheckCanvasLimits(width, height, 1, limits);
+    const bool interlaced = png_get_interlace_type(s.Png(), s.Info()) != PNG_INTERLACE_NONE;
+    if (interlaced)
+        CheckCanvasLimits(width, height, 1, limits);
+    else
+        CheckStillLimits(width, height, limits);
     PictureHeader header;
     header.format = PictureFormat::Png;
     header.width = static_cast<int32_t>(width);
     header.height = static_cast<int32_t>(height);
     header.frameCount = 1;
     sink.Begin(header);
-    RgbaImage canvas;
-    canvas.width = header.width;
-    canvas.height = header.height;
-    canvas.pixels.assign(canvas.RowBytes() * height, 0);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = canvas.Row(static_cast<int32_t>(y));
-    if (!ReadRows(s, rows.data()))
-        RaiseConvertError(std::string("the PNG does not decode: ") + failure.message);
-    sink.Frame(canvas, 0);
+    if (interlaced)
+        return DecodeInterlaced(s, failure, header, sink);
+    CPngRows rows(s, failure, width);
+    sink.Still(header.width, header.height, rows, limits);
 }

@@ -94,6 +94,29 @@ void PutSamples(const uint8_t* p, const std::string& kind, std::vector<uint8_t>*
 }
 } // namespace
 
+std::vector<uint8_t> EncodeStripedPng(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> wide((width + 7) / 8, 0x0F);
+    std::vector<uint8_t> narrow((width + 7) / 8, 0xAA);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, WriteToVector, FlushNothing);
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, (y / 64) % 2 == 0 ? wide.data() : narrow.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind)
 {
     std::vector<uint8_t> out;

@@ -287,10 +287,11 @@ TEST(Resampler, ACanvasDecodedAtAFractionScalesByItExactly)
     EXPECT_EQ(out.Row(1)[200 * 4], 255);
 }
 
-TEST(Resampler, RowsSharedAmongThreadsGiveTheSamePixels)
+TEST(Resampler, RowsSharedAmongThreadsOrHandedOverOneByOneGiveTheSamePixels)
 {
-    // A reduction with block averaging, one without, an enlargement and a fit with borders over
-    // a colour: every count of bands (up to more bands than output rows) gives the same pixels.
+    // A reduction with block averaging, one whose last block of rows is short, one without, an
+    // enlargement of a crop and a fit with borders over a colour: every count of bands (up to
+    // more bands than output rows), and the canvas handed over row by row, give the same pixels.
     const RgbaImage noise = Pattern(300, 200, [](int32_t x, int32_t y, int c) -> uint8_t {
         return static_cast<uint8_t>(c == 3 ? (x * 3 + y) % 7 * 40 : (x * 37 + y * 11) ^ (c * 85));
     });
@@ -305,6 +306,7 @@ TEST(Resampler, RowsSharedAmongThreadsGiveTheSamePixels)
         Background background;
     } rows[] = {
         {"BlocksAveraged", PlanFit(300, 200, all, 37, 29, FitMode::Fill), {}},
+        {"ShortLastBlock", PlanFit(300, 200, all, 41, 7, FitMode::Stretch), {}},
         {"Reduced", PlanFit(300, 200, all, 218, 172, FitMode::Fill), {}},
         {"Enlarged", PlanFit(300, 200, CropRect{100, 50, 20, 30}, 176, 180, FitMode::Fill), {}},
         {"FitOverColour", PlanFit(300, 200, all, 176, 180, FitMode::Fit), grey},
@@ -315,6 +317,10 @@ TEST(Resampler, RowsSharedAmongThreadsGiveTheSamePixels)
         const RgbaImage one = resampler.Resample(noise);
         for (const unsigned threads : {2u, 3u, 8u, 500u})
             EXPECT_TRUE(resampler.Resample(noise, threads).pixels == one.pixels) << threads;
+        CRowFitter rows(resampler);
+        for (int32_t y = 0; y < noise.height; ++y)
+            rows.AddRow(noise.Row(y));
+        EXPECT_TRUE(rows.Finish().pixels == one.pixels);
     }
 }
 

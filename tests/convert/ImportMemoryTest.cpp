@@ -1,0 +1,117 @@
+// What an import of a picture that declares a huge size takes, run in a child process under an
+// address-space limit and judged by its peak resident memory: a still of any size within the
+// pixel limit is fitted row by row in the memory of a few rows, and the resampler's scratch
+// follows what it reads, not the picture's width, on one thread or on eight.
+#include "convert/Fit.h"
+#include "convert/Import.h"
+#include "support/ChildProcess.h"
+
+#include "ConvertTestUtil.h"
+
+#include <cstdio>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Room for eight threads' stacks and allocator arenas besides the pictures; an import that asks
+// for gigabytes fails inside it.
+constexpr uint64_t kAddressSpace = 1ull << 30;
+// The limits promise an import's peak near 300 MiB whatever the picture declares.
+constexpr uint64_t kImportPeak = 300ull << 20;
+
+constexpr int32_t kWideWidth = 1 << 25; // a 128 MiB canvas of one row
+
+uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned threads)
+{
+    ImportOptions options;
+    options.mode = mode;
+    options.threads = threads;
+    const ImportResult result = ImportPicture(png.data(), png.size(), options);
+    if (!result.ok)
+        std::fprintf(stderr, "%s\n", result.reason.c_str());
+    return result.ok && result.framesOut == 1 ? 1 : 0;
+}
+
+TEST(ImportMemory, AStillFittedRowByRowIsTheStillFittedWhole)
+{
+    // A canvas limit of 64 KiB sends a 200 x 150 PNG row by row; the frames are the same as those
+    // fitted from the whole canvas, with a crop (rows above it skipped, those below never made)
+    // and without.
+    RgbaImage picture;
+    picture.width = 200;
+    picture.height = 150;
+    picture.pixels.resize(picture.RowBytes() * 150);
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = i % 4 == 3 ? uint8_t(255 - i % 7 * 30) : uint8_t(i * 2654435761u >> 24);
+    const std::vector<uint8_t> png = convert_test::EncodePng(picture, "rgba8");
+    for (const std::optional<CropRect>& crop :
+         {std::optional<CropRect>(), std::optional<CropRect>(CropRect{30, 40, 120, 70})}) {
+        SCOPED_TRACE(crop ? "cropped" : "whole");
+        ImportOptions options;
+        options.crop = crop;
+        options.mode = FitMode::Fit;
+        const FittedPicture whole = FitPicture(png.data(), png.size(), options);
+        options.limits.maxCanvasBytes = 64 << 10;
+        const FittedPicture rows = FitPicture(png.data(), png.size(), options);
+        ASSERT_TRUE(whole.info.ok && rows.info.ok) << rows.info.reason;
+        ASSERT_EQ(rows.frames.size(), 1u);
+        EXPECT_TRUE(rows.frames[0].image.pixels == whole.frames[0].image.pixels);
+    }
+}
+
+TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
+{
+    // One canvas row of 2^25 pixels stretched over the output: every band reads the whole row,
+    // and its scratch is of the averaged columns, not of the canvas's width.
+    for (const unsigned threads : {1u, 8u}) {
+        const ChildOutcome outcome = RunInChild(
+            [threads] {
+                RgbaImage canvas;
+                canvas.width = kWideWidth;
+                canvas.height = 1;
+                canvas.pixels.assign(canvas.RowBytes(), 200);
+                const FitPlan plan = PlanFit(kWideWidth, 1, CropRect{0, 0, kWideWidth, 1}, 218,
+                                             172, FitMode::Stretch);
+                const CResampler resampler(plan, kWideWidth, 1, kWideWidth, 1, {});
+                const RgbaImage out = resampler.Resample(canvas, threads);
+                return uint32_t(out.pixels[4 * 1000] == 200 && out.pixels[4 * 1000 + 3] == 200);
+            },
+            kAddressSpace);
+        EXPECT_TRUE(outcome.reported && outcome.result == 1) << threads << " threads";
+        // The canvas itself and a little.
+        EXPECT_TRUE(WithinPeak(outcome, 160ull << 20)) << DescribeOutcome(outcome);
+        std::printf("[ figures  ] %u threads: %s\n", threads, DescribeOutcome(outcome).c_str());
+    }
+}
+
+TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t width, height;
+        FitMode mode;
+        uint64_t peak;
+    } rows[] = {
+        // A 4 KB file of one row as wide as a canvas may be: libpng's row and ours.
+        {"OneRowStretched", uint32_t(kWideWidth), 1, FitMode::Stretch, kImportPeak},
+        // 100 million pixels, far past what one canvas may hold: a few rows at a time.
+        {"HundredMegapixels", 10000, 10000, FitMode::Fill, 64ull << 20},
+    };
+    for (const auto& row : rows) {
+        const std::vector<uint8_t> png = convert_test::EncodeStripedPng(row.width, row.height);
+        for (const unsigned threads : {1u, 8u}) {
+            SCOPED_TRACE(std::string(row.name) + " on " + std::to_string(threads) + " threads");
+            const FitMode mode = row.mode;
+            const ChildOutcome outcome =
+                RunInChild([&png, mode, threads] { return ImportInChild(png, mode, threads); },
+                           kAddressSpace);
+            EXPECT_TRUE(outcome.reported && outcome.result == 1);
+            EXPECT_TRUE(WithinPeak(outcome, row.peak)) << DescribeOutcome(outcome);
+            std::printf("[ figures  ] %s, %u threads: %s\n", row.name, threads,
+                        DescribeOutcome(outcome).c_str());
+        }
+    }
+}
+} // namespace
