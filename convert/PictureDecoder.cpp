@@ -119,6 +119,7 @@ void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits,
     case PictureFormat::WebP:
         return DecodeWebpPicture(data, size, limits, sink);
     case PictureFormat::Jpeg:
+        return DecodeJpegPicture(data, size, limits, sink);
     case PictureFormat::Bmp:
         return DecodeStillPicture(data, size, format, limits, sink);
     case PictureFormat::Unknown:

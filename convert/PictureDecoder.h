@@ -87,7 +87,10 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
                       CFrameSink& sink);
 void DecodeWebpPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
                        CFrameSink& sink);
-// JPEG (with its EXIF orientation applied) and BMP, through the image library's readers.
+// JPEG, with its EXIF orientation applied.
+void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                       CFrameSink& sink);
+// BMP (and JPEG, without the row-by-row path) through the image library's readers.
 void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
                         const ImportLimits& limits, CFrameSink& sink);
 

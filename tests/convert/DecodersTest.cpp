@@ -278,6 +278,77 @@ TEST(JpegDecode, DataThatEndsEarlyKeepsItsRowsWithAWarning)
     EXPECT_TRUE(top(cut) == top(jpeg));
 }
 
+TEST(JpegDecode, RowsAreLibjpegsOwnAtTheReducedSize)
+{
+    // Colour, gray and both kinds of CMYK, whole and at a reduction whose sizes round up: the
+    // canvas is libjpeg's output, pixel for pixel, at the size libjpeg makes.
+    const struct
+    {
+        const char* name;
+        int components;
+        bool adobe;
+        int reduction;
+    } rows[] = {
+        {"Colour", 3, false, 1},      {"ColourHalf", 3, false, 2}, {"ColourEighth", 3, false, 8},
+        {"GrayQuarter", 1, false, 4}, {"CmykAdobe", 4, true, 2},   {"CmykPlain", 4, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        JpegSpec recipe;
+        recipe.width = 203;
+        recipe.height = 101;
+        recipe.components = row.components;
+        recipe.adobe = row.adobe;
+        const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+        convert_test::CRecordingSink sink(row.reduction);
+        DecodePicture(jpeg.data(), jpeg.size(), kImportLimits, sink);
+        EXPECT_EQ(sink.header.width, 203);
+        ASSERT_EQ(sink.frames.size(), 1u);
+        const RgbaImage& canvas = sink.frames[0].image;
+        const JpegPlainDecode plain = DecodeJpegPlain(jpeg, unsigned(row.reduction));
+        ASSERT_EQ(canvas.width, (203 + row.reduction - 1) / row.reduction);
+        ASSERT_EQ(canvas.width, plain.width);
+        ASSERT_EQ(canvas.height, plain.height);
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x) {
+                const uint8_t* in = plain.At(x, y);
+                const uint8_t* out = canvas.Row(y) + size_t(x) * 4;
+                uint8_t rgb[3] = {in[0], in[0], in[0]};
+                if (row.components == 3)
+                    std::memcpy(rgb, in, 3);
+                for (int c = 0; c < 3 && row.components == 4; ++c)
+                    rgb[c] = row.adobe ? uint8_t(in[c] * in[3] / 255)
+                                       : uint8_t((255 - in[c]) * (255 - in[3]) / 255);
+                ASSERT_EQ(std::memcmp(out, rgb, 3), 0) << x << "," << y;
+                ASSERT_EQ(out[3], 255);
+            }
+    }
+}
+
+TEST(JpegDecode, ThePixelLimitIsJudgedAtTheSizeDecoded)
+{
+    // 2000 x 1600 is past a limit of 250 000 pixels, but decoded at a quarter (500 x 400) for the
+    // whole picture it is within; a small crop needs every pixel and is refused.
+    JpegSpec recipe;
+    recipe.width = 2000;
+    recipe.height = 1600;
+    recipe.quality = 30;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+    for (const bool cropped : {false, true}) {
+        SCOPED_TRACE(cropped ? "cropped" : "whole");
+        ImportOptions options;
+        options.limits.maxStillPixels = 250000;
+        if (cropped)
+            options.crop = CropRect{0, 0, 300, 240};
+        const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), options);
+        EXPECT_EQ(result.ok, !cropped) << result.reason;
+        if (cropped) {
+            EXPECT_EQ(result.problem, ImportProblem::TooLarge);
+            EXPECT_NE(result.reason.find("2000x1600"), std::string::npos) << result.reason;
+        }
+    }
+}
+
 TEST(BmpDecode, PaletteAndColourBitmaps)
 {
     BmpSpec recipe;

@@ -2,11 +2,11 @@
 // address-space limit and judged by its peak resident memory: a still of any size within the
 // pixel limit is fitted row by row in the memory of a few rows, and the resampler's scratch
 // follows what it reads, not the picture's width, on one thread or on eight.
+#include "ConvertTestUtil.h"
 #include "convert/Fit.h"
 #include "convert/Import.h"
 #include "support/ChildProcess.h"
-
-#include "ConvertTestUtil.h"
+#include "support/HostileFiles.h"
 
 #include <cstdio>
 #include <optional>
@@ -71,8 +71,8 @@ TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
                 canvas.width = kWideWidth;
                 canvas.height = 1;
                 canvas.pixels.assign(canvas.RowBytes(), 200);
-                const FitPlan plan = PlanFit(kWideWidth, 1, CropRect{0, 0, kWideWidth, 1}, 218,
-                                             172, FitMode::Stretch);
+                const FitPlan plan = PlanFit(kWideWidth, 1, CropRect{0, 0, kWideWidth, 1}, 218, 172,
+                                             FitMode::Stretch);
                 const CResampler resampler(plan, kWideWidth, 1, kWideWidth, 1, {});
                 const RgbaImage out = resampler.Resample(canvas, threads);
                 return uint32_t(out.pixels[4 * 1000] == 200 && out.pixels[4 * 1000 + 3] == 200);
@@ -104,14 +104,43 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
         for (const unsigned threads : {1u, 8u}) {
             SCOPED_TRACE(std::string(row.name) + " on " + std::to_string(threads) + " threads");
             const FitMode mode = row.mode;
-            const ChildOutcome outcome =
-                RunInChild([&png, mode, threads] { return ImportInChild(png, mode, threads); },
-                           kAddressSpace);
+            const ChildOutcome outcome = RunInChild(
+                [&png, mode, threads] { return ImportInChild(png, mode, threads); }, kAddressSpace);
             EXPECT_TRUE(outcome.reported && outcome.result == 1);
             EXPECT_TRUE(WithinPeak(outcome, row.peak)) << DescribeOutcome(outcome);
             std::printf("[ figures  ] %s, %u threads: %s\n", row.name, threads,
                         DescribeOutcome(outcome).c_str());
         }
+    }
+}
+
+TEST(ImportMemory, JpegsDeclaringHugeSizesAreJudgedAtTheSizeDecoded)
+{
+    // 65500 x 65500 is past the pixel limit whole, and within it at an eighth: the baseline
+    // picture imports (what its few bytes decode to, the rest as libjpeg ends a short stream);
+    // the progressive one would need all its coefficients at once, past the memory libjpeg is
+    // given.
+    const struct
+    {
+        const char* name;
+        bool progressive;
+        bool ok;
+    } rows[] = {{"Baseline", false, true}, {"Progressive", true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> jpeg = hostile::HugeJpeg(row.progressive);
+        const ChildOutcome outcome = RunInChild(
+            [&jpeg] {
+                const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), {});
+                if (result.ok)
+                    return uint32_t(1);
+                return uint32_t(result.problem == ImportProblem::TooLarge ? 2 : 3);
+            },
+            kAddressSpace);
+        EXPECT_TRUE(outcome.reported);
+        EXPECT_EQ(outcome.result, row.ok ? 1u : 2u);
+        EXPECT_TRUE(WithinPeak(outcome, 256ull << 20)) << DescribeOutcome(outcome);
+        std::printf("[ figures  ] %s: %s\n", row.name, DescribeOutcome(outcome).c_str());
     }
 }
 } // namespace
