@@ -94,6 +94,11 @@ void CTemplateDocument::OpenPicture(const std::string& path)
 
 void CTemplateDocument::RunImport(CPictureImport& import)
 {
+    // With a template open, the dialog starts on its platform and its window.
+    if (HasGifBytes())
+        import.SetPlatform(IsPocketPC() ? ImportPlatform::PocketPC : ImportPlatform::SmartPhone);
+    if (!import.Window())
+        import.SetWindow(m_window);
     if (!m_requests.ChooseImportOptions(import))
         return;
     ImportResult result = import.Run(Progress(m_requests));
@@ -105,5 +110,10 @@ void CTemplateDocument::RunImport(CPictureImport& import)
         m_requests.ShowError(ImportFailedMessage(import.Path(), result.reason));
         return;
     }
-    LoadGifBytes(std::move(result.gif), import.Path());
+    if (!LoadGifBytes(std::move(result.gif), import.Path()) || !import.Window())
+        return;
+    // The window placed in the dialog, pulled inside the picture should it not fit.
+    m_window = ::FitWindow(*import.Window(), Platform());
+    SetSpins();
+    RedrawPreview();
 }

@@ -31,15 +31,9 @@ CPictureImport::CPictureImport(std::string path, std::vector<uint8_t> bytes,
     : m_path(std::move(path))
     , m_bytes(std::move(bytes))
 {
-    // Only this first fit reports: the dialog's later ones show a wait pointer instead.
     m_options.progress = progress;
-    Refit();
-    m_options.progress = nullptr;
-}
-
-void CPictureImport::Refit()
-{
     m_preview = FitPicture(m_bytes.data(), m_bytes.size(), m_options);
+    m_options.progress = nullptr;
 }
 
 bool CPictureImport::SetPlatform(ImportPlatform platform)
@@ -47,7 +41,7 @@ bool CPictureImport::SetPlatform(ImportPlatform platform)
     if (platform == m_options.platform)
         return false;
     m_options.platform = platform;
-    Refit();
+    Changed();
     return true;
 }
 
@@ -56,7 +50,7 @@ bool CPictureImport::SetMode(FitMode mode)
     if (mode == m_options.mode)
         return false;
     m_options.mode = mode;
-    Refit();
+    Changed();
     return true;
 }
 
@@ -65,17 +59,34 @@ bool CPictureImport::SetBackground(const Background& background)
     if (SameBackground(background, m_options.background))
         return false;
     m_options.background = background;
-    Refit();
+    Changed();
     return true;
 }
 
 void CPictureImport::SetColors(int colors)
 {
-    m_options.colors = std::clamp(colors, 2, 256);
+    const int kept = std::clamp(colors, 2, 256);
+    if (kept != m_options.colors)
+        Changed();
+    m_options.colors = kept;
+}
+
+void CPictureImport::SetDither(bool dither) noexcept
+{
+    if (dither != m_options.dither)
+        Changed();
+    m_options.dither = dither;
+}
+
+void CPictureImport::KeepResult(ImportResult result)
+{
+    m_kept = std::move(result);
 }
 
 ImportResult CPictureImport::Run(const decltype(ImportOptions::progress)& progress) const
 {
+    if (m_kept)
+        return *m_kept;
     ImportOptions options = m_options;
     options.progress = progress;
     return ImportPicture(m_bytes.data(), m_bytes.size(), options);

@@ -1,11 +1,14 @@
 // What the import dialog works on: a picture of any format and size read once, the options the
-// user picks, and the picture fitted by those options for the dialog's live preview. The dialog
-// only edits the options; the document's import command runs the import and adopts its GIF.
+// user picks, and the window the template will have. The dialog edits the options and shows the
+// import they make (ImportPreviewRunner.h); the document's import command runs the import, or
+// takes the dialog's own run of it, and adopts its GIF.
 #pragma once
 
 #include "convert/Import.h"
+#include "template/Platforms.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,9 @@
 // system's words ("cannot be read: No such file or directory").
 std::string ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes);
 
-// One picture and its import options. The fitted preview is made again only when an option that
-// changes it changes (the platform, the mode, the background): the colours and dither act only
-// on the import itself, and a dialog playing an animation shows the frames fitted once.
+// One picture and its import options. The picture is fitted once, when read, with the default
+// options: that tells whether it can be imported at all. Setting an option does no work; the
+// dialog runs the import it makes off the interface thread.
 class CPictureImport
 {
 public:
@@ -25,29 +28,42 @@ public:
                    const decltype(ImportOptions::progress)& progress = {});
 
     const std::string& Path() const noexcept { return m_path; }
+    const std::vector<uint8_t>& Bytes() const noexcept { return m_bytes; }
     const ImportOptions& Options() const noexcept { return m_options; }
-    // The fitted frames, or why the picture could not be fitted (info.ok false, info.reason).
+    // The frames fitted when the picture was read, or why it could not be fitted (info.ok false,
+    // info.reason).
     const FittedPicture& Preview() const noexcept { return m_preview; }
-    // True when the picture can be imported with the options as they are.
+    // True when the picture can be imported.
     bool CanImport() const noexcept { return m_preview.info.ok; }
 
-    // Each returns whether the preview was fitted again.
+    // Each returns whether the option changed.
     bool SetPlatform(ImportPlatform platform);
     bool SetMode(FitMode mode);
     bool SetBackground(const Background& background);
     // Colours are kept within 2 to 256.
     void SetColors(int colors);
-    void SetDither(bool dither) noexcept { m_options.dither = dither; }
+    void SetDither(bool dither) noexcept;
+
+    // The template's window after the import, when the dialog placed one; the document keeps
+    // its own window otherwise.
+    const std::optional<TransparentWindow>& Window() const noexcept { return m_window; }
+    void SetWindow(const TransparentWindow& window) noexcept { m_window = window; }
+
+    // A run of the import with the options as they are now, made elsewhere (the dialog's
+    // preview): Run returns it rather than importing again, until an option changes.
+    void KeepResult(ImportResult result);
 
     // The import with the options as they are, reporting to progress (which may stop it) when
     // given; the bytes stay for another run.
     ImportResult Run(const decltype(ImportOptions::progress)& progress = {}) const;
 
 private:
-    void Refit();
+    void Changed() noexcept { m_kept.reset(); }
 
     std::string m_path;
     std::vector<uint8_t> m_bytes;
     ImportOptions m_options;
     FittedPicture m_preview;
+    std::optional<TransparentWindow> m_window;
+    std::optional<ImportResult> m_kept;
 };

@@ -3,6 +3,7 @@
 
 #include "app/FileNames.h"
 #include "app/PictureImport.h"
+#include "app/window/ImportPreview.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/WindowPrompts.h"
 
@@ -20,16 +21,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
 
-// Room for either platform's picture: 218 wide (Pocket PC), 180 high (SmartPhone).
-constexpr int kPreviewWidth = std::max(kPocketPCSpec.width, kSmartPhoneSpec.width);
-constexpr int kPreviewHeight = std::max(kPocketPCSpec.height, kSmartPhoneSpec.height);
-constexpr int kChequerSize = 8;
+// How often the progress bar looks at the run under way.
+constexpr int kProgressPollMs = 100;
 // A frame shown for less than two hundredths of a second is shown for two, as GIF players do.
 constexpr int kShortestDelayMs = 20;
 
@@ -55,12 +55,11 @@ constexpr std::array<ModeChoice, 3> kModeChoices{{
     {FitMode::Stretch, "Stretch"},
 }};
 
-QImage ImageOfFrame(const RgbaFrame& frame)
+QImage ImageOfPreview(const PreviewImage& frame)
 {
-    const RgbaImage& image = frame.image;
-    // Copied: the fitted frames are replaced by the next change of an option.
-    return QImage(image.pixels.data(), image.width, image.height,
-                  static_cast<qsizetype>(image.RowBytes()), QImage::Format_RGBA8888)
+    // Copied: the run's frames go when the run does.
+    return QImage(frame.rgba.data(), frame.width, frame.height,
+                  static_cast<qsizetype>(frame.width) * 4, QImage::Format_RGBA8888)
         .copy();
 }
 
@@ -80,15 +79,10 @@ QString DescribeFitted(const ImportResult& info, int frames)
         .arg(info.height);
 }
 
-// Fitting a large picture again takes a moment; the pointer says so meanwhile.
-class CBusyCursor
+RECT RectOf(const TransparentWindow& window)
 {
-public:
-    CBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CBusyCursor(const CBusyCursor&) = delete;
-    CBusyCursor& operator=(const CBusyCursor&) = delete;
-};
+    return RECT{window.x, window.y, window.x + window.w, window.y + window.h};
+}
 
 QIcon SwatchIcon(uint32_t colourRef)
 {
@@ -99,41 +93,18 @@ QIcon SwatchIcon(uint32_t colourRef)
 
 } // namespace
 
-CImportPreview::CImportPreview(QWidget* parent)
-    : QWidget(parent)
+QString DescribeGifSize(size_t bytes, int frames)
 {
-    setFixedSize(kPreviewWidth + 2, kPreviewHeight + 2);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void CImportPreview::SetImage(const QImage& image)
-{
-    m_image = image;
-    update();
-}
-
-void CImportPreview::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (m_image.isNull()) {
-        return;
-    }
-    const QRect area((width() - m_image.width()) / 2, (height() - m_image.height()) / 2,
-                     m_image.width(), m_image.height());
-    // A chequered ground shows where the picture will be transparent.
-    painter.setClipRect(area);
-    for (int y = area.top(); y < area.bottom() + 1; y += kChequerSize) {
-        for (int x = area.left(); x < area.right() + 1; x += kChequerSize) {
-            const bool dark =
-                (((x - area.left()) / kChequerSize + (y - area.top()) / kChequerSize) % 2) != 0;
-            painter.fillRect(x, y, kChequerSize, kChequerSize,
-                             dark ? QColor(0xCC, 0xCC, 0xCC) : QColor(0xFF, 0xFF, 0xFF));
-        }
-    }
-    painter.drawImage(area.topLeft(), m_image);
+    const QString count = frames == 1 ? QStringLiteral("1 frame")
+                                      : QStringLiteral("%1 frames").arg(frames);
+    QString size;
+    if (bytes < 1024)
+        size = QStringLiteral("%1 bytes").arg(bytes);
+    else if (bytes < 1024 * 1024)
+        size = QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
+    else
+        size = QStringLiteral("%1 MB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+    return size + QStringLiteral(", ") + count;
 }
 
 CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget* parent)
@@ -146,11 +117,37 @@ CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget*
         QStringLiteral("Import Picture - ") + TextFromBytes(PathFileName(import.Path()));
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
+    m_placed = import.Window();
     CreateControls();
     ConnectControls();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { ShowNextFrame(); });
-    FollowPreview(true);
+    m_progressTimer.setInterval(kProgressPollMs);
+    connect(&m_progressTimer, &QTimer::timeout, this,
+            [this] { m_progress->setValue(static_cast<int>(m_runner->Progress() * 100)); });
+    m_preview->SetWindow(RectOf(WindowFor(ShownPlatform())));
+    // The run reports on its own thread; the frames are made into images there too, and the
+    // rest waits for this thread. A run that ends as the dialog closes is dropped with it.
+    m_runner = std::make_unique<CImportPreviewRunner>(m_import.Bytes(), [this](PreviewRun run) {
+        auto made = std::make_shared<PreviewRun>(std::move(run));
+        std::vector<QImage> frames;
+        frames.reserve(made->frames.size());
+        std::vector<int> delaysMs;
+        for (const PreviewImage& frame : made->frames) {
+            frames.push_back(ImageOfPreview(frame));
+            delaysMs.push_back(std::max(kShortestDelayMs, frame.delay * 10));
+        }
+        made->frames.clear();
+        QMetaObject::invokeMethod(
+            this, [this, made, frames, delaysMs] { TakeRun(made, frames, delaysMs); },
+            Qt::QueuedConnection);
+    });
+    StartRun();
+}
+
+CImportDlg::~CImportDlg()
+{
+    m_runner.reset();
 }
 
 void CImportDlg::CreateControls()
@@ -158,10 +155,14 @@ void CImportDlg::CreateControls()
     m_platform = new QComboBox(this);
     for (const PlatformChoice& choice : kPlatformChoices) {
         m_platform->addItem(QString::fromUtf8(choice.text));
+        if (choice.platform == m_import.Options().platform)
+            m_platform->setCurrentIndex(m_platform->count() - 1);
     }
     m_mode = new QComboBox(this);
     for (const ModeChoice& choice : kModeChoices) {
         m_mode->addItem(QString::fromUtf8(choice.text));
+        if (choice.mode == m_import.Options().mode)
+            m_mode->setCurrentIndex(m_mode->count() - 1);
     }
     m_transparent = new QCheckBox(QStringLiteral("&Transparent"), this);
     m_transparent->setChecked(m_import.Options().background.transparent);
@@ -174,14 +175,29 @@ void CImportDlg::CreateControls()
     m_colours->setValue(m_import.Options().colors);
     m_dither = new QCheckBox(QStringLiteral("&Dither"), this);
     m_dither->setChecked(m_import.Options().dither);
+    m_cut = new QCheckBox(QStringLiteral("Cut the transparent &window"), this);
+    m_cut->setChecked(true);
     m_preview = new CImportPreview(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(6);
+    m_progress->setFixedWidth(m_preview->width());
+    // Hidden but holding its room, so the layout never jumps while runs come and go.
+    QSizePolicy keep = m_progress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keep);
+    m_progress->hide();
     m_info = new QLabel(this);
     m_info->setTextFormat(Qt::PlainText);
     m_info->setWordWrap(true);
+    m_info->setText(QStringLiteral("Making the template..."));
+    m_size = new QLabel(this);
+    m_size->setTextFormat(Qt::PlainText);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     m_cancel = buttons->button(QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CImportDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     LayOutControls(buttons);
     NameControls();
@@ -199,9 +215,15 @@ void CImportDlg::LayOutControls(QDialogButtonBox* buttons)
     form->addRow(QStringLiteral("Background:"), background);
     form->addRow(QStringLiteral("Colo&urs:"), m_colours);
     form->addRow(QString(), m_dither);
+    form->addRow(QString(), m_cut);
+    auto* shown = new QVBoxLayout;
+    shown->addWidget(m_preview);
+    shown->addWidget(m_progress);
+    shown->addWidget(m_size);
+    shown->addStretch();
     auto* columns = new QHBoxLayout;
     columns->addLayout(form);
-    columns->addWidget(m_preview, 0, Qt::AlignTop);
+    columns->addLayout(shown);
     auto* page = new QVBoxLayout(this);
     page->addLayout(columns);
     page->addWidget(m_info);
@@ -231,7 +253,13 @@ void CImportDlg::NameControls()
     m_dither->setAccessibleName(QStringLiteral("Dither"));
     m_dither->setAccessibleDescription(
         QStringLiteral("Mix the kept colours in fine patterns to show the ones left out"));
+    m_cut->setAccessibleName(QStringLiteral("Cut the transparent window"));
+    m_cut->setAccessibleDescription(
+        QStringLiteral("Make every pixel inside the window transparent, so the caller's photo "
+                       "shows there"));
     m_preview->setAccessibleName(QStringLiteral("Preview"));
+    m_preview->setAccessibleDescription(m_info->text());
+    m_size->setAccessibleName(QStringLiteral("Size"));
     m_info->setAccessibleName(QStringLiteral("Picture"));
     m_ok->setAccessibleName(QStringLiteral("OK"));
     m_ok->setAccessibleDescription(QStringLiteral("Import the picture as the template's picture"));
@@ -242,25 +270,34 @@ void CImportDlg::NameControls()
 void CImportDlg::ConnectControls()
 {
     connect(m_platform, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(kPlatformChoices.size())) {
-            const CBusyCursor busy;
-            FollowPreview(m_import.SetPlatform(kPlatformChoices[index].platform));
-        }
+        if (index >= 0 && index < static_cast<int>(kPlatformChoices.size()))
+            FollowOptions(m_import.SetPlatform(kPlatformChoices[index].platform));
     });
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(kModeChoices.size())) {
-            const CBusyCursor busy;
-            FollowPreview(m_import.SetMode(kModeChoices[index].mode));
-        }
+        if (index >= 0 && index < static_cast<int>(kModeChoices.size()))
+            FollowOptions(m_import.SetMode(kModeChoices[index].mode));
     });
     connect(m_transparent, &QCheckBox::toggled, this, [this](bool on) {
         m_colour->setEnabled(!on);
         ApplyBackground();
     });
     connect(m_colour, &QPushButton::clicked, this, [this] { OnChooseColour(); });
-    connect(m_colours, &QSpinBox::valueChanged, this,
-            [this](int value) { m_import.SetColors(value); });
-    connect(m_dither, &QCheckBox::toggled, this, [this](bool on) { m_import.SetDither(on); });
+    connect(m_colours, &QSpinBox::valueChanged, this, [this](int value) {
+        const int before = m_import.Options().colors;
+        m_import.SetColors(value);
+        FollowOptions(m_import.Options().colors != before);
+    });
+    connect(m_dither, &QCheckBox::toggled, this, [this](bool on) {
+        m_import.SetDither(on);
+        FollowOptions(true);
+    });
+    connect(m_cut, &QCheckBox::toggled, this, [this] { FollowOptions(true); });
+    connect(m_preview, &CImportPreview::windowChanged, this, [this](bool finished) {
+        const RECT r = m_preview->Window();
+        m_placed = TransparentWindow{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        if (finished)
+            FollowOptions(true);
+    });
 }
 
 void CImportDlg::OnChooseColour()
@@ -281,29 +318,82 @@ void CImportDlg::ApplyBackground()
     background.red = static_cast<uint8_t>(m_colourRef & 0xFF);
     background.green = static_cast<uint8_t>((m_colourRef >> 8) & 0xFF);
     background.blue = static_cast<uint8_t>((m_colourRef >> 16) & 0xFF);
-    const CBusyCursor busy;
-    FollowPreview(m_import.SetBackground(background));
+    FollowOptions(m_import.SetBackground(background));
 }
 
-void CImportDlg::FollowPreview(bool refitted)
+void CImportDlg::FollowOptions(bool changed)
 {
-    if (!refitted) {
+    if (changed)
+        StartRun();
+}
+
+void CImportDlg::StartRun()
+{
+    m_runner->Start(m_import.Options());
+    m_progress->setValue(0);
+    m_progress->show();
+    m_progressTimer.start();
+}
+
+bool CImportDlg::IsBusy() const
+{
+    return m_shownRun != m_runner->LatestRun();
+}
+
+void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vector<QImage>& frames,
+                         const std::vector<int>& delaysMs)
+{
+    // A run that ended just as a newer one started: its options are no longer the dialog's.
+    if (run->run != m_runner->LatestRun())
         return;
-    }
+    m_shownRun = run->run;
+    ++m_resultsShown;
+    m_shown = std::move(run->result);
+    m_progressTimer.stop();
+    m_progress->hide();
     m_timer.stop();
-    m_frames.clear();
-    m_delaysMs.clear();
-    const FittedPicture& fitted = m_import.Preview();
-    for (const RgbaFrame& frame : fitted.frames) {
-        m_frames.push_back(ImageOfFrame(frame));
-        m_delaysMs.push_back(std::max(kShortestDelayMs, frame.delay * 10));
+    m_frames = frames;
+    m_delaysMs = delaysMs;
+    if (m_shown.ok) {
+        m_info->setText(DescribeFitted(m_shown, FrameCount()));
+        m_size->setText(DescribeGifSize(m_shown.gif.size(), m_shown.framesOut));
+    } else {
+        m_info->setText(QString::fromStdString(m_shown.reason));
+        m_size->clear();
     }
-    m_info->setText(fitted.info.ok ? DescribeFitted(fitted.info, FrameCount())
-                                   : QString::fromStdString(fitted.info.reason));
     m_info->setAccessibleDescription(m_info->text());
     m_preview->setAccessibleDescription(m_info->text());
-    m_ok->setEnabled(m_import.CanImport());
+    m_preview->SetWindow(RectOf(WindowFor(ShownPlatform())));
+    m_ok->setEnabled(m_import.CanImport() && m_shown.ok);
     ShowFrame(0);
+}
+
+const PlatformSpec& CImportDlg::ShownPlatform() const
+{
+    ImportPlatform platform = m_shown.ok ? m_shown.platform : m_import.Options().platform;
+    if (platform == ImportPlatform::Auto)
+        platform = m_import.Preview().info.platform;
+    const PlatformSpec* spec = ImportPlatformSpec(platform);
+    return spec != nullptr ? *spec : kPocketPCSpec;
+}
+
+TransparentWindow CImportDlg::WindowFor(const PlatformSpec& platform) const
+{
+    return m_placed ? FitWindow(*m_placed, platform) : DefaultWindow(platform);
+}
+
+TransparentWindow CImportDlg::Window() const
+{
+    return WindowFor(ShownPlatform());
+}
+
+void CImportDlg::accept()
+{
+    m_import.SetWindow(Window());
+    // The run shown is the import of the options as they are: the document takes it.
+    if (!IsBusy() && m_shown.ok)
+        m_import.KeepResult(m_shown);
+    QDialog::accept();
 }
 
 void CImportDlg::ShowFrame(int index)

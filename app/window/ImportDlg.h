@@ -1,44 +1,40 @@
-// The import dialog: the options of an import (platform, fit mode, background, colours, dither)
-// beside a live preview of the picture fitted by them, which plays when the picture is animated.
-// The dialog writes each option into the CPictureImport it was given as the user changes it and
-// shows the preview that import fitted; it never runs the import itself. OK is offered only while
-// the picture fits; the caller reads the options after OK.
+// The import dialog: the options of an import (platform, fit mode, background, colours, dither,
+// the window and whether it is cut) beside a preview of the template they make, which plays when
+// the picture is animated. The preview is the import's own result: every change of an option
+// starts the import again off the interface thread (CImportPreviewRunner), cancelling the run
+// under way; the old preview stays, with a small progress bar, until the new one is ready. The
+// size line tells the GIF's bytes and frames of the same run.
 //
-// The preview's frames are made into images once per change of a fitting option; the timer only
-// steps through them, by each frame's own delay.
+// The dialog writes each option into the CPictureImport it was given as the user changes it; on
+// OK it writes the window too and hands over its last run, so the import need not run again. The
+// timer only steps through the frames of the run shown, by each frame's own delay.
 #pragma once
 
+#include "app/ImportPreviewRunner.h"
+#include "template/Platforms.h"
+
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
 
+class CImportPreview;
 class CPictureImport;
 class CWindowPrompts;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
-// The fitted picture at one image pixel per pixel, over a chequered ground where it is
-// transparent, centred in room for either platform's size.
-class CImportPreview final : public QWidget
-{
-public:
-    explicit CImportPreview(QWidget* parent = nullptr);
-    void SetImage(const QImage& image);
-    const QImage& Image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage m_image;
-};
+// The size line of a GIF of bytes bytes and frames frames: "41 KB, 12 frames".
+QString DescribeGifSize(size_t bytes, int frames);
 
 class CImportDlg final : public QDialog
 {
@@ -47,6 +43,7 @@ class CImportDlg final : public QDialog
 public:
     // import and prompts (for the colour chooser) must outlive the dialog.
     CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget* parent = nullptr);
+    ~CImportDlg() override;
 
     QComboBox* PlatformBox() const { return m_platform; }
     QComboBox* ModeBox() const { return m_mode; }
@@ -54,10 +51,25 @@ public:
     QPushButton* ColourButton() const { return m_colour; }
     QSpinBox* ColoursBox() const { return m_colours; }
     QCheckBox* DitherBox() const { return m_dither; }
+    QCheckBox* CutBox() const { return m_cut; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
     CImportPreview* Preview() const { return m_preview; }
     QLabel* InfoLabel() const { return m_info; }
+    QLabel* SizeLabel() const { return m_size; }
+    QProgressBar* ProgressBar() const { return m_progress; }
+
+    // Whether a run is under way whose result is not shown yet.
+    bool IsBusy() const;
+    // The import result shown (ok false with a reason when the options cannot make a template;
+    // empty before the first run ends), and how many runs' results have been shown.
+    const ImportResult& ShownResult() const { return m_shown; }
+    int ResultsShown() const { return m_resultsShown; }
+    // The window as the preview shows it, in the shown template's pixels.
+    TransparentWindow Window() const;
+
+public slots:
+    void accept() override;
 
     // The preview's frames and the one shown.
     int FrameCount() const { return static_cast<int>(m_frames.size()); }
@@ -73,17 +85,33 @@ private:
     void ConnectControls();
     void OnChooseColour();
     void ApplyBackground();
-    // After a fitting option changed (refitted true): the frames, the text and OK follow.
-    void FollowPreview(bool refitted);
+    // After an option changed (changed true): a new run.
+    void FollowOptions(bool changed);
+    void StartRun();
+    // A run's result, on this thread: shown when it is the newest run's.
+    void TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vector<QImage>& frames,
+                 const std::vector<int>& delaysMs);
     void ShowFrame(int index);
+    // The platform of the template shown, or the one the options will give before any is.
+    const PlatformSpec& ShownPlatform() const;
+    // The window for platform: the one placed (fitted inside), else the centred default.
+    TransparentWindow WindowFor(const PlatformSpec& platform) const;
 
     CPictureImport& m_import;
     CWindowPrompts& m_prompts;
     uint32_t m_colourRef = 0xFFFFFF; // the background colour when not transparent, 0x00BBGGRR
+    // The window given by the document or dragged here; none: centred on whichever platform.
+    std::optional<TransparentWindow> m_placed;
+    ImportResult m_shown;
+    uint64_t m_shownRun = 0;
+    int m_resultsShown = 0;
     std::vector<QImage> m_frames;
     std::vector<int> m_delaysMs;
     int m_frameIndex = 0;
     QTimer m_timer;
+    QTimer m_progressTimer;
+    // Last, so it is destroyed first: its thread ends before anything it reports to.
+    std::unique_ptr<CImportPreviewRunner> m_runner;
 
     QComboBox* m_platform = nullptr;
     QComboBox* m_mode = nullptr;
@@ -91,8 +119,11 @@ private:
     QPushButton* m_colour = nullptr;
     QSpinBox* m_colours = nullptr;
     QCheckBox* m_dither = nullptr;
+    QCheckBox* m_cut = nullptr;
     CImportPreview* m_preview = nullptr;
     QLabel* m_info = nullptr;
+    QLabel* m_size = nullptr;
+    QProgressBar* m_progress = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -15,8 +15,9 @@ namespace {
 // The focus line's distance from the overlay's edge: inside the frame's own line, which is drawn
 // at the edge, and well outside the image area centred in the frame.
 constexpr int kFocusInset = 2;
+} // namespace
 
-Qt::CursorShape ShapeFor(DragCursor cursor)
+Qt::CursorShape CursorShapeFor(DragCursor cursor)
 {
     switch (cursor) {
     case DragCursor::Arrow:
@@ -34,7 +35,6 @@ Qt::CursorShape ShapeFor(DragCursor cursor)
     }
     return Qt::ArrowCursor;
 }
-} // namespace
 
 CPreviewOverlay::CPreviewOverlay(CTemplateToolDlg& dialog, QWidget& frame)
     : QWidget(&dialog)
@@ -65,7 +65,7 @@ QPoint CPreviewOverlay::PointOfPixel(int x, int y) const
 
 void CPreviewOverlay::ShowCursorFor(DragHandle handle)
 {
-    const Qt::CursorShape shape = ShapeFor(CursorForHandle(handle));
+    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(handle));
     if (shape == Qt::ArrowCursor)
         unsetCursor();
     else

@@ -15,6 +15,9 @@
 
 class CTemplateToolDlg;
 
+// The Qt pointer shape of a drag's cursor.
+Qt::CursorShape CursorShapeFor(DragCursor cursor);
+
 class CPreviewOverlay final : public QWidget
 {
     Q_OBJECT

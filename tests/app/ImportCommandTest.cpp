@@ -29,51 +29,47 @@ protected:
     }
 };
 
-// The alpha and grey of the top-left pixel of the first fitted frame.
-std::pair<int, int> CornerOf(const CPictureImport& import)
+TEST(PictureImport, OptionsOnlyChangeWhatRunImportsAndAKeptRunLastsUntilTheyChange)
 {
-    const uint8_t* p = import.Preview().frames.at(0).image.Row(0);
-    return {p[3], p[0]};
-}
-
-TEST(PictureImport, FittingOptionsRefitThePreviewAndTheOthersOnlyTheImport)
-{
-    // A wide grey picture: fitted whole, it leaves background above and below.
+    // A wide grey picture, fitted once when read: to the closer shape.
     CPictureImport import("wide.bmp", MakeBmp(400, 100));
     ASSERT_TRUE(import.CanImport());
     ASSERT_EQ(import.Preview().frames.size(), 1u);
-    EXPECT_EQ(import.Preview().info.platform, ImportPlatform::PocketPC); // the closer shape
-    EXPECT_EQ(import.Preview().frames[0].image.width, 218);
+    EXPECT_EQ(import.Preview().info.platform, ImportPlatform::PocketPC);
+    const uint8_t* fitted = import.Preview().frames[0].image.pixels.data();
 
     EXPECT_TRUE(import.SetPlatform(ImportPlatform::SmartPhone));
-    EXPECT_EQ(import.Preview().frames[0].image.width, 176);
-    EXPECT_EQ(import.Preview().frames[0].image.height, 180);
     EXPECT_FALSE(import.SetPlatform(ImportPlatform::SmartPhone));
-    EXPECT_EQ(CornerOf(import), std::make_pair(255, 0x80)); // fill covers the screen
-
     EXPECT_TRUE(import.SetMode(FitMode::Fit));
-    EXPECT_EQ(CornerOf(import).first, 0); // transparent background
     Background red;
     red.transparent = false;
     red.red = 255;
     EXPECT_TRUE(import.SetBackground(red));
-    EXPECT_EQ(CornerOf(import), std::make_pair(255, 255));
     EXPECT_FALSE(import.SetBackground(red));
-
-    // Colours and dither leave the preview; colours stay within 2 to 256.
-    const uint8_t* before = import.Preview().frames[0].image.pixels.data();
     import.SetColors(1);
     EXPECT_EQ(import.Options().colors, 2);
     import.SetColors(999);
     EXPECT_EQ(import.Options().colors, 256);
     import.SetColors(4);
     import.SetDither(false);
-    EXPECT_EQ(import.Preview().frames[0].image.pixels.data(), before);
+    // Setting options does no work.
+    EXPECT_EQ(import.Preview().frames[0].image.pixels.data(), fitted);
 
     const ImportResult result = import.Run();
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(result.platform, ImportPlatform::SmartPhone);
     EXPECT_LE(result.colors, 4);
+
+    // A run made elsewhere stands for the import until an option changes.
+    ImportResult kept = result;
+    kept.gif = {1, 2, 3};
+    import.KeepResult(kept);
+    import.SetColors(4);
+    import.SetDither(false);
+    EXPECT_EQ(import.Run().gif, kept.gif);
+    import.SetColors(8);
+    EXPECT_EQ(import.Run().platform, ImportPlatform::SmartPhone);
+    EXPECT_NE(import.Run().gif, kept.gif);
 }
 
 TEST_F(ImportCommand, OkAdoptsTheImportExactlyAsLoadGifAdoptsAGif)

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "app/Messages.h"
 #include "app/window/DialogFont.h"
+#include "app/window/ImportPreview.h"
 #include "support/BmpBuilder.h"
 
 #include <functional>
@@ -17,6 +18,12 @@
 #include <QSpinBox>
 
 namespace {
+
+// Until the run under way has been shown (a run takes well under a second here).
+void WaitForRun(CImportDlg& dialog)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsBusy(); }, 30000));
+}
 
 class ImportDialog : public WindowTest
 {
@@ -34,7 +41,8 @@ TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
     const std::string anim = WriteFile("anim.gif", MakeTestGif(300, 100, 2));
     Import(anim, [](CImportDlg& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Import Picture - anim.gif");
-        // Fitted to the closer shape at once, and playing.
+        WaitForRun(dialog);
+        // Fitted to the closer shape, and playing.
         EXPECT_EQ(dialog.Preview()->Image().size(), QSize(218, 172));
         EXPECT_EQ(dialog.FrameCount(), 2);
         EXPECT_TRUE(dialog.IsPlaying());
@@ -46,6 +54,7 @@ TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
                   QString::fromUtf8("GIF, 300 × 100, 2 frames; for Pocket PC, 218 × 172"));
 
         dialog.PlatformBox()->setCurrentIndex(2); // SmartPhone
+        WaitForRun(dialog);
         EXPECT_EQ(dialog.Preview()->Image().size(), QSize(176, 180));
         EXPECT_EQ(dialog.FrameIndex(), 0);
         dialog.ColoursBox()->setValue(8);
@@ -78,10 +87,12 @@ TEST_F(ImportDialog, CancelChangesNothingWhateverWasChosenInTheDialog)
     Import(WriteFile("wide.bmp", MakeBmp(400, 100)), [](CImportDlg& dialog) {
         // Fitted whole, the wide picture leaves background above it: transparent, then red.
         dialog.ModeBox()->setCurrentIndex(1);
+        WaitForRun(dialog);
         EXPECT_EQ(qAlpha(dialog.Preview()->Image().pixel(0, 0)), 0);
         EXPECT_FALSE(dialog.ColourButton()->isEnabled());
         dialog.TransparentBox()->click();
         QTest::mouseClick(dialog.ColourButton(), Qt::LeftButton);
+        WaitForRun(dialog);
         EXPECT_EQ(dialog.Preview()->Image().pixel(0, 0), qRgb(255, 0, 0));
         QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     });
@@ -145,7 +156,8 @@ TEST_F(ImportDialog, EveryFocusableControlIsNamed)
         ASSERT_NE(face, nullptr);
         EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty());
     }
-    EXPECT_GE(focusable, 8); // two boxes, two check boxes, the colour, the count, OK, Cancel
+    // Two boxes, three check boxes, the colour, the count, the preview, OK, Cancel.
+    EXPECT_GE(focusable, 10);
     EXPECT_FALSE(dialog.Preview()->accessibleDescription().isEmpty());
 }
 

@@ -1,0 +1,241 @@
+// The import dialog's preview: the frame, its chequered ground, the window and its dragging.
+#include "app/window/ImportPreview.h"
+
+#include "app/window/PreviewOverlay.h"
+#include "template/Platforms.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+namespace {
+
+// Room for either platform's picture: 218 wide (Pocket PC), 180 high (SmartPhone).
+constexpr int kRoomWidth = std::max(kPocketPCSpec.width, kSmartPhoneSpec.width);
+constexpr int kRoomHeight = std::max(kPocketPCSpec.height, kSmartPhoneSpec.height);
+// Between the image and the widget's edge: the frame line and the focus line.
+constexpr int kMargin = 4;
+constexpr int kFocusInset = 2;
+constexpr int kChequerSize = 8;
+const QColor kChequerLight(0xFF, 0xFF, 0xFF);
+const QColor kChequerDark(0xCC, 0xCC, 0xCC);
+// The outline's colour: the main window's default foreground.
+const QColor kOutlineColour(0, 0, 0);
+constexpr int kMaxZoom = 3;
+
+} // namespace
+
+CImportPreview::CImportPreview(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    SetZoom(1);
+}
+
+void CImportPreview::SetImage(const QImage& image)
+{
+    m_image = image;
+    update();
+}
+
+void CImportPreview::SetWindow(const RECT& window)
+{
+    m_window = window;
+    update();
+}
+
+void CImportPreview::SetWindowShown(bool shown)
+{
+    m_windowShown = shown;
+    m_handle = DragHandle::None;
+    if (!shown)
+        unsetCursor();
+    update();
+}
+
+void CImportPreview::SetZoom(int zoom)
+{
+    m_zoom = std::clamp(zoom, 1, kMaxZoom);
+    setFixedSize(kRoomWidth * m_zoom + 2 * kMargin, kRoomHeight * m_zoom + 2 * kMargin);
+    update();
+}
+
+QRect CImportPreview::ImageRect() const
+{
+    const QSize size = m_image.size() * m_zoom;
+    return QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                 size.height());
+}
+
+QPoint CImportPreview::PointOfPixel(int x, int y) const
+{
+    return ImageRect().topLeft() + QPoint(x, y) * m_zoom;
+}
+
+QPoint CImportPreview::PixelAt(const QPoint& at) const
+{
+    const QPoint inImage = at - ImageRect().topLeft();
+    // Floor division, so that the pixels left of and above the image are negative.
+    const auto floorDiv = [this](int v) { return v >= 0 ? v / m_zoom : -((-v + m_zoom - 1) / m_zoom); };
+    return QPoint(floorDiv(inImage.x()), floorDiv(inImage.y()));
+}
+
+DragHandle CImportPreview::HandleAt(const QPoint& at) const
+{
+    if (!m_windowShown || m_image.isNull())
+        return DragHandle::None;
+    const QPoint p = PixelAt(at);
+    return HitTestWindow(m_window, p.x(), p.y());
+}
+
+void CImportPreview::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QRect area = ImageRect();
+    if (hasFocus()) {
+        // Outside the image, so the picture keeps its true colours.
+        painter.save();
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(area)));
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.drawRect(
+            rect().adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
+        painter.restore();
+    }
+    if (m_image.isNull())
+        return;
+    // A chequered ground shows where the template is transparent, in image pixels so that a
+    // zoomed preview shows the same squares larger.
+    painter.save();
+    painter.setClipRect(area);
+    const int step = kChequerSize * m_zoom;
+    for (int y = 0; y < area.height(); y += step)
+        for (int x = 0; x < area.width(); x += step)
+            painter.fillRect(area.left() + x, area.top() + y, step, step,
+                             ((x / step + y / step) % 2) != 0 ? kChequerDark : kChequerLight);
+    painter.restore();
+    painter.drawImage(area, m_image);
+    if (m_windowShown)
+        PaintWindowOutline(painter);
+}
+
+// The main window's outline: the window's edge and the edge just inside it, 1 image pixel each.
+void CImportPreview::PaintWindowOutline(QPainter& painter) const
+{
+    const QRect area = ImageRect();
+    const auto line = [&](int left, int top, int right, int bottom) {
+        if (right <= left || bottom <= top)
+            return;
+        const QRect pixels(PointOfPixel(left, top), PointOfPixel(right, bottom) - QPoint(1, 1));
+        painter.fillRect(pixels.intersected(area), kOutlineColour);
+    };
+    RECT r = m_window;
+    for (int ring = 0; ring < 2; ++ring) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
+        line(r.left, r.top, r.right, r.top + 1);
+        line(r.left, r.bottom - 1, r.right, r.bottom);
+        line(r.left, r.top, r.left + 1, r.bottom);
+        line(r.right - 1, r.top, r.right, r.bottom);
+        r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    }
+}
+
+void CImportPreview::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_handle = HandleAt(event->position().toPoint());
+    m_dragStart = m_window;
+    m_pressPixel = PixelAt(event->position().toPoint());
+    event->accept();
+}
+
+void CImportPreview::DragTo(const QPoint& at)
+{
+    const QPoint p = PixelAt(at);
+    const RECT target =
+        DraggedWindow(m_dragStart, m_handle, int64_t{p.x()} - m_pressPixel.x(),
+                      int64_t{p.y()} - m_pressPixel.y(), m_image.width(), m_image.height());
+    if (target == m_window)
+        return;
+    m_window = target;
+    update();
+    emit windowChanged(false);
+}
+
+void CImportPreview::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (m_handle != DragHandle::None && (event->buttons() & Qt::LeftButton)) {
+        DragTo(at);
+        return;
+    }
+    m_handle = DragHandle::None;
+    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(HandleAt(at)));
+    if (shape == Qt::ArrowCursor)
+        unsetCursor();
+    else
+        setCursor(shape);
+}
+
+void CImportPreview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_handle == DragHandle::None) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    DragTo(event->position().toPoint());
+    m_handle = DragHandle::None;
+    emit windowChanged(true);
+}
+
+void CImportPreview::keyPressEvent(QKeyEvent* event)
+{
+    const int32_t step = (event->modifiers() & Qt::ShiftModifier) ? kNudgeLargeStep : kNudgeStep;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -step;
+        break;
+    case Qt::Key_Right:
+        dx = step;
+        break;
+    case Qt::Key_Up:
+        dy = -step;
+        break;
+    case Qt::Key_Down:
+        dy = step;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_windowShown || m_image.isNull())
+        return;
+    const RECT target = DraggedWindow(m_window, DragHandle::Move, dx, dy, m_image.width(),
+                                      m_image.height());
+    if (target == m_window)
+        return;
+    m_window = target;
+    update();
+    emit windowChanged(true);
+}
+
+void CImportPreview::focusOutEvent(QFocusEvent* event)
+{
+    m_handle = DragHandle::None;
+    QWidget::focusOutEvent(event);
+    update();
+}

@@ -1,0 +1,65 @@
+// The import dialog's preview: one frame of the template the import makes, one image pixel per
+// pixel (or a block of zoom x zoom), over a chequered ground where the template is transparent,
+// with the transparent window's 2-pixel outline drawn over it as the main window draws it. The
+// window is moved and resized here by dragging and nudged by the arrow keys, by the main window's
+// rules (app/WindowDrag.h); the widget only keeps the rectangle and says when it changed.
+#pragma once
+
+#include "app/WindowDrag.h"
+#include "platform/Rect.h"
+
+#include <QImage>
+#include <QWidget>
+
+class CImportPreview final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CImportPreview(QWidget* parent = nullptr);
+
+    // The frame shown: RGBA, alpha 0 where transparent; a null image shows an empty frame.
+    void SetImage(const QImage& image);
+    const QImage& Image() const { return m_image; }
+    // The window in image pixels (right and bottom exclusive), inside the image.
+    void SetWindow(const RECT& window);
+    const RECT& Window() const { return m_window; }
+    // Whether the window is drawn and can be dragged.
+    void SetWindowShown(bool shown);
+    // Image pixels shown as zoom x zoom blocks (1 to 3); the widget grows to hold them.
+    void SetZoom(int zoom);
+    int Zoom() const { return m_zoom; }
+
+    // Where the image lies in the widget, and the point of the widget over the top-left corner
+    // of an image pixel.
+    QRect ImageRect() const;
+    QPoint PointOfPixel(int x, int y) const;
+
+signals:
+    // The window moved or changed its size: during a drag (finished false) and once more when
+    // the drag or nudge is over (finished true).
+    void windowChanged(bool finished);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // The image pixel under a point of the widget (may lie outside the image).
+    QPoint PixelAt(const QPoint& at) const;
+    DragHandle HandleAt(const QPoint& at) const;
+    void DragTo(const QPoint& at);
+    void PaintWindowOutline(QPainter& painter) const;
+
+    QImage m_image;
+    RECT m_window{0, 0, 0, 0};
+    bool m_windowShown = true;
+    int m_zoom = 1;
+    DragHandle m_handle = DragHandle::None;
+    RECT m_dragStart{0, 0, 0, 0};
+    QPoint m_pressPixel;
+};
