@@ -94,11 +94,13 @@ void CTemplateDocument::OpenPicture(const std::string& path)
 
 void CTemplateDocument::RunImport(CPictureImport& import)
 {
-    // With a template open, the dialog starts on its platform and its window.
-    if (HasGifBytes())
+    // With a template open, the dialog starts on its platform and its window; without one, on
+    // the shape closer to the picture's and the window centred there.
+    if (HasGifBytes()) {
         import.SetPlatform(IsPocketPC() ? ImportPlatform::PocketPC : ImportPlatform::SmartPhone);
-    if (!import.Window())
-        import.SetWindow(m_window);
+        if (!import.Window())
+            import.SetWindow(m_window);
+    }
     if (!m_requests.ChooseImportOptions(import))
         return;
     ImportResult result = import.Run(Progress(m_requests));

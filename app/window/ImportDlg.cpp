@@ -95,8 +95,8 @@ QIcon SwatchIcon(uint32_t colourRef)
 
 QString DescribeGifSize(size_t bytes, int frames)
 {
-    const QString count = frames == 1 ? QStringLiteral("1 frame")
-                                      : QStringLiteral("%1 frames").arg(frames);
+    const QString count =
+        frames == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(frames);
     QString size;
     if (bytes < 1024)
         size = QStringLiteral("%1 bytes").arg(bytes);

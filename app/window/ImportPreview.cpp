@@ -80,7 +80,9 @@ QPoint CImportPreview::PixelAt(const QPoint& at) const
 {
     const QPoint inImage = at - ImageRect().topLeft();
     // Floor division, so that the pixels left of and above the image are negative.
-    const auto floorDiv = [this](int v) { return v >= 0 ? v / m_zoom : -((-v + m_zoom - 1) / m_zoom); };
+    const auto floorDiv = [this](int v) {
+        return v >= 0 ? v / m_zoom : -((-v + m_zoom - 1) / m_zoom);
+    };
     return QPoint(floorDiv(inImage.x()), floorDiv(inImage.y()));
 }
 
@@ -224,8 +226,8 @@ void CImportPreview::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (!m_windowShown || m_image.isNull())
         return;
-    const RECT target = DraggedWindow(m_window, DragHandle::Move, dx, dy, m_image.width(),
-                                      m_image.height());
+    const RECT target =
+        DraggedWindow(m_window, DragHandle::Move, dx, dy, m_image.width(), m_image.height());
     if (target == m_window)
         return;
     m_window = target;

@@ -107,6 +107,34 @@ TEST_F(ImportCommand, OkAdoptsTheImportExactlyAsLoadGifAdoptsAGif)
     EXPECT_EQ(again.value->platform, &kSmartPhoneSpec);
 }
 
+TEST_F(ImportCommand, TheDialogStartsOnTheOpenTemplateAndItsWindowBecomesTheTemplates)
+{
+    const std::string photo = File("photo.bmp", MakeBmp(300, 200));
+    // Nothing open: Auto, and no window of the document's.
+    AnswerImport(false, [](CPictureImport& import) {
+        EXPECT_EQ(import.Options().platform, ImportPlatform::Auto);
+        EXPECT_FALSE(import.Window().has_value());
+    });
+    Import(photo);
+
+    LoadGif(File("phone.gif", MakeGif(176, 180)));
+    ASSERT_TRUE(doc.TrySetWindow(10, 20, 30, 40).empty());
+    requests.answers.push_back(Answer::No);
+    AnswerImport(true, [](CPictureImport& import) {
+        EXPECT_EQ(import.Options().platform, ImportPlatform::SmartPhone);
+        ASSERT_TRUE(import.Window().has_value());
+        EXPECT_EQ(*import.Window(), (TransparentWindow{10, 20, 30, 40}));
+        // Placed past Pocket PC's corner: pulled inside it.
+        import.SetPlatform(ImportPlatform::PocketPC);
+        import.SetWindow(TransparentWindow{200, 150, 60, 80});
+    });
+    Import(photo);
+    EXPECT_TRUE(doc.IsPocketPC());
+    EXPECT_EQ(doc.Window(), (TransparentWindow{158, 92, 60, 80}));
+    EXPECT_EQ(requests.Edit(WindowField::X), "158");
+    EXPECT_EQ(requests.Edit(WindowField::Y), "92");
+}
+
 TEST_F(ImportCommand, EveryWayOutLeavesTheDocumentAsItWas)
 {
     const std::string photo = File("photo.bmp", MakeBmp(300, 200));
@@ -175,12 +203,12 @@ TEST_F(ImportCommand, AFileLoadGifRefusesGoesToTheImportWhenTheImporterReadsIt)
         Bytes bytes;
         bool importDialog; // answered with OK
         bool refused;      // Load GIF's message is shown and nothing changes
-        bool pocketPC;     // the platform of the picture taken
+        bool pocketPC;     // the platform of the picture taken: the open document's
     };
     const Row rows[] = {
         {"a GIF of a platform's size loads at once", "phone.gif", MakeGif(176, 180), false, false,
          false},
-        {"a GIF of another size is imported", "wide.gif", MakeGif(300, 200), true, false, true},
+        {"a GIF of another size is imported", "wide.gif", MakeGif(300, 200), true, false, false},
         {"a picture in another format is imported", "tall.bmp", MakeBmp(100, 120), true, false,
          false},
         {"what the importer cannot read keeps Load GIF's message",

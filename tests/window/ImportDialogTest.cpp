@@ -3,6 +3,8 @@
 // reader finds in the dialog.
 #include "WindowFixture.h"
 #include "app/Messages.h"
+#include "app/PictureLoading.h"
+#include "app/PreviewRenderer.h"
 #include "app/window/DialogFont.h"
 #include "app/window/ImportPreview.h"
 #include "support/BmpBuilder.h"
@@ -10,9 +12,12 @@
 #include <functional>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +28,102 @@ namespace {
 void WaitForRun(CImportDlg& dialog)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsBusy(); }, 30000));
+}
+
+// A 24-bit picture of smooth colours (red across, green down), which few colours cannot keep.
+std::vector<uint8_t> GradientBmp(int width, int height)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < width; ++x) {
+            row.push_back(uint8_t(128 + x * 127 / width)); // blue
+            row.push_back(uint8_t(y * 255 / height));      // green
+            row.push_back(uint8_t(x * 255 / width));       // red
+        }
+        rows.push_back(row);
+    }
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitsPerPixel = 24;
+    spec.pixels = PackByteRows(rows);
+    return BuildBmp(spec);
+}
+
+// Whether image pixel (x, y) lies on the window's 2-pixel outline.
+bool OnOutline(const TransparentWindow& w, int x, int y)
+{
+    if (x < w.x || y < w.y || x >= w.x + w.w || y >= w.y + w.h)
+        return false;
+    return std::min({x - w.x, w.x + w.w - 1 - x, y - w.y, w.y + w.h - 1 - y}) < 2;
+}
+
+// The preview on screen against frame `frame` of the template gif as the window's renderer (and
+// so jovtool render) draws it: the same colour wherever the template is opaque, the chequered
+// ground where it is transparent, the window's black outline over both.
+void ExpectPreviewShows(CImportDlg& dialog, const std::vector<uint8_t>& gif, int frame)
+{
+    GifLoad read = ReadGifBytes(gif);
+    ASSERT_TRUE(read);
+    PreviewState state;
+    state.frames = read.value->frames.Get();
+    state.frameCount = read.value->frames.Count();
+    state.pocketPC = read.value->platform == &kPocketPCSpec;
+    state.playing = true;
+    CPreviewPicture onWhite;
+    CPreviewPicture onRed;
+    for (int i = 0; i <= frame; ++i) {
+        state.frameIndex = i;
+        state.background = 0xFFFFFF;
+        RenderPreview(state, nullptr, &onWhite);
+        state.background = 0x0000FF;
+        RenderPreview(state, nullptr, &onRed);
+    }
+    const SIZE size = PreviewImageSize(state.pocketPC);
+    ASSERT_EQ(dialog.Preview()->Image().size(), QSize(size.cx, size.cy));
+    const QImage shot = dialog.Preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = dialog.Preview()->PointOfPixel(0, 0);
+    const TransparentWindow window = dialog.Window();
+    int mismatches = 0;
+    int transparent = 0;
+    for (int y = 0; y < size.cy; ++y) {
+        for (int x = 0; x < size.cx; ++x) {
+            const uint32_t white = onWhite.PixelAt(x, y);
+            uint32_t expected = (white & 0xFF) << 16 | (white & 0xFF00) | white >> 16;
+            if (OnOutline(window, x, y)) {
+                expected = 0;
+            } else if (white != onRed.PixelAt(x, y)) {
+                ++transparent;
+                expected = ((x / 8 + y / 8) % 2) != 0 ? 0xCCCCCC : 0xFFFFFF;
+            }
+            const uint32_t shown = shot.pixel(origin + QPoint(x, y)) & 0xFFFFFF;
+            if (shown != expected && ++mismatches <= 3)
+                ADD_FAILURE() << "at " << x << "," << y << " shown " << std::hex << shown
+                              << " expected " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(transparent > 0, dialog.ShownResult().transparent);
+}
+
+// Mouse events as the platform sends them, with the buttons held during a move.
+void SendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, to->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+void Hover(QWidget* to, QPoint at)
+{
+    SendMouse(to, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+void Drag(QWidget* to, QPoint from, QPoint at)
+{
+    SendMouse(to, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(to, QEvent::MouseMove, (from + at) / 2, Qt::NoButton, Qt::LeftButton);
+    SendMouse(to, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    SendMouse(to, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
 class ImportDialog : public WindowTest
@@ -101,6 +202,143 @@ TEST_F(ImportDialog, CancelChangesNothingWhateverWasChosenInTheDialog)
     EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
     EXPECT_TRUE(Button(IDC_POCKET_PC)->isChecked());
     EXPECT_TRUE(prompts.errors.empty());
+}
+
+TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
+{
+    struct Row
+    {
+        const char* name;
+        int platform; // the boxes' rows
+        int mode;
+        int colours;
+        bool dither;
+        bool animated;
+    };
+    const Row rows[] = {
+        {"FillAtTheDefaults", 0, 0, 256, true, false},
+        {"TwoColoursWithoutDither", 2, 0, 2, false, false},
+        {"FitLeavesTransparentRoom", 1, 1, 16, true, false},
+        {"AnAnimationsLaterFrame", 1, 2, 8, false, true},
+    };
+    const std::vector<uint8_t> still = GradientBmp(300, 120);
+    const std::vector<uint8_t> anim = MakeTestGif(300, 100, 3);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CPictureImport import("picture", row.animated ? anim : still);
+        CImportDlg dialog(import, prompts, window.get());
+        dialog.show();
+        dialog.PlatformBox()->setCurrentIndex(row.platform);
+        dialog.ModeBox()->setCurrentIndex(row.mode);
+        dialog.ColoursBox()->setValue(row.colours);
+        dialog.DitherBox()->setChecked(row.dither);
+        WaitForRun(dialog);
+        ASSERT_TRUE(dialog.ShownResult().ok) << dialog.ShownResult().reason;
+        // The same GIF as the import makes on its own with these options.
+        ImportOptions options;
+        options.platform = import.Options().platform;
+        options.mode = import.Options().mode;
+        options.colors = row.colours;
+        options.dither = row.dither;
+        const std::vector<uint8_t>& source = row.animated ? anim : still;
+        const ImportResult alone = ImportPicture(source.data(), source.size(), options);
+        EXPECT_EQ(dialog.ShownResult().gif, alone.gif);
+        EXPECT_LE(dialog.ShownResult().colors, row.colours);
+        EXPECT_EQ(dialog.SizeLabel()->text(), DescribeGifSize(alone.gif.size(), alone.framesOut));
+        const int frame = row.animated ? 2 : 0;
+        for (int i = 0; i < frame; ++i)
+            dialog.ShowNextFrame();
+        ExpectPreviewShows(dialog, dialog.ShownResult().gif, frame);
+    }
+}
+
+TEST(ImportDialogText, TheSizeLineTellsBytesAndFrames)
+{
+    EXPECT_EQ(DescribeGifSize(41 * 1024 + 100, 12), "41 KB, 12 frames");
+    EXPECT_EQ(DescribeGifSize(812, 1), "812 bytes, 1 frame");
+    EXPECT_EQ(DescribeGifSize(1536 * 1024, 2), "1.5 MB, 2 frames");
+}
+
+TEST_F(ImportDialog, AChangeBeforeTheRunEndsLeavesOnlyTheNewerResult)
+{
+    std::vector<uint8_t> shownGif;
+    Import(WriteFile("wide.bmp", GradientBmp(300, 120)), [&](CImportDlg& dialog) {
+        WaitForRun(dialog);
+        EXPECT_FALSE(dialog.ProgressBar()->isVisible());
+        const int shown = dialog.ResultsShown();
+        const QImage before = dialog.Preview()->Image();
+        dialog.PlatformBox()->setCurrentIndex(2); // SmartPhone
+        dialog.ColoursBox()->setValue(4);         // then, before that run ends, 4 colours
+        dialog.PlatformBox()->setCurrentIndex(1); // on Pocket PC
+        // Meanwhile the old preview stays, with the progress shown.
+        EXPECT_TRUE(dialog.IsBusy());
+        EXPECT_TRUE(dialog.ProgressBar()->isVisible());
+        EXPECT_EQ(dialog.Preview()->Image(), before);
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.ResultsShown(), shown + 1);
+        EXPECT_EQ(dialog.ShownResult().platform, ImportPlatform::PocketPC);
+        EXPECT_LE(dialog.ShownResult().colors, 4);
+        EXPECT_FALSE(dialog.ProgressBar()->isVisible());
+        shownGif = dialog.ShownResult().gif;
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(window->Document().IsPocketPC());
+    EXPECT_EQ(window->Document().GifBytes(), shownGif);
+}
+
+TEST_F(ImportDialog, TheWindowIsDraggedInThePreviewAndBecomesTheTemplatesWindow)
+{
+    Import(WriteFile("wide.bmp", GradientBmp(300, 120)), [](CImportDlg& dialog) {
+        WaitForRun(dialog);
+        CImportPreview* preview = dialog.Preview();
+        // Centred on Pocket PC, as nothing was open.
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{79, 46, 60, 80}));
+        const auto at = [&](int x, int y) { return preview->PointOfPixel(x, y); };
+        // The pointer tells what a press would drag.
+        Hover(preview, at(138, 80));
+        EXPECT_EQ(preview->cursor().shape(), Qt::SizeHorCursor);
+        Hover(preview, at(79, 46));
+        EXPECT_EQ(preview->cursor().shape(), Qt::SizeFDiagCursor);
+        Hover(preview, at(100, 80));
+        EXPECT_EQ(preview->cursor().shape(), Qt::SizeAllCursor);
+
+        // Moved by its inside, 10 right and 5 down.
+        Drag(preview, at(100, 80), at(110, 85));
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{89, 51, 60, 80}));
+        // Its right edge 20 further, then the whole window far past the border: it stops there.
+        Drag(preview, at(148, 90), at(168, 90));
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{89, 51, 80, 80}));
+        Drag(preview, at(120, 90), at(400, 300));
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{138, 92, 80, 80}));
+        // The arrow keys: 1, or 10 with Shift.
+        QTest::keyClick(preview, Qt::Key_Left);
+        QTest::keyClick(preview, Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{137, 82, 80, 80}));
+        WaitForRun(dialog);
+        ExpectPreviewShows(dialog, dialog.ShownResult().gif, 0);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(window->Document().Window(), (TransparentWindow{137, 82, 80, 80}));
+    EXPECT_EQ(Edit(IDC_EDIT_X)->text(), "137");
+    EXPECT_EQ(Edit(IDC_EDIT_W)->text(), "80");
+}
+
+TEST_F(ImportDialog, TheDialogStartsOnTheOpenTemplatesPlatformAndWindow)
+{
+    LoadGif(WriteFile("phone.gif", MakeTestGif(176, 180)));
+    Type(IDC_EDIT_X, "12");
+    prompts.askAnswers.push_back(Answer::No);
+    Import(WriteFile("wide.bmp", GradientBmp(300, 120)), [](CImportDlg& dialog) {
+        EXPECT_EQ(dialog.PlatformBox()->currentIndex(), 2);
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.ShownResult().platform, ImportPlatform::SmartPhone);
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{12, 46, 60, 80}));
+        // Another platform keeps the window where it fits.
+        dialog.PlatformBox()->setCurrentIndex(1);
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.Window(), (TransparentWindow{12, 46, 60, 80}));
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
 }
 
 TEST_F(ImportDialog, TheButtonsCaptionNeverMakesTheWindowsFontSmaller)
