@@ -92,6 +92,28 @@ void CTemplateDocument::OpenPicture(const std::string& path)
     FinishLoadGif(std::move(read), path);
 }
 
+bool CTemplateDocument::OfferImport(const LoadError& error, const std::string& path)
+{
+    if (!ImportMends(error))
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadPictureFile(path, &bytes).empty() ||
+        DetectPictureFormat(bytes.data(), bytes.size()) == PictureFormat::Unknown)
+        return false;
+    if (!m_requests.ShowErrorOfferingImport(LoadErrorMessage(error, path)))
+        return true;
+    CPictureImport import(path, std::move(bytes), Progress(m_requests));
+    m_requests.EndProgress();
+    if (import.Preview().info.cancelled)
+        return true;
+    if (!import.CanImport()) {
+        m_requests.ShowError(ImportFailedMessage(path, import.Preview().info.reason));
+        return true;
+    }
+    RunImport(import);
+    return true;
+}
+
 void CTemplateDocument::RunImport(CPictureImport& import)
 {
     // With a template open, the dialog starts on its platform and its window; without one, on

@@ -50,7 +50,10 @@ void CTemplateDocument::OnLoadGif()
     const std::string path = m_requests.ChooseFileToOpen(kGifFilter);
     if (path.empty())
         return;
-    FinishLoadGif(ReadGifFile(path), path);
+    GifLoad read = ReadGifFile(path);
+    if (!read && OfferImport(read.error, path))
+        return;
+    FinishLoadGif(std::move(read), path);
 }
 
 bool CTemplateDocument::LoadGifBytes(std::vector<uint8_t> bytes, const std::string& path)

@@ -257,6 +257,9 @@ private:
     void UpdateModified();
     // The radios of the platform: both enabled while no picture is loaded.
     void ShowPlatformRadios();
+    // Load GIF refused path for error: when the import can read the file, the refusal's message
+    // offers the import, and Import runs it. Returns whether the message was shown.
+    bool OfferImport(const LoadError& error, const std::string& path);
 
     CWindowRequests& m_requests;
     std::vector<uint8_t> m_gifBytes;

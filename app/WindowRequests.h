@@ -66,6 +66,9 @@ public:
     // A message box with OK and the error icon. The text may hold a file name: show it as plain
     // text.
     virtual void ShowError(const std::string& text) = 0;
+    // The same box with a button "&Import..." beside OK, for a file that Load GIF refuses and
+    // the import can read. Returns true when the user pressed Import, false for OK or Escape.
+    virtual bool ShowErrorOfferingImport(const std::string& text) = 0;
 
     // The window title from CTemplateDocument::Caption().
     virtual void UpdateCaption() = 0;
@@ -122,6 +125,11 @@ public:
     void EndProgress() override {}
     Answer Ask(const std::string&) override { return Answer::No; }
     void ShowError(const std::string& text) override { errors += text + '\n'; }
+    bool ShowErrorOfferingImport(const std::string& text) override
+    {
+        ShowError(text);
+        return false;
+    }
     void UpdateCaption() override {}
     void UpdateControls() override {}
     void SetPlatformRadios() override {}

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -91,6 +92,15 @@ QMessageBox* CreateErrorBox(QWidget* owner, const std::string& text)
     return box;
 }
 
+QMessageBox* CreateImportOfferBox(QWidget* owner, const std::string& text, QAbstractButton** import)
+{
+    QMessageBox* box = CreateErrorBox(owner, text);
+    *import = box->addButton(QStringLiteral("&Import..."), QMessageBox::AcceptRole);
+    // OK stays the default: pressing Enter on a refusal never starts an import.
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
+
 std::optional<std::string> CQtPrompts::ChooseFileToOpen(QWidget* owner, const char* filter)
 {
     QFileDialog dialog(owner);
@@ -146,6 +156,14 @@ void CQtPrompts::ShowError(QWidget* owner, const std::string& text)
 {
     std::unique_ptr<QMessageBox> box(CreateErrorBox(owner, text));
     box->exec();
+}
+
+bool CQtPrompts::ShowErrorOfferingImport(QWidget* owner, const std::string& text)
+{
+    QAbstractButton* import = nullptr;
+    std::unique_ptr<QMessageBox> box(CreateImportOfferBox(owner, text, &import));
+    box->exec();
+    return box->clickedButton() == import;
 }
 
 std::optional<uint32_t> CQtPrompts::ChooseColour(QWidget* owner, uint32_t current)

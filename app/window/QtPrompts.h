@@ -17,6 +17,7 @@ public:
                                                 const char* filter) override;
     Answer Ask(QWidget* owner, const std::string& text) override;
     void ShowError(QWidget* owner, const std::string& text) override;
+    bool ShowErrorOfferingImport(QWidget* owner, const std::string& text) override;
     std::optional<uint32_t> ChooseColour(QWidget* owner, uint32_t current) override;
     void ShowAbout(QWidget* owner) override;
     bool ChooseImportOptions(QWidget* owner, CPictureImport& import) override;
@@ -29,7 +30,11 @@ uint32_t RefFromColour(const QColor& colour);
 // A text from our code (UTF-8, or a path's bytes) as Qt shows it.
 QString TextFromBytes(const std::string& text);
 
+class QAbstractButton;
 class QMessageBox;
 // The boxes as the prompts build them, before they are shown; tests look at them.
 QMessageBox* CreateQuestionBox(QWidget* owner, const std::string& text);
 QMessageBox* CreateErrorBox(QWidget* owner, const std::string& text);
+// The error box with the "&Import..." button beside OK; *import is that button.
+QMessageBox* CreateImportOfferBox(QWidget* owner, const std::string& text,
+                                  QAbstractButton** import);

@@ -355,6 +355,11 @@ void CTemplateToolDlg::ShowError(const std::string& text)
     m_prompts.ShowError(this, text);
 }
 
+bool CTemplateToolDlg::ShowErrorOfferingImport(const std::string& text)
+{
+    return m_prompts.ShowErrorOfferingImport(this, text);
+}
+
 void CTemplateToolDlg::UpdateCaption()
 {
     // The title bar reads "[*]" as the modified mark; a file name's own "[*]" must stay visible.

@@ -108,6 +108,7 @@ public:
     void EndProgress() override;
     Answer Ask(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    bool ShowErrorOfferingImport(const std::string& text) override;
     void UpdateCaption() override;
     void UpdateControls() override;
     void SetPlatformRadios() override;

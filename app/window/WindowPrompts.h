@@ -31,6 +31,8 @@ public:
     virtual Answer Ask(QWidget* owner, const std::string& text) = 0;
     // OK with the error icon.
     virtual void ShowError(QWidget* owner, const std::string& text) = 0;
+    // The same with a button "&Import..." beside OK: true when it was pressed.
+    virtual bool ShowErrorOfferingImport(QWidget* owner, const std::string& text) = 0;
     // A colour 0x00BBGGRR, starting from current; nothing when cancelled.
     virtual std::optional<uint32_t> ChooseColour(QWidget* owner, uint32_t current) = 0;
     virtual void ShowAbout(QWidget* owner) = 0;

@@ -243,4 +243,50 @@ TEST_F(ImportCommand, AFileLoadGifRefusesGoesToTheImportWhenTheImporterReadsIt)
     }
 }
 
+TEST_F(ImportCommand, LoadGifOffersTheImportForAPictureItRefusesThatTheImportReads)
+{
+    struct Row
+    {
+        const char* name;
+        const char* file;
+        Bytes bytes;
+        const char* message; // Load GIF's own (the size message names no file)
+        bool offered;        // the message has the Import button
+        bool pressImport;
+    };
+    const Row rows[] = {
+        {"a bitmap, imported", "photo.bmp", MakeBmp(300, 200), kMsgNotValidImage, true, true},
+        {"a GIF of another size, OK", "wide.gif", MakeGif(300, 200), kMsgImageSize, true, false},
+        {"what the import cannot read either",
+         "junk.gif",
+         {1, 2, 3},
+         kMsgNotValidImage,
+         false,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = File(row.file, row.bytes);
+        const std::string previous = doc.Path();
+        requests.errors.clear();
+        requests.importOffers.clear();
+        requests.importPaths.clear();
+        if (doc.IsModified())
+            requests.answers.push_back(Answer::No);
+        requests.importOfferAnswers.push_back(row.pressImport);
+        if (row.pressImport)
+            AnswerImport(true);
+        LoadGif(path);
+        requests.importOfferAnswers.clear();
+        ASSERT_EQ(requests.errors.size(), 1u);
+        EXPECT_EQ(requests.errors[0], row.message == kMsgImageSize
+                                          ? ImageSizeMessage()
+                                          : FormatPathMessage(row.message, path));
+        EXPECT_EQ(requests.importOffers.size(), row.offered ? 1u : 0u);
+        EXPECT_EQ(requests.importPaths.size(), row.pressImport ? 1u : 0u);
+        EXPECT_EQ(doc.Path(), row.pressImport ? path : previous);
+    }
+    EXPECT_TRUE(doc.HasGifBytes());
+}
+
 } // namespace

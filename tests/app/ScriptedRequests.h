@@ -37,6 +37,8 @@ public:
     bool progressOpen = false; // reported and not yet ended
 
     std::vector<std::string> errors;
+    std::vector<std::string> importOffers; // the refusals shown with the Import button
+    std::deque<bool> importOfferAnswers;   // true presses Import
     std::vector<std::string> questions;
     std::vector<std::string> openFilters;
     std::vector<std::string> saveDefaultNames;
@@ -133,6 +135,17 @@ public:
         return answer;
     }
     void ShowError(const std::string& text) override { errors.push_back(text); }
+    // Recorded in errors too; pressed Import only when the test said so (OK otherwise).
+    bool ShowErrorOfferingImport(const std::string& text) override
+    {
+        errors.push_back(text);
+        importOffers.push_back(text);
+        if (importOfferAnswers.empty())
+            return false;
+        const bool import = importOfferAnswers.front();
+        importOfferAnswers.pop_front();
+        return import;
+    }
     void UpdateCaption() override { caption = document->Caption(); }
     void UpdateControls() override { controls = document->GetControlState(); }
     void SetPlatformRadios() override

@@ -7,15 +7,18 @@
 #include "app/PreviewRenderer.h"
 #include "app/window/DialogFont.h"
 #include "app/window/ImportPreview.h"
+#include "app/window/QtPrompts.h"
 #include "support/BmpBuilder.h"
 
 #include <functional>
+#include <memory>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -339,6 +342,32 @@ TEST_F(ImportDialog, TheDialogStartsOnTheOpenTemplatesPlatformAndWindow)
         EXPECT_EQ(dialog.Window(), (TransparentWindow{12, 46, 60, 80}));
         QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     });
+}
+
+TEST_F(ImportDialog, LoadGifsRefusalOffersTheImportOfAPictureItCanRead)
+{
+    // The box as the user sees it: the refusal's own text, OK (the default) and Import beside it.
+    QAbstractButton* importButton = nullptr;
+    std::unique_ptr<QMessageBox> box(CreateImportOfferBox(
+        window.get(), "File 'a.png' is not a valid image file.", &importButton));
+    ASSERT_NE(importButton, nullptr);
+    EXPECT_EQ(importButton->text(), "&Import...");
+    EXPECT_EQ(box->text(), "File 'a.png' is not a valid image file.");
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+    EXPECT_EQ(box->buttons().size(), 2);
+
+    const std::string photo = WriteFile("photo.bmp", GradientBmp(300, 120));
+    prompts.importOfferAnswers.push_back(true);
+    prompts.importScripts.push_back([](CImportDlg& dialog) {
+        WaitForRun(dialog);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    LoadGif(photo);
+    ASSERT_EQ(prompts.importOffers.size(), 1u);
+    EXPECT_EQ(prompts.importOffers[0], FormatPathMessage(kMsgNotValidImage, photo));
+    EXPECT_EQ(prompts.importPaths, std::vector<std::string>{photo});
+    EXPECT_EQ(window->Document().Path(), photo);
+    EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
 }
 
 TEST_F(ImportDialog, TheButtonsCaptionNeverMakesTheWindowsFontSmaller)

@@ -29,11 +29,14 @@ public:
     // Each import dialog is made for real but never run: its script drives the controls and ends
     // with OK or Cancel (or neither, which counts as Cancel).
     std::deque<std::function<void(CImportDlg&)>> importScripts;
+    // The answers to Load GIF's refusals that offer the import: true presses Import.
+    std::deque<bool> importOfferAnswers;
 
     std::vector<std::string> openFilters;
     std::vector<SaveRequest> saveRequests;
     std::vector<std::string> questions;
     std::vector<std::string> errors;
+    std::vector<std::string> importOffers; // the refusals shown with the Import button
     std::vector<uint32_t> colourRequests;
     std::vector<std::string> importPaths;
     int aboutCount = 0;
@@ -58,6 +61,17 @@ public:
         return Next(askAnswers, Answer::Cancel);
     }
     void ShowError(QWidget*, const std::string& text) override { errors.push_back(text); }
+    // Recorded in errors too; pressed Import only when the test said so (OK otherwise).
+    bool ShowErrorOfferingImport(QWidget*, const std::string& text) override
+    {
+        errors.push_back(text);
+        importOffers.push_back(text);
+        if (importOfferAnswers.empty())
+            return false;
+        const bool import = importOfferAnswers.front();
+        importOfferAnswers.pop_front();
+        return import;
+    }
     std::optional<uint32_t> ChooseColour(QWidget*, uint32_t current) override
     {
         colourRequests.push_back(current);
