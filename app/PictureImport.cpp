@@ -34,6 +34,33 @@ CPictureImport::CPictureImport(std::string path, std::vector<uint8_t> bytes,
     m_options.progress = progress;
     m_preview = FitPicture(m_bytes.data(), m_bytes.size(), m_options);
     m_options.progress = nullptr;
+    // A template made here has its window cut, so the photo beneath shows through it.
+    m_options.cut = true;
+}
+
+void CPictureImport::SetCut(bool cut) noexcept
+{
+    if (cut != m_options.cut)
+        Changed();
+    m_options.cut = cut;
+}
+
+void CPictureImport::SetWindow(const TransparentWindow& window) noexcept
+{
+    if (!m_window || *m_window != window)
+        Changed();
+    m_window = window;
+}
+
+ImportOptions CPictureImport::RunOptions() const
+{
+    ImportOptions options = m_options;
+    if (m_window) {
+        const PlatformSpec* platform = ImportPlatformSpec(
+            options.platform != ImportPlatform::Auto ? options.platform : m_preview.info.platform);
+        options.window = FitWindow(*m_window, platform != nullptr ? *platform : kPocketPCSpec);
+    }
+    return options;
 }
 
 bool CPictureImport::SetPlatform(ImportPlatform platform)
@@ -87,7 +114,7 @@ ImportResult CPictureImport::Run(const decltype(ImportOptions::progress)& progre
 {
     if (m_kept)
         return *m_kept;
-    ImportOptions options = m_options;
+    ImportOptions options = RunOptions();
     options.progress = progress;
     return ImportPicture(m_bytes.data(), m_bytes.size(), options);
 }

@@ -43,11 +43,18 @@ public:
     // Colours are kept within 2 to 256.
     void SetColors(int colors);
     void SetDither(bool dither) noexcept;
+    // Whether the window is cut through the picture (so the caller's photo shows there); on
+    // unless the user says otherwise.
+    void SetCut(bool cut) noexcept;
 
     // The template's window after the import, when the dialog placed one; the document keeps
     // its own window otherwise.
     const std::optional<TransparentWindow>& Window() const noexcept { return m_window; }
-    void SetWindow(const TransparentWindow& window) noexcept { m_window = window; }
+    void SetWindow(const TransparentWindow& window) noexcept;
+    // The options of a run: Options() with the window placed, pulled inside the platform the
+    // run will take (for Auto, the one chosen when the picture was read); with none placed, the
+    // import centres the window there.
+    ImportOptions RunOptions() const;
 
     // A run of the import with the options as they are now, made elsewhere (the dialog's
     // preview): Run returns it rather than importing again, until an option changes.

@@ -117,7 +117,6 @@ CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget*
         QStringLiteral("Import Picture - ") + TextFromBytes(PathFileName(import.Path()));
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
-    m_placed = import.Window();
     CreateControls();
     ConnectControls();
     m_timer.setSingleShot(true);
@@ -291,12 +290,17 @@ void CImportDlg::ConnectControls()
         m_import.SetDither(on);
         FollowOptions(true);
     });
-    connect(m_cut, &QCheckBox::toggled, this, [this] { FollowOptions(true); });
+    connect(m_cut, &QCheckBox::toggled, this, [this](bool on) {
+        m_import.SetCut(on);
+        FollowOptions(true);
+    });
+    // The hole follows the window once the drag is over.
     connect(m_preview, &CImportPreview::windowChanged, this, [this](bool finished) {
+        if (!finished)
+            return;
         const RECT r = m_preview->Window();
-        m_placed = TransparentWindow{r.left, r.top, r.right - r.left, r.bottom - r.top};
-        if (finished)
-            FollowOptions(true);
+        m_import.SetWindow(TransparentWindow{r.left, r.top, r.right - r.left, r.bottom - r.top});
+        FollowOptions(true);
     });
 }
 
@@ -329,7 +333,7 @@ void CImportDlg::FollowOptions(bool changed)
 
 void CImportDlg::StartRun()
 {
-    m_runner->Start(m_import.Options());
+    m_runner->Start(m_import.RunOptions());
     m_progress->setValue(0);
     m_progress->show();
     m_progressTimer.start();
@@ -363,7 +367,8 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vect
     }
     m_info->setAccessibleDescription(m_info->text());
     m_preview->setAccessibleDescription(m_info->text());
-    m_preview->SetWindow(RectOf(WindowFor(ShownPlatform())));
+    if (!m_preview->IsDragging())
+        m_preview->SetWindow(RectOf(Window()));
     m_ok->setEnabled(m_import.CanImport() && m_shown.ok);
     ShowFrame(0);
 }
@@ -379,11 +384,15 @@ const PlatformSpec& CImportDlg::ShownPlatform() const
 
 TransparentWindow CImportDlg::WindowFor(const PlatformSpec& platform) const
 {
-    return m_placed ? FitWindow(*m_placed, platform) : DefaultWindow(platform);
+    const std::optional<TransparentWindow>& placed = m_import.Window();
+    return placed ? FitWindow(*placed, platform) : DefaultWindow(platform);
 }
 
 TransparentWindow CImportDlg::Window() const
 {
+    // The window the shown GIF was made for, once there is one.
+    if (m_shown.ok && !IsBusy())
+        return m_shown.window;
     return WindowFor(ShownPlatform());
 }
 

@@ -100,8 +100,6 @@ private:
     CPictureImport& m_import;
     CWindowPrompts& m_prompts;
     uint32_t m_colourRef = 0xFFFFFF; // the background colour when not transparent, 0x00BBGGRR
-    // The window given by the document or dragged here; none: centred on whichever platform.
-    std::optional<TransparentWindow> m_placed;
     ImportResult m_shown;
     uint64_t m_shownRun = 0;
     int m_resultsShown = 0;

@@ -29,6 +29,7 @@ public:
     // Image pixels shown as zoom x zoom blocks (1 to 3); the widget grows to hold them.
     void SetZoom(int zoom);
     int Zoom() const { return m_zoom; }
+    bool IsDragging() const { return m_handle != DragHandle::None; }
 
     // Where the image lies in the widget, and the point of the widget over the top-left corner
     // of an image pixel.

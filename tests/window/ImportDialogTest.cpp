@@ -216,13 +216,15 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         int mode;
         int colours;
         bool dither;
+        bool cut;
         bool animated;
     };
     const Row rows[] = {
-        {"FillAtTheDefaults", 0, 0, 256, true, false},
-        {"TwoColoursWithoutDither", 2, 0, 2, false, false},
-        {"FitLeavesTransparentRoom", 1, 1, 16, true, false},
-        {"AnAnimationsLaterFrame", 1, 2, 8, false, true},
+        {"FillAtTheDefaults", 0, 0, 256, true, true, false},
+        {"TwoColoursWithoutDither", 2, 0, 2, false, true, false},
+        {"FitLeavesTransparentRoom", 1, 1, 16, true, true, false},
+        {"NotCut", 1, 0, 16, true, false, false},
+        {"AnAnimationsLaterFrame", 1, 2, 8, false, true, true},
     };
     const std::vector<uint8_t> still = GradientBmp(300, 120);
     const std::vector<uint8_t> anim = MakeTestGif(300, 100, 3);
@@ -235,6 +237,7 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         dialog.ModeBox()->setCurrentIndex(row.mode);
         dialog.ColoursBox()->setValue(row.colours);
         dialog.DitherBox()->setChecked(row.dither);
+        dialog.CutBox()->setChecked(row.cut);
         WaitForRun(dialog);
         ASSERT_TRUE(dialog.ShownResult().ok) << dialog.ShownResult().reason;
         // The same GIF as the import makes on its own with these options.
@@ -243,10 +246,12 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         options.mode = import.Options().mode;
         options.colors = row.colours;
         options.dither = row.dither;
+        options.cut = row.cut;
         const std::vector<uint8_t>& source = row.animated ? anim : still;
         const ImportResult alone = ImportPicture(source.data(), source.size(), options);
         EXPECT_EQ(dialog.ShownResult().gif, alone.gif);
         EXPECT_LE(dialog.ShownResult().colors, row.colours);
+        EXPECT_EQ(dialog.ShownResult().cut, row.cut);
         EXPECT_EQ(dialog.SizeLabel()->text(), DescribeGifSize(alone.gif.size(), alone.framesOut));
         const int frame = row.animated ? 2 : 0;
         for (int i = 0; i < frame; ++i)
@@ -318,6 +323,9 @@ TEST_F(ImportDialog, TheWindowIsDraggedInThePreviewAndBecomesTheTemplatesWindow)
         QTest::keyClick(preview, Qt::Key_Up, Qt::ShiftModifier);
         EXPECT_EQ(dialog.Window(), (TransparentWindow{137, 82, 80, 80}));
         WaitForRun(dialog);
+        // The hole followed: the GIF shown was cut there.
+        EXPECT_EQ(dialog.ShownResult().window, (TransparentWindow{137, 82, 80, 80}));
+        EXPECT_EQ(qAlpha(dialog.Preview()->Image().pixel(150, 100)), 0);
         ExpectPreviewShows(dialog, dialog.ShownResult().gif, 0);
         QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
     });
