@@ -72,20 +72,23 @@ fuzz-campaign: deps build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)
 	./scripts/fuzz-campaign build-fuzz $(CAMPAIGN_SECONDS)
 
-# The Debian package, built as Debian builds its own (dpkg-buildflags' hardening flags, /usr),
-# then checked by lintian and the desktop validators.
-build-package/build.ninja: | deps
+# The Debian package, built as Debian builds its own (dpkg-buildflags' flags, /usr), then checked
+# by lintian and the desktop validators. The optimisation is dpkg-buildflags' alone (the Release
+# configuration adds only NDEBUG), so DEB_BUILD_OPTIONS=noopt builds with -O0; the folder is
+# configured on every run, so that a change of DEB_BUILD_OPTIONS takes effect. The file times in
+# the package are the last commit's (SOURCE_DATE_EPOCH), so two builds of one commit give the
+# same .deb.
+package: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+package: deps
 	cmake -S . -B build-package $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 		-DJOV_BUILD_TESTS=OFF -DJOV_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
 		-DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
 		$(CMAKE_FLAGS)
-
-package: deps build-package/build.ninja
-	$(if $(CMAKE_FLAGS),cmake -S . -B build-package $(CMAKE_FLAGS))
 	cmake --build build-package -j $(JOBS)
-	cd build-package && cpack
+	cd build-package && rm -f *.deb && cpack
 	./scripts/check-package build-package
 
 # Every tracked C++ file through clang-format 14; format-check changes nothing and fails on a

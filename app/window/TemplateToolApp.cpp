@@ -106,7 +106,7 @@ std::string CTemplateToolApp::MissingDisplayReason()
 void CTemplateToolApp::SetApplicationNames()
 {
     QApplication::setApplicationName(QStringLiteral("templatetool"));
-    QApplication::setDesktopFileName(QStringLiteral("templatetool"));
+    QApplication::setDesktopFileName(QStringLiteral("com.orvane.jovtemplatetool"));
 }
 
 int CTemplateToolApp::Run(int argc, char** argv)

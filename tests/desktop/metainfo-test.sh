@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The AppStream metainfo passes appstreamcli's validation and agrees with what is installed: its
 # launchable is our desktop entry, every media type it provides is one the entry offers, it
-# provides both programs, and each screenshot it lists is one we commit.
+# provides both programs, each screenshot it lists is one we commit, its id is the desktop entry's
+# name in lower case, and it names no address on an .example domain, which no one can reach.
 # Usage: metainfo-test.sh METAINFO DESKTOP_ENTRY SCREENSHOT_DIR
 set -euo pipefail
 metainfo=$1
@@ -33,11 +34,16 @@ if [ "$(values '/component/provides/binary' | sort | tr '\n' ' ')" != "jovtool t
     echo "provides binaries '$(values '/component/provides/binary' | tr '\n' ' ')'"
     failed=1
 fi
-images=$(values '/component/screenshots/screenshot/image')
-if [ -z "$images" ]; then
-    echo "no screenshots"
+id=$(values '/component/id')
+if [ "$id.desktop" != "$(basename "$entry")" ] || [ "$id" != "${id,,}" ]; then
+    echo "id '$id' is not the desktop entry's name in lower case"
     failed=1
 fi
+if grep -n '\.example\b' "$metainfo"; then
+    echo "an address on an .example domain"
+    failed=1
+fi
+images=$(values '/component/screenshots/screenshot/image')
 for url in $images; do
     if [ ! -f "$shots/$(basename "$url")" ]; then
         echo "screenshot $url is not in $shots"

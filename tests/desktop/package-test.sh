@@ -38,9 +38,9 @@ if [ -e "$build/app/window/templatetool" ]; then
     expected+=(
         usr/bin/templatetool
         usr/share/man/man1/templatetool.1.gz
-        usr/share/applications/templatetool.desktop
+        usr/share/applications/com.orvane.jovtemplatetool.desktop
         usr/share/mime/packages/templatetool.xml
-        usr/share/metainfo/com.orvane.JovTemplateTool.metainfo.xml
+        usr/share/metainfo/com.orvane.jovtemplatetool.metainfo.xml
         usr/share/icons/hicolor/scalable/apps/templatetool.svg
         usr/share/icons/hicolor/scalable/mimetypes/application-x-jov-template.svg
     )
