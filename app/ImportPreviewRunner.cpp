@@ -106,10 +106,26 @@ CImportPreviewRunner::~CImportPreviewRunner()
 
 uint64_t CImportPreviewRunner::Start(const ImportOptions& options)
 {
+    Job job;
+    job.options = options;
+    return Queue(std::move(job));
+}
+
+uint64_t CImportPreviewRunner::StartRecut(const ImportResult& result,
+                                          const TransparentWindow& window)
+{
+    Job job;
+    job.recut = result;
+    job.window = window;
+    return Queue(std::move(job));
+}
+
+uint64_t CImportPreviewRunner::Queue(Job job)
+{
     uint64_t run = 0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending = options;
+        m_pending = std::move(job);
         run = m_latest.load() + 1;
         m_latest = run;
     }
@@ -125,27 +141,45 @@ bool CImportPreviewRunner::Report(uint64_t run, ImportStage stage, int32_t done,
     return true;
 }
 
+ImportResult CImportPreviewRunner::Recut(const ImportResult& result,
+                                         const TransparentWindow& window) const
+{
+    ImportResult recut = result;
+    const ImportGif made = result.reduced ? MakeImportGif(*result.reduced, window) : ImportGif{};
+    if (!made.ok) {
+        recut.ok = false;
+        recut.reason = result.reduced ? made.reason : "nothing to cut the window from";
+        recut.gif.clear();
+        return recut;
+    }
+    recut.gif = made.gif;
+    recut.framesOut = made.frames;
+    recut.window = window;
+    return recut;
+}
+
 void CImportPreviewRunner::Work()
 {
     for (;;) {
-        ImportOptions options;
+        Job job;
         uint64_t run = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || m_pending.has_value(); });
             if (m_stopping)
                 return;
-            options = std::move(*m_pending);
+            job = std::move(*m_pending);
             m_pending.reset();
             run = m_latest.load();
         }
         m_progress = 0.0;
-        options.progress = [this, run](ImportStage stage, int32_t done, int32_t total) {
+        job.options.progress = [this, run](ImportStage stage, int32_t done, int32_t total) {
             return Report(run, stage, done, total);
         };
         PreviewRun made;
         made.run = run;
-        made.result = ImportPicture(m_bytes.data(), m_bytes.size(), options);
+        made.result = job.recut ? Recut(*job.recut, job.window)
+                                : ImportPicture(m_bytes.data(), m_bytes.size(), job.options);
         if (made.result.cancelled || Superseded(run))
             continue;
         if (made.result.ok) {

@@ -62,13 +62,26 @@ public:
     // Runs the import with options (its progress hook is replaced) after cancelling whatever is
     // under way. Returns the run's number, larger than every number before it.
     uint64_t Start(const ImportOptions& options);
+    // The same for a result whose window moved: its GIF made again from its reduced frames with
+    // the window cut at window (MakeImportGif), the bytes a whole import there would write, in a
+    // fraction of the time. result must have been cut (result.reduced set).
+    uint64_t StartRecut(const ImportResult& result, const TransparentWindow& window);
     // The number of the newest run started, 0 before the first.
     uint64_t LatestRun() const noexcept { return m_latest.load(); }
     // How far the run under way is, 0 to 1 (a rough share of its steps).
     double Progress() const noexcept { return m_progress.load(); }
 
 private:
+    // What a run does: the import of options, or the recut of a result at a window.
+    struct Job
+    {
+        ImportOptions options;
+        std::optional<ImportResult> recut;
+        TransparentWindow window;
+    };
+    uint64_t Queue(Job job);
     void Work();
+    ImportResult Recut(const ImportResult& result, const TransparentWindow& window) const;
     // The progress hook of the run numbered run: false once a newer run was asked for.
     bool Report(uint64_t run, ImportStage stage, int32_t done, int32_t total);
     bool Superseded(uint64_t run) const noexcept { return m_stopping.load() || m_latest != run; }
@@ -77,7 +90,7 @@ private:
     DoneCallback m_done;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::optional<ImportOptions> m_pending; // guarded by m_mutex
+    std::optional<Job> m_pending; // guarded by m_mutex
     std::atomic<uint64_t> m_latest{0};
     std::atomic<bool> m_stopping{false};
     std::atomic<double> m_progress{0.0};

@@ -299,8 +299,16 @@ void CImportDlg::ConnectControls()
         if (!finished)
             return;
         const RECT r = m_preview->Window();
-        m_import.SetWindow(TransparentWindow{r.left, r.top, r.right - r.left, r.bottom - r.top});
-        FollowOptions(true);
+        const TransparentWindow moved{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        // A cut GIF shown and nothing else changing: only the GIF is made again.
+        const bool recut = !IsBusy() && m_shown.ok && m_shown.cut && m_shown.reduced;
+        m_import.SetWindow(moved);
+        if (!recut) {
+            StartRun();
+            return;
+        }
+        m_runner->StartRecut(m_shown, FitWindow(moved, ShownPlatform()));
+        ShowProgress();
     });
 }
 
@@ -334,6 +342,11 @@ void CImportDlg::FollowOptions(bool changed)
 void CImportDlg::StartRun()
 {
     m_runner->Start(m_import.RunOptions());
+    ShowProgress();
+}
+
+void CImportDlg::ShowProgress()
+{
     m_progress->setValue(0);
     m_progress->show();
     m_progressTimer.start();

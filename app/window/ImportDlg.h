@@ -88,6 +88,7 @@ private:
     // After an option changed (changed true): a new run.
     void FollowOptions(bool changed);
     void StartRun();
+    void ShowProgress();
     // A run's result, on this thread: shown when it is the newest run's.
     void TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vector<QImage>& frames,
                  const std::vector<int>& delaysMs);

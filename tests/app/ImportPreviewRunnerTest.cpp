@@ -135,6 +135,30 @@ TEST(ImportPreviewRunner, ANewRunCancelsTheOneUnderWayAndOnlyItsResultArrives)
     EXPECT_DOUBLE_EQ(runner.Progress(), 1.0);
 }
 
+TEST(ImportPreviewRunner, AMovedWindowIsCutAgainAsAWholeImportThereWouldCutIt)
+{
+    const std::vector<uint8_t> anim = gif::MakeGif(300, 200, 3);
+    CDeliveries deliveries;
+    CImportPreviewRunner runner(anim, [&](PreviewRun run) { deliveries.Add(std::move(run)); });
+    ImportOptions options;
+    options.cut = true;
+    const uint64_t whole = runner.Start(options);
+    ASSERT_TRUE(deliveries.WaitFor(whole));
+    const ImportResult first = deliveries.Runs().at(0).result;
+    ASSERT_TRUE(first.ok) << first.reason;
+    const TransparentWindow moved{5, 6, 30, 40};
+    const uint64_t recut = runner.StartRecut(first, moved);
+    ASSERT_TRUE(deliveries.WaitFor(recut));
+    const PreviewRun made = deliveries.Runs().at(1);
+    ASSERT_TRUE(made.result.ok) << made.result.reason;
+    EXPECT_EQ(made.result.window, moved);
+    options.window = moved;
+    EXPECT_EQ(made.result.gif, ImportPicture(anim.data(), anim.size(), options).gif);
+    ASSERT_EQ(made.frames.size(), 3u);
+    EXPECT_EQ(made.frames[2].rgba[(size_t(6) * 218 + 5) * 4 + 3], 0); // the hole's corner
+    EXPECT_EQ(made.frames[2].rgba[(size_t(5) * 218 + 5) * 4 + 3], 255);
+}
+
 TEST(ImportPreviewRunner, AFailedRunArrivesWithItsReason)
 {
     const std::vector<uint8_t> junk = {1, 2, 3, 4};
