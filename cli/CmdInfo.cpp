@@ -171,8 +171,6 @@ std::string RecordText(size_t index, const RecordInfo& r)
 
 std::string AcceptanceText(const TemplateAcceptance& a)
 {
-    if (!a.checked)
-        return a.reason;
     return a.accepted ? "yes" : "no (" + a.reason + ")";
 }
 
@@ -223,7 +221,7 @@ std::string ContainerJson(const std::string& path, const ContainerInfo& info,
     out += "],\"checks\":";
     out += info.error.empty() ? "true" : "false,\"error\":" + ErrorJson(RecordsFailure(path, info));
     out += ",\"accepted\":";
-    out += !acceptance.checked ? "null" : acceptance.accepted ? "true" : "false";
+    out += acceptance.accepted ? "true" : "false";
     out += ",\"accepted_reason\":" + JsonString(acceptance.reason);
     return out + "}";
 }

@@ -8,7 +8,6 @@ TemplateAcceptance CheckTemplateAcceptance(const std::string& path)
 {
     const TemplateLoad read = ReadTemplateFile(path);
     TemplateAcceptance result;
-    result.checked = true;
     result.accepted = static_cast<bool>(read);
     if (!read)
         result.reason = read.error.detail;

@@ -6,9 +6,8 @@
 
 struct TemplateAcceptance
 {
-    bool checked = false; // false: the rules were not applied
     bool accepted = false;
-    std::string reason; // why not, or what was not checked
+    std::string reason; // why not
 };
 
 TemplateAcceptance CheckTemplateAcceptance(const std::string& path);

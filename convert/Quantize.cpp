@@ -27,6 +27,8 @@ namespace {
 // import.
 constexpr int kAnimationSpeed = 7;
 constexpr int kQuickSpeed = 8;
+// The colour tables' hash: Fibonacci hashing, 2^32 / phi, the top bits taken as the slot.
+constexpr uint32_t kHashMultiplier = 0x9E3779B1;
 // The strength of the error diffusion: a quarter of Floyd-Steinberg's full error. Some diffusion
 // is kept against the bands of a smooth gradient, while more grain costs likeness to the
 // picture and LZW's compression on every kind of picture (from half to a quarter, each GIF of
@@ -179,8 +181,7 @@ void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, bool transpare
 std::optional<std::vector<std::array<uint8_t, 3>>> FewColours(const std::vector<RgbaFrame>& frames,
                                                               int limit)
 {
-    constexpr uint32_t kEmpty = 0xFFFFFFFF;          // above every 24-bit colour
-    constexpr uint32_t kHashMultiplier = 0x9E3779B1; // Fibonacci hashing: 2^32 / phi
+    constexpr uint32_t kEmpty = 0xFFFFFFFF; // above every 24-bit colour
     constexpr int kSlotBits = 11;
     static_assert((1 << kSlotBits) >= 4 * 257, "the table stays sparse");
     std::vector<uint32_t> slots(size_t(1) << kSlotBits, kEmpty);
@@ -324,7 +325,7 @@ private:
     uint8_t Nearest(int r, int g, int b)
     {
         const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-        const uint32_t slot = (key * 2654435761u) >> 16;
+        const uint32_t slot = (key * kHashMultiplier) >> 16;
         if (m_keys[slot] == (key | kKnown))
             return m_values[slot];
         int best = 0;
