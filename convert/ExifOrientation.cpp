@@ -3,6 +3,8 @@
 // Anything malformed means "no orientation": the picture is shown as stored.
 #include "convert/ExifOrientation.h"
 
+#include "platform/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -26,16 +28,15 @@ public:
         if (at > m_size || m_size - at < 2)
             return false;
         const uint8_t* p = m_data + at;
-        *out = m_bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+        *out = m_bigEndian ? LoadU16BE(p) : LoadU16LE(p);
         return true;
     }
     bool U32(size_t at, uint32_t* out) const
     {
-        uint16_t a = 0;
-        uint16_t b = 0;
-        if (!U16(at, &a) || !U16(at + 2, &b))
+        if (at > m_size || m_size - at < 4)
             return false;
-        *out = m_bigEndian ? (uint32_t(a) << 16 | b) : (uint32_t(b) << 16 | a);
+        const uint8_t* p = m_data + at;
+        *out = m_bigEndian ? LoadU32BE(p) : LoadU32LE(p);
         return true;
     }
 
@@ -91,7 +92,7 @@ int ReadExifOrientation(const uint8_t* data, size_t size) noexcept
         }
         if (marker == kStartOfScan)
             return 1;
-        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        const size_t length = LoadU16BE(data + at + 2);
         if (length < 2 || length > size - at - 2)
             return 1;
         const uint8_t* body = data + at + 4;
@@ -105,48 +106,23 @@ int ReadExifOrientation(const uint8_t* data, size_t size) noexcept
 
 RgbaImage ApplyOrientation(const RgbaImage& stored, int orientation)
 {
-    if (orientation < 2 || orientation > 8)
+    const Orientation& turn = OrientationForExifTag(orientation);
+    if (!turn.transposed && !turn.mirrorU && !turn.mirrorV)
         return stored;
     const int32_t w = stored.width;
     const int32_t h = stored.height;
     RgbaImage out;
-    out.width = OrientationSwapsAxes(orientation) ? h : w;
-    out.height = OrientationSwapsAxes(orientation) ? w : h;
+    out.width = turn.transposed ? h : w;
+    out.height = turn.transposed ? w : h;
     out.pixels.resize(stored.pixels.size());
     for (int32_t y = 0; y < out.height; ++y) {
         uint8_t* row = out.Row(y);
         for (int32_t x = 0; x < out.width; ++x) {
             // The stored pixel that shows at (x, y).
-            int32_t sx = x;
-            int32_t sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            }
+            const int32_t u = turn.transposed ? y : x;
+            const int32_t v = turn.transposed ? x : y;
+            const int32_t sx = turn.mirrorU ? w - 1 - u : u;
+            const int32_t sy = turn.mirrorV ? h - 1 - v : v;
             std::memcpy(row + size_t(x) * 4, stored.Row(sy) + size_t(sx) * 4, 4);
         }
     }

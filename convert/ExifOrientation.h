@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/Canvas.h"
+#include "imaging/render/Orientation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ int ReadExifOrientation(const uint8_t* data, size_t size) noexcept;
 // Whether an orientation swaps width and height (5 to 8).
 inline bool OrientationSwapsAxes(int orientation)
 {
-    return orientation >= 5 && orientation <= 8;
+    return OrientationForExifTag(orientation).transposed;
 }
 
 // The stored picture turned and mirrored as orientation says (1 to 8; anything else is 1).

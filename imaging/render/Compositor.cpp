@@ -2,6 +2,7 @@
 // scaled by nearest neighbour, in one of eight orientations, with transparency by palette index,
 // colour key or mask. It reads and writes memory only, allocates nothing and keeps no state.
 #include "imaging/render/DibSurface.h"
+#include "imaging/render/Orientation.h"
 #include "imaging/render/PixelRules.h"
 
 #include <algorithm>
@@ -42,26 +43,6 @@ bool ClipArea(Area* a, const Area& b)
     a->bottom = std::min(a->bottom, b.bottom);
     return !a->IsEmpty();
 }
-
-// Which destination axis walks the source row (transposed: the destination's columns do), and
-// which source axes are read backwards.
-struct Orientation
-{
-    bool transposed;
-    bool mirrorU; // sx = sW - 1 - u
-    bool mirrorV; // sy = sH - 1 - v
-};
-
-constexpr std::array<Orientation, 8> kOrientations = {{
-    {false, false, false}, // 0: as is
-    {true, false, true},   // 1: turned 90 degrees clockwise
-    {false, true, true},   // 2: turned 180 degrees
-    {true, true, false},   // 3: turned 90 degrees counter-clockwise
-    {false, true, false},  // 4: mirrored left to right
-    {true, false, false},  // 5: mirrored about the main diagonal
-    {false, false, true},  // 6: mirrored top to bottom
-    {true, true, true},    // 7: mirrored about the other diagonal
-}};
 
 // c * num / den truncated toward zero for c = start, start + 1, ..., without a division per
 // step. The value is kept in floor form (q, r with 0 <= r < den) and converted on reading.
