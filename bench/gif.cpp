@@ -10,6 +10,7 @@
 #include "imaging/ZepException.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/readers/GifReader.h"
+#include "imaging/readers/GifStream.h"
 #include "imaging/sources/ByteSource.h"
 #include "support/GifBuilder.h"
 #include "support/GiflibMemory.h"
@@ -203,9 +204,7 @@ bool LoadStb(const Bytes& file)
 Bytes MakeAnimation(uint16_t w, uint16_t h, int frames, gif::Content content, bool interlaced,
                     bool transparency, bool localTables, int colours, gif::Random& r)
 {
-    int bits = 1;
-    while ((1 << bits) < colours)
-        ++bits;
+    const int bits = gif::ColorTableBitsFor(size_t(colours));
     gif::GifBuilder b(w, h, bits, gif::MakePalette(1 << bits, r));
     b.Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 1, 0, 0});
     for (int i = 0; i < frames; ++i) {

@@ -35,21 +35,10 @@ struct PlannedFrame
     Indices before; // the screen before it is drawn
 };
 
-bool IsEmpty(const RECT& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 void Include(RECT* r, int32_t x, int32_t y)
 {
-    if (IsEmpty(*r)) {
-        *r = RECT{x, y, x + 1, y + 1};
-        return;
-    }
-    r->left = std::min(r->left, x);
-    r->top = std::min(r->top, y);
-    r->right = std::max(r->right, x + 1);
-    r->bottom = std::max(r->bottom, y + 1);
+    const RECT pixel{x, y, x + 1, y + 1};
+    UnionRect(r, r, &pixel);
 }
 
 // The pixels a frame must redraw: opaque in target and different on the screen. A pixel that
@@ -100,7 +89,7 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
         next.delay = in.delays[k];
         next.before = screen;
         next.rect = Changed(target, next.before, w, t);
-        if (IsEmpty(next.rect))
+        if (IsRectEmpty(&next.rect))
             next.rect = RECT{0, 0, 1, 1}; // a frame needs a pixel; it redraws one unchanged
         screen = DrawnOver(target, std::move(screen), t);
         plan.push_back(std::move(next));
@@ -140,10 +129,7 @@ public:
         , m_transparent(in.transparent)
         , m_tolerance2(SquaredTolerance(tolerance))
     {
-        int bits = 1;
-        while ((1 << bits) < static_cast<int>(in.palette.size()))
-            ++bits;
-        m_roots = 1 << std::max(bits, 2);
+        m_roots = 1 << std::max(gif::ColorTableBitsFor(in.palette.size()), 2);
     }
 
     void Apply(Indices* pixels)
@@ -276,9 +262,7 @@ int WriteToVector(GifFileType* gif, const GifByteType* data, int length) noexcep
 // giflib's colour map of a palette, padded to a power of two entries (2 at least).
 ColorMapObject* MakeColourMap(const std::vector<std::array<uint8_t, 3>>& palette)
 {
-    int bits = 1;
-    while ((1 << bits) < static_cast<int>(palette.size()))
-        ++bits;
+    const int bits = gif::ColorTableBitsFor(palette.size());
     std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
     for (size_t i = 0; i < palette.size(); ++i)
         colours[i] = GifColorType{palette[i][0], palette[i][1], palette[i][2]};
@@ -408,14 +392,6 @@ std::vector<uint8_t> EncodeImageBlock(const IndexedFrames& in, const RECT& rect,
     return std::vector<uint8_t>(out.begin() + static_cast<long>(header), out.end() - 1);
 }
 
-int BitsFor(size_t entries)
-{
-    int bits = 1;
-    while ((size_t(1) << bits) < entries)
-        ++bits;
-    return bits;
-}
-
 // The pixels renumbered into a table of only the colours they use, when that table's codes are
 // shorter. False when they are not.
 bool Localise(const IndexedFrames& in, const Indices& pixels, ImageChoice* out)
@@ -428,7 +404,7 @@ bool Localise(const IndexedFrames& in, const Indices& pixels, ImageChoice* out)
             slot[p] = static_cast<int>(local.size());
             local.push_back(p < in.palette.size() ? in.palette[p] : std::array<uint8_t, 3>{});
         }
-    if (BitsFor(std::max<size_t>(local.size(), 2)) >= BitsFor(in.palette.size()))
+    if (gif::ColorTableBitsFor(local.size()) >= gif::ColorTableBitsFor(in.palette.size()))
         return false;
     out->pixels.resize(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)

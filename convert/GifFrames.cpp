@@ -103,12 +103,9 @@ void DrawFrame(const CDibSurface& surface, const RECT& region, int32_t transpare
 // The smallest rectangle holding both (either may be empty).
 RECT Bounds(const RECT& a, const RECT& b)
 {
-    if (IsRectEmpty(&a))
-        return b;
-    if (IsRectEmpty(&b))
-        return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+    RECT r;
+    UnionRect(&r, &a, &b);
+    return r;
 }
 
 class CGifCompositor

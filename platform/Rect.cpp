@@ -31,6 +31,22 @@ bool IntersectRect(RECT* dst, const RECT* a, const RECT* b)
     return true;
 }
 
+bool UnionRect(RECT* dst, const RECT* a, const RECT* b)
+{
+    if (IsRectEmpty(a) && IsRectEmpty(b)) {
+        SetRect(dst, 0, 0, 0, 0);
+        return false;
+    }
+    if (IsRectEmpty(a) || IsRectEmpty(b)) {
+        *dst = IsRectEmpty(a) ? *b : *a;
+        return true;
+    }
+    const RECT r{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                 std::max(a->bottom, b->bottom)};
+    *dst = r;
+    return true;
+}
+
 // Offsets wrap as the 32-bit coordinates do on the platform this mirrors; computing in 64 bits
 // and narrowing keeps that without signed overflow.
 void OffsetRect(RECT* rect, int32_t dx, int32_t dy)

@@ -28,6 +28,9 @@ void SetRect(RECT* rect, int32_t left, int32_t top, int32_t right, int32_t botto
 // The common part of a and b. When they do not meet (or either is empty) dst becomes
 // (0, 0, 0, 0) and the result is false.
 bool IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+// The smallest rectangle holding a and b (an empty one adds nothing); false when both are empty,
+// and dst then empty.
+bool UnionRect(RECT* dst, const RECT* a, const RECT* b);
 void OffsetRect(RECT* rect, int32_t dx, int32_t dy);
 void InflateRect(RECT* rect, int32_t dx, int32_t dy);
 bool PtInRect(const RECT* rect, POINT point);

@@ -56,6 +56,16 @@ constexpr uint32_t ColorTableBits(uint8_t packed)
     return (packed & kColorTableSizeMask) + 1u;
 }
 
+// The other way: the bits of the smallest colour table that holds entries colours (a table has 2
+// entries at least, 256 at most).
+constexpr int ColorTableBitsFor(size_t entries)
+{
+    int bits = 1;
+    while (bits < 8 && (size_t(1) << bits) < entries)
+        ++bits;
+    return bits;
+}
+
 // A walk along a chain of data sub-blocks loads one size byte at a time, each load waiting for
 // the one before; on a picture of megabytes that is a wait on memory for every sub-block. The
 // walks ask for the bytes a few sub-blocks ahead (a prefetch, which never faults, even past the

@@ -55,6 +55,32 @@ TEST(Rect, IntersectMayWriteIntoAnInput)
     EXPECT_EQ((RECT{4, 4, 10, 10}), a);
 }
 
+TEST(Rect, UnionHoldsBothAndAnEmptyOneAddsNothing)
+{
+    const struct
+    {
+        const char* name;
+        RECT a, b;
+        bool any;
+        RECT expected;
+    } cases[] = {
+        {"Apart", {0, 0, 5, 5}, {50, 40, 60, 60}, true, {0, 0, 60, 60}},
+        {"Contained", {0, 0, 218, 172}, {79, 46, 139, 126}, true, {0, 0, 218, 172}},
+        {"EmptyAddsNothingWhereverItLies", {100, 100, 100, 120}, {3, 4, 5, 6}, true, {3, 4, 5, 6}},
+        {"InvertedAddsNothing", {8, 8, 2, 2}, {3, 4, 5, 6}, true, {3, 4, 5, 6}},
+        {"BothEmpty", {8, 8, 2, 2}, {1, 1, 1, 1}, false, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT dst = {1, 2, 3, 4};
+        EXPECT_EQ(UnionRect(&dst, &c.a, &c.b), c.any);
+        EXPECT_EQ(dst, c.expected);
+        RECT a = c.a; // into an input, the other way round
+        EXPECT_EQ(UnionRect(&a, &c.b, &a), c.any);
+        EXPECT_EQ(a, c.expected);
+    }
+}
+
 TEST(Rect, PointInsideExcludesRightAndBottom)
 {
     const RECT r = {2, 3, 5, 7};
