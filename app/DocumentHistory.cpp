@@ -98,6 +98,7 @@ void CTemplateDocument::ExchangePicture(DocumentPicture* picture)
     std::swap(m_frames, picture->frames);
     std::swap(m_path, picture->path);
     std::swap(m_window, picture->window);
+    std::swap(m_imported, picture->imported);
     constexpr uint32_t kPictureFlags = kFromTemplate | kPocketPC;
     const uint32_t flags = m_flags & kPictureFlags;
     m_flags = (m_flags & ~kPictureFlags) | (picture->flags & kPictureFlags);

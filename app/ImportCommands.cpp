@@ -134,10 +134,17 @@ void CTemplateDocument::RunImport(CPictureImport& import)
         m_requests.ShowError(ImportFailedMessage(import.Path(), result.reason));
         return;
     }
-    if (!LoadGifBytes(std::move(result.gif), import.Path()) || !import.Window())
+    const std::shared_ptr<const ReducedPicture> reduced = std::move(result.reduced);
+    const TransparentWindow cutAt = result.window;
+    if (!LoadGifBytes(std::move(result.gif), import.Path()))
         return;
-    // The window placed in the dialog, pulled inside the picture should it not fit.
-    m_window = ::FitWindow(*import.Window(), Platform());
+    // The window placed in the dialog (pulled inside the picture should it not fit), or the
+    // document's fitted to the picture; the hole follows it from now on.
+    if (import.Window())
+        m_window = ::FitWindow(*import.Window(), Platform());
+    if (reduced)
+        m_imported = ImportedPicture{reduced, cutAt};
     SetSpins();
     RedrawPreview();
+    m_requests.UpdateControls();
 }

@@ -32,6 +32,9 @@ constexpr const char kPictureFilter[] =
     "All Files (*)|*||";
 // A failed import: the file's name, then the importer's reason on a line of its own.
 constexpr const char kMsgImportFailed[] = "Unable to import file '%s'.";
+// An imported picture whose GIF could not be made again with the hole at the window's new place.
+constexpr const char kMsgRecutFailed[] =
+    "Unable to cut the transparent window at its new place.\n%s";
 constexpr const char kTemplateExtension[] = "jov";
 
 // Texts built from a path hold at most this many bytes (a cut never splits a UTF-8 character).

@@ -106,6 +106,9 @@ bool CTemplateDocument::SaveTemplate(const std::string& path)
 {
     if (path.empty())
         return false;
+    // An imported picture is written with its hole where the window is.
+    if (!FollowWindow())
+        return false;
     const uint32_t code = WriteTemplateFile(path);
     if (code == 0)
         return true;

@@ -151,6 +151,7 @@ void CTemplateDocument::StartUp()
 
 void CTemplateDocument::FreeImage() noexcept
 {
+    m_imported.reset();
     m_frames.Reset();
     m_gifBytes.clear();
     m_gifBytes.shrink_to_fit();
@@ -298,7 +299,36 @@ void CTemplateDocument::OnChooseColour(Swatch swatch)
 
 void CTemplateDocument::RedrawPreview()
 {
+    if (m_fieldBatch == 0)
+        FollowWindow();
     if (HasFrames() && m_frameIndex >= FrameCount())
         m_frameIndex = FrameCount() - 1;
     m_requests.RedrawPreview();
+}
+
+bool CTemplateDocument::FollowWindow()
+{
+    if (!m_imported || m_imported->cutAt == m_window)
+        return true;
+    ImportGif made = MakeImportGif(*m_imported->reduced, m_window);
+    std::string reason = made.reason;
+    if (made.ok) {
+        GifLoad read = ReadGifBytes(std::move(made.gif));
+        if (read) {
+            m_gifBytes = std::move(read.value->bytes);
+            m_frameSet = std::move(read.value->frameSet);
+            m_frames = std::move(read.value->frames);
+            m_imported->cutAt = m_window;
+            return true;
+        }
+        reason = "the GIF made does not load";
+    }
+    m_requests.ShowError(FormatPathMessage(kMsgRecutFailed, reason));
+    return false;
+}
+
+void CTemplateDocument::EndFieldChanges()
+{
+    if (m_fieldBatch > 0 && --m_fieldBatch == 0)
+        RedrawPreview();
 }

@@ -15,6 +15,7 @@
 #include "app/PreviewRenderer.h"
 #include "app/UndoStack.h"
 #include "app/WindowRequests.h"
+#include "convert/Import.h"
 #include "imaging/readers/FrameSet.h"
 #include "platform/Rect.h"
 #include "template/Platforms.h"
@@ -71,6 +72,17 @@ enum class SaveOutcome
     Failed,    // the save writer failed; its message was shown
 };
 
+// What a picture that came from the import keeps while it stays an import: the fitted, reduced
+// frames before the window was cut, and the window the GIF bytes and frames are now cut at. When
+// the document's window moves or changes size, the GIF is made again with the hole there
+// (MakeImportGif), so the preview and what Save writes always show the hole where the window is.
+// A picture from Load GIF or Open has none: its bytes stay exactly as loaded.
+struct ImportedPicture
+{
+    std::shared_ptr<const ReducedPicture> reduced; // never null
+    TransparentWindow cutAt;
+};
+
 // What Load GIF and Import replace, and what their command keeps to give back: the picture, the
 // path, the platform and the window.
 struct DocumentPicture
@@ -81,6 +93,8 @@ struct DocumentPicture
     std::string path;
     uint32_t flags = 0; // kFromTemplate and kPocketPC, the others clear
     TransparentWindow window{};
+    // Set while the picture came from the import with its window cut.
+    std::optional<ImportedPicture> imported;
 };
 
 // One keystroke in an edit: one or more ASCII digits making a number below 2^31. Anything else
@@ -135,6 +149,8 @@ public:
     int32_t FrameCount() const noexcept;
     CFrame* const* Frames() const noexcept { return m_frames.Get(); }
     int32_t FrameIndex() const noexcept { return m_frameIndex; }
+    // Set while the picture came from the import with its window cut; empty otherwise.
+    const std::optional<ImportedPicture>& Imported() const noexcept { return m_imported; }
 
     // The window title: kAppTitle with no GIF bytes, else the name (PathFileName of the path with
     // FromTemplate, else kUntitled), kCaptionSeparator and kAppTitle. Raw text: the window escapes
@@ -182,8 +198,9 @@ public:
     bool SaveTemplate(const std::string& path);
 
     // --- Document operations ---
-    // Frees frames and GIF bytes, empties the path, GIF length and frame index 0, clears
-    // FromTemplate. Modified, PocketPC, Merge, the frame set, the window and the colours stay.
+    // Frees frames, GIF bytes and the import state, empties the path, GIF length and frame index
+    // 0, clears FromTemplate. Modified, PocketPC, Merge, the frame set, the window and the
+    // colours stay.
     void ResetDocument();
     // Pulls the window inside ImageWidth() x ImageHeight() (::FitWindow).
     void FitWindow();
@@ -211,8 +228,17 @@ public:
     void OnMerge(bool checked);
     // A click on a swatch: the colour dialog (ignored while playing). Does not set Modified.
     void OnChooseColour(Swatch swatch);
-    // RedrawPreview after clamping the frame index below frameCount.
+    // RedrawPreview after clamping the frame index below frameCount; an imported picture's hole
+    // first follows the window (FollowWindow).
     void RedrawPreview();
+    // An imported picture whose hole is not where the window is gets its GIF made again with the
+    // hole there, bytes and frames both. Returns false only when that failed (the reason was
+    // shown; the picture stays as it was and the next change tries again).
+    bool FollowWindow();
+    // While open, the window's field changes wait to re-make an imported picture's GIF until the
+    // outermost one closes (one drag step or nudge changes up to four fields, one at a time).
+    void BeginFieldChanges() noexcept { ++m_fieldBatch; }
+    void EndFieldChanges();
 
     // --- Undo and redo ---
     // Every change a user makes (the window's X, Y, W, H, the platform, Load GIF, Import) is a
@@ -277,4 +303,6 @@ private:
     // The command key of the drag under way: its changes merge into one command.
     std::optional<int> m_windowChange;
     int m_lastWindowChange = 0;
+    std::optional<ImportedPicture> m_imported;
+    int m_fieldBatch = 0;
 };

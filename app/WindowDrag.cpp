@@ -154,6 +154,18 @@ bool ApplyWindowRect(CTemplateDocument& doc, CWindowRequests& requests, const RE
                       RectHeight(target))
              .empty())
         return false;
+    // The fields change one at a time; an imported picture's GIF is made again once, for the
+    // whole target.
+    struct Batch
+    {
+        explicit Batch(CTemplateDocument& d)
+            : doc(d)
+        {
+            doc.BeginFieldChanges();
+        }
+        ~Batch() { doc.EndFieldChanges(); }
+        CTemplateDocument& doc;
+    } batch(doc);
     ApplyAxis(requests, WindowField::X, WindowField::W, before.left, target.left,
               static_cast<int32_t>(RectWidth(before)), static_cast<int32_t>(RectWidth(target)));
     ApplyAxis(requests, WindowField::Y, WindowField::H, before.top, target.top,
