@@ -137,6 +137,11 @@ public:
         TakeFitted(false);
     }
 
+    void Working() override
+    {
+        Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_header.frameCount);
+    }
+
     void Warning(const std::string& text) override { m_info->warnings.push_back(text); }
 
     void Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits) override
@@ -329,7 +334,7 @@ FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& 
     CFitSink sink(options, &fitted.info, &fitted.frames);
     const PictureFormat format = DetectPictureFormat(data, size);
     Guarded(&fitted.info, format, sink, [&] {
-        DecodePicture(data, size, options.limits, sink);
+        DecodePicture(data, size, options.limits, sink, options.clip, options.threads);
         sink.Finish();
     });
     if (!fitted.info.ok)
@@ -347,7 +352,7 @@ ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions
         if (options.colors < 2 || options.colors > 256)
             RaiseConvertError(FormatString("colours must be 2 to 256, not %d", options.colors),
                               ImportProblem::BadOption);
-        DecodePicture(data, size, options.limits, sink);
+        DecodePicture(data, size, options.limits, sink, options.clip, options.threads);
         sink.Finish();
         ReduceAndEncode(frames, sink, &result, options);
     });

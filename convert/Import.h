@@ -1,4 +1,5 @@
-// Importing a picture: any GIF, PNG, JPEG, BMP or WebP, still or animated, of any size, made
+// Importing a picture: any GIF, PNG, JPEG, BMP or WebP, still or animated, of any size, or a
+// few seconds of a video clip, made
 // into the GIF a template stores (218 x 172 for Pocket PC, 176 x 180 for SmartPhone): read and
 // composited, fitted in linear light, reduced to one palette, encoded with only what changes
 // from frame to frame. The window's Load GIF and jovtool check accept every GIF made here.
@@ -89,6 +90,8 @@ struct ImportOptions
     // entry (of the colours counted), and the result keeps what makes the GIF again with the
     // window elsewhere (ImportResult::reduced).
     bool cut = false;
+    // The part of a video clip taken and its frame rate; ignored for pictures.
+    ClipRange clip;
     // Called as the import goes on; returning false cancels it (the result says "cancelled").
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
 };
@@ -133,8 +136,8 @@ struct ImportResult
     bool settled = false;
     // With a cut: what makes the GIF again (MakeImportGif); null otherwise.
     std::shared_ptr<const ReducedPicture> reduced;
-    // What the picture lacked that did not stop the import (a JPEG cut short), one line each,
-    // for the caller to show beside the result.
+    // What the picture lacked that did not stop the import (a JPEG or a video clip cut short),
+    // one line each, for the caller to show beside the result.
     std::vector<std::string> warnings;
 };
 

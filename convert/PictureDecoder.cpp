@@ -2,6 +2,7 @@
 #include "convert/PictureDecoder.h"
 
 #include "convert/ConvertError.h"
+#include "convert/VideoClip.h"
 #include "platform/StringTable.h"
 
 #include <cstring>
@@ -26,6 +27,8 @@ const char* PictureFormatName(PictureFormat format) noexcept
         return "BMP";
     case PictureFormat::WebP:
         return "WebP";
+    case PictureFormat::Video:
+        return "video";
     case PictureFormat::Unknown:
         break;
     }
@@ -46,6 +49,8 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept
         return PictureFormat::Bmp;
     if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
         return PictureFormat::WebP;
+    if (IsVideoClip(data, size))
+        return PictureFormat::Video;
     return PictureFormat::Unknown;
 }
 
@@ -106,7 +111,8 @@ void CFrameSink::Still(int32_t width, int32_t height, CRowSource& rows, const Im
     Frame(canvas, 0);
 }
 
-void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink)
+void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink,
+                   const ClipRange& clip, unsigned threads)
 {
     if (data == nullptr || size == 0)
         RaiseConvertError("the file is empty", ImportProblem::NotAPicture);
@@ -122,9 +128,12 @@ void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits,
         return DecodeJpegPicture(data, size, limits, sink);
     case PictureFormat::Bmp:
         return DecodeStillPicture(data, size, format, limits, sink);
+    case PictureFormat::Video:
+        return DecodeVideoPicture(data, size, limits, clip, threads, sink);
     case PictureFormat::Unknown:
         break;
     }
-    RaiseConvertError("not a picture this tool can import (GIF, PNG, JPEG, BMP or WebP)",
-                      ImportProblem::NotAPicture);
+    RaiseConvertError(
+        "not a picture this tool can import (GIF, PNG, JPEG, BMP, WebP or a video clip)",
+        ImportProblem::NotAPicture);
 }

@@ -1,5 +1,6 @@
 // Reading any picture the tool imports into full RGBA canvases, frame by frame, with timing.
-// The format is found by content: GIF, PNG, JPEG, BMP, WebP (still or animated). A decoder first
+// The format is found by content: GIF, PNG, JPEG, BMP, WebP (still or animated), or a video clip
+// in any container the system's libavformat recognises (MP4, MOV, WebM, MKV...). A decoder first
 // describes the picture to the sink (size as shown, frame count, loop count), then hands it each
 // frame as the whole picture at that moment, composited and oriented; the canvas passed is
 // reused for the next frame. Failures raise CConvertException* (or the image library's
@@ -22,11 +23,12 @@ enum class PictureFormat
     Jpeg,
     Bmp,
     WebP,
+    Video, // a clip in a container libavformat's probe recognises
 };
 
-// "GIF", "PNG", "JPEG", "BMP", "WebP", or "unknown".
+// "GIF", "PNG", "JPEG", "BMP", "WebP", "video", or "unknown".
 const char* PictureFormatName(PictureFormat format) noexcept;
-// By the first bytes alone.
+// By content: the pictures' signatures, then libavformat's probe for a video container.
 PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept;
 
 constexpr int32_t kNoLoopCount = -1; // the picture plays once and says nothing about looping
@@ -73,12 +75,34 @@ public:
     // from the frame before (the whole canvas for the first frame). A frame without it may
     // differ anywhere.
     virtual void FrameChanges(const RECT& changed) { (void)changed; }
-    // Something the picture lacks that did not stop it decoding (a JPEG cut short), in words
-    // for the user, before the frame it concerns.
+    // Now and then while a decoder works without delivering a frame (a clip decodes from the
+    // keyframe before its start): a chance to cancel. May raise to stop the decoder.
+    virtual void Working() {}
+    // Something the picture lacks that did not stop it decoding (a JPEG or a video clip cut
+    // short, damaged packets of a clip), in words for the user, before the frame it concerns or
+    // after the last.
     virtual void Warning(const std::string& text) { (void)text; }
 };
 
-void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink);
+// Which part of a video clip an import takes, and how many frames a second it keeps. A picture
+// that is not a clip ignores it.
+constexpr int kDefaultClipFps = 15;
+constexpr int kMaxClipFps = 50; // a GIF delay of 2 hundredths: browsers slow anything shorter
+constexpr double kDefaultClipSeconds = 5.0;
+// The longest range an import takes, so that nobody builds a template of thousands of frames
+// by accident.
+constexpr double kMaxClipSeconds = 60.0;
+struct ClipRange
+{
+    double start = 0.0;        // seconds from the clip's beginning
+    double duration = 0.0;     // seconds; 0 takes kDefaultClipSeconds, or the rest when shorter
+    int fps = kDefaultClipFps; // 1 to kMaxClipFps; never more than the clip's own rate
+};
+
+// The clip's range and the threads its decoder may run (0: as many as the machine has) apply to
+// a video clip only.
+void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink,
+                   const ClipRange& clip = ClipRange{}, unsigned threads = 0);
 
 // The per-format decoders behind DecodePicture.
 void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
@@ -90,6 +114,11 @@ void DecodeWebpPicture(const uint8_t* data, size_t size, const ImportLimits& lim
 // JPEG, with its EXIF orientation applied.
 void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
                        CFrameSink& sink);
+// A video clip through libavformat and libavcodec: the frames of clip.fps a second over the
+// range, each the source frame shown at that moment (its display matrix applied like an EXIF
+// orientation), with delays whose rounding is carried from frame to frame.
+void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                        const ClipRange& clip, unsigned threads, CFrameSink& sink);
 // BMP (and JPEG, without the row-by-row path) through the image library's readers.
 void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
                         const ImportLimits& limits, CFrameSink& sink);

@@ -40,10 +40,12 @@ public:
         m_changed.reset();
     }
     void FrameChanges(const RECT& changed) override { m_changed = changed; }
+    void Warning(const std::string& text) override { warnings.push_back(text); }
 
     PictureHeader header;
     std::vector<RgbaFrame> frames;
     std::vector<std::optional<RECT>> changes; // what the decoder said changed, frame by frame
+    std::vector<std::string> warnings;
 
 private:
     int m_reduction;
