@@ -1,7 +1,7 @@
-// jovtool import: any picture (GIF, PNG, JPEG, BMP, WebP; still or animated; any size) made into
-// the GIF a template stores, fitted to the platform's size and reduced to one palette, written as
-// that GIF or as a template file by the window's Save rules. With several pictures, -o names a
-// folder that receives NAME.jov for each, as batch create does.
+// jovtool import: any picture (GIF, PNG, JPEG, BMP, WebP; still or animated; any size) or a few
+// seconds of a video clip made into the GIF a template stores, fitted to the platform's size and
+// reduced to one palette, written as that GIF or as a template file by the window's Save rules.
+// With several pictures, -o names a folder that receives NAME.jov for each, as batch create does.
 #include "app/FileNames.h"
 #include "app/PictureLoading.h"
 #include "cli/Batch.h"
@@ -12,7 +12,9 @@
 #include "cli/Report.h"
 #include "cli/StandardStreams.h"
 #include "convert/Import.h"
+#include "convert/VideoClip.h"
 #include "platform/File.h"
+#include "platform/StringTable.h"
 #include "template/Platforms.h"
 
 #include <algorithm>
@@ -291,6 +293,34 @@ bool ParseColors(const std::string& text, int* out)
     return *out >= 2 && *out <= 256;
 }
 
+bool ParseFps(const std::string& text, int* out)
+{
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return false;
+    *out = std::stoi(text);
+    return *out >= 1 && *out <= kMaxClipFps;
+}
+
+// --fps, --start and --duration into the clip's range; a usage failure's message, else "".
+std::string ParseClipOptions(const CCommandLine& line, ClipRange* clip)
+{
+    if (line.Has("--fps") && !ParseFps(line.Value("--fps"), &clip->fps))
+        return FormatString("--fps takes a whole number from 1 to %d", kMaxClipFps);
+    const char* timeForm = "seconds (2.5) or minutes and seconds (1:02.5)";
+    if (line.Has("--start") && !ParseClipTime(line.Value("--start"), &clip->start))
+        return std::string("--start takes a time in ") + timeForm;
+    if (line.Has("--duration")) {
+        if (!ParseClipTime(line.Value("--duration"), &clip->duration) || clip->duration <= 0)
+            return std::string("--duration takes a length of time above 0 in ") + timeForm;
+        if (clip->duration > kMaxClipSeconds)
+            return FormatString("--duration is at most %.0f seconds (1:00.0), not %s",
+                                kMaxClipSeconds, line.Value("--duration").c_str());
+    }
+    return std::string();
+}
+
 // The options into run; a usage failure's message when one is malformed, else "".
 std::string ParseOptions(const CCommandLine& line, ImportRun* run)
 {
@@ -319,7 +349,7 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
     if (line.Has("--cut") || line.Has("--no-cut"))
         run->cut = line.Has("--cut");
     run->quiet = line.Has("--quiet");
-    return std::string();
+    return ParseClipOptions(line, &o.clip);
 }
 
 int RunImport(const CCommandLine& line)
@@ -351,11 +381,15 @@ const CCommandRegistration kImport(
     {"import",
      {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
       "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
-      "[--colors N] [--no-dither] [--window X,Y,W,H] [--cut|--no-cut] [--json]",
+      "[--colors N] [--no-dither] [--fps N] [--start T] [--duration D] [--window X,Y,W,H] "
+      "[--cut|--no-cut] [--json]",
       "import PICTURE... -o DIR [--quiet] [options]"},
-     "make a template GIF or template file from any picture",
-     "Reads a GIF, PNG, JPEG, BMP or WebP picture, still or animated, of any size (the format is "
-     "found by content), fits it to the platform's size (218x172 Pocket PC, 176x180 SmartPhone) "
+     "make a template GIF or template file from any picture or video clip",
+     "Reads a GIF, PNG, JPEG, BMP or WebP picture, still or animated, of any size, or a video "
+     "clip (MP4, MOV, WebM, MKV or whatever else the system's FFmpeg libraries read: the first 5 "
+     "seconds unless --start and --duration say otherwise, at --fps frames a second, turned "
+     "upright by its rotation; the format is found by content), fits it to the platform's size "
+     "(218x172 Pocket PC, 176x180 SmartPhone) "
      "in linear light, reduces all its frames to one palette of at most N colours (256 unless "
      "--colors gives fewer; dithered unless --no-dither) and writes the GIF a template stores: "
      "the loop count and every delay are kept, later frames keep only what changes, and a pixel "
@@ -386,6 +420,15 @@ const CCommandRegistration kImport(
       {"--crop", "X,Y,W,H", "use only this part of the picture (in its pixels, as shown)"},
       {"--colors", "N", "at most N colours, 2 to 256 (the transparent one included)"},
       {"--no-dither", nullptr, "map each pixel to its nearest colour, without dithering"},
+      {"--fps", "N",
+       "a video clip's frames a second, 1 to 50 (15 unless given; never more than the clip's "
+       "own)"},
+      {"--start", "T",
+       "where in a video clip to begin, in seconds (2.5) or minutes and seconds (1:02.5); 0 "
+       "unless given"},
+      {"--duration", "D",
+       "how much of a video clip to take, at most 60 seconds (5 unless given, or the rest of a "
+       "shorter clip)"},
       {"--window", "X,Y,W,H",
        "the transparent window: left, top, width, height inside the image (a GIF is cut there)"},
       {"--cut", nullptr,

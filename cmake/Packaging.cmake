@@ -15,6 +15,14 @@ if(JOV_HOMEPAGE_URL)
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${JOV_HOMEPAGE_URL})
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# FFmpeg's libraries are loaded only when a video clip is imported, so dpkg-shlibdeps does not see
+# them: Debian names each package after its soname's major version (libavcodec59).
+set(jov_av_packages)
+foreach(lib libavformat libavcodec libavutil libswscale)
+    string(REGEX MATCH "^[0-9]+" major "${JOV_AV_${lib}_VERSION}")
+    list(APPEND jov_av_packages "${lib}${major}")
+endforeach()
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${jov_av_packages}")
 # CPack puts the summary first and indents these lines itself, an empty line becoming " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A caller ID template is a GIF picture, still or animated, of a Pocket PC

@@ -6,28 +6,20 @@
 // frame is the source frame shown at its moment, so a rate below the clip's drops frames evenly
 // and one above it is lowered to the clip's; a clip that ends early or has damaged packets gives
 // what decodes with a warning; the size and the frame count are checked before decoding. Audio
-// and every other stream are ignored. The libraries print nothing: their log is silenced.
+// and every other stream are ignored. The libraries print nothing: their log is silenced. They
+// are loaded when the first file is probed (VideoLibraries.h).
 #include "convert/ConvertError.h"
 #include "convert/ExifOrientation.h"
 #include "convert/PictureDecoder.h"
 #include "convert/VideoClip.h"
+#include "convert/VideoLibraries.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 constexpr int kIoBufferBytes = 64 * 1024;
@@ -44,16 +36,17 @@ constexpr int64_t kTimeSlack = 500;
 // may decode to large frames, and a hostile clip's timestamps need never reach the range.
 constexpr uint64_t kDecodeBudgetFactor = 4;
 
-void QuietLibraries()
+// The libraries, loaded: everything below runs only once the probe has found them (the probe
+// says nothing is a clip when they are missing).
+const VideoLibraries& Av()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    return *LoadVideoLibraries();
 }
 
 std::string AvText(int error)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    Av().av_strerror(error, text, sizeof text);
     return text;
 }
 
@@ -101,29 +94,29 @@ struct IoDelete
 {
     void operator()(AVIOContext* io) const noexcept
     {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+        Av().av_freep(&io->buffer);
+        Av().avio_context_free(&io);
     }
 };
 struct FormatDelete
 {
-    void operator()(AVFormatContext* format) const noexcept { avformat_close_input(&format); }
+    void operator()(AVFormatContext* format) const noexcept { Av().avformat_close_input(&format); }
 };
 struct CodecDelete
 {
-    void operator()(AVCodecContext* codec) const noexcept { avcodec_free_context(&codec); }
+    void operator()(AVCodecContext* codec) const noexcept { Av().avcodec_free_context(&codec); }
 };
 struct FrameDelete
 {
-    void operator()(AVFrame* frame) const noexcept { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const noexcept { Av().av_frame_free(&frame); }
 };
 struct PacketDelete
 {
-    void operator()(AVPacket* packet) const noexcept { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const noexcept { Av().av_packet_free(&packet); }
 };
 struct ScaleDelete
 {
-    void operator()(SwsContext* scale) const noexcept { sws_freeContext(scale); }
+    void operator()(SwsContext* scale) const noexcept { Av().sws_freeContext(scale); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDelete>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDelete>;
@@ -135,7 +128,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDelete>;
 
 FramePtr NewFrame()
 {
-    FramePtr frame(av_frame_alloc());
+    FramePtr frame(Av().av_frame_alloc());
     if (!frame)
         RaiseOutOfMemory();
     return frame;
@@ -143,9 +136,8 @@ FramePtr NewFrame()
 
 const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || LoadVideoLibraries() == nullptr)
         return nullptr;
-    QuietLibraries();
     // The probe reads past the end of its buffer by up to AVPROBE_PADDING_SIZE zero bytes.
     const size_t n = std::min(size, kProbeBytes);
     std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[n + AVPROBE_PADDING_SIZE]);
@@ -158,7 +150,7 @@ const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
     probe.buf = copy.get();
     probe.buf_size = static_cast<int>(n);
     int score = 0;
-    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    const AVInputFormat* format = Av().av_probe_input_format3(&probe, 1, &score);
     // The threshold libavformat's own probing of a stream keeps to.
     return score > AVPROBE_SCORE_RETRY ? format : nullptr;
 }
@@ -168,16 +160,16 @@ const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
 int StreamOrientation(const AVStream* stream)
 {
     size_t size = 0;
-    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* data = Av().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (data == nullptr || size < 9 * sizeof(int32_t))
         return 1;
     int32_t matrix[9];
     std::memcpy(matrix, data, sizeof matrix);
     const bool mirrored = int64_t(matrix[0]) * matrix[4] - int64_t(matrix[1]) * matrix[3] < 0;
     if (mirrored)
-        av_display_matrix_flip(matrix, 1, 0);
+        Av().av_display_matrix_flip(matrix, 1, 0);
     // The matrix turns counterclockwise; an orientation names the clockwise turn.
-    const double clockwise = -av_display_rotation_get(matrix);
+    const double clockwise = -Av().av_display_rotation_get(matrix);
     if (!std::isfinite(clockwise))
         return 1;
     const long quarters = ((std::lround(clockwise / 90.0) % 4) + 4) % 4;
@@ -190,7 +182,7 @@ int StreamOrientation(const AVStream* stream)
 // read that plane, so they are taken for such a stream where the system has them.
 bool StreamHasAlphaPlane(const AVStream* stream)
 {
-    const AVDictionaryEntry* entry = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
+    const AVDictionaryEntry* entry = Av().av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
     return entry != nullptr && std::strcmp(entry->value, "1") == 0;
 }
 
@@ -202,10 +194,10 @@ const AVCodec* ChooseDecoder(const AVStream* stream)
                            : id == AV_CODEC_ID_VP8 ? "libvpx"
                                                    : nullptr;
         if (name != nullptr)
-            if (const AVCodec* codec = avcodec_find_decoder_by_name(name))
+            if (const AVCodec* codec = Av().avcodec_find_decoder_by_name(name))
                 return codec;
     }
-    return avcodec_find_decoder(id);
+    return Av().avcodec_find_decoder(id);
 }
 
 // A clip opened over its bytes: the demuxer and the video stream an import reads.
@@ -214,23 +206,22 @@ class COpenClip
 public:
     COpenClip(const uint8_t* data, size_t size)
     {
-        QuietLibraries();
         const AVInputFormat* container = ProbeContainer(data, size);
         if (container == nullptr)
             RaiseConvertError("not a video clip this system's libavformat reads",
                               ImportProblem::NotAPicture);
         m_input.data = data;
         m_input.size = size;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+        auto* buffer = static_cast<uint8_t*>(Av().av_malloc(kIoBufferBytes));
         if (buffer == nullptr)
             RaiseOutOfMemory();
-        m_io.reset(avio_alloc_context(buffer, kIoBufferBytes, 0, &m_input, ReadMemory, nullptr,
-                                      SeekMemory));
+        m_io.reset(Av().avio_alloc_context(buffer, kIoBufferBytes, 0, &m_input, ReadMemory, nullptr,
+                                           SeekMemory));
         if (!m_io) {
-            av_free(buffer);
+            Av().av_free(buffer);
             RaiseOutOfMemory();
         }
-        AVFormatContext* format = avformat_alloc_context();
+        AVFormatContext* format = Av().avformat_alloc_context();
         if (format == nullptr)
             RaiseOutOfMemory();
         format->pb = m_io.get();
@@ -238,10 +229,11 @@ public:
         format->probesize = kAnalyzeBytes;
         format->max_analyze_duration = kAnalyzeMicroseconds;
         // On failure the context is freed by the call itself.
-        if (const int error = avformat_open_input(&format, nullptr, container, nullptr); error < 0)
+        if (const int error = Av().avformat_open_input(&format, nullptr, container, nullptr);
+            error < 0)
             RaiseConvertError("the video clip does not open: " + AvText(error));
         m_format.reset(format);
-        if (const int error = avformat_find_stream_info(format, nullptr); error < 0)
+        if (const int error = Av().avformat_find_stream_info(format, nullptr); error < 0)
             RaiseConvertError("the video clip does not decode: " + AvText(error));
         ChooseStream();
     }
@@ -264,7 +256,7 @@ public:
     // Frames a second as the container or the stream says; 0 when neither does.
     double FrameRate() const
     {
-        const AVRational rate = av_guess_frame_rate(m_format.get(), m_stream, nullptr);
+        const AVRational rate = Av().av_guess_frame_rate(m_format.get(), m_stream, nullptr);
         const double value = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
         return value > 0 && value <= 1000 ? value : 0.0;
     }
@@ -289,7 +281,7 @@ public:
     bool Alpha() const
     {
         const AVPixFmtDescriptor* pixels =
-            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_stream->codecpar->format));
+            Av().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(m_stream->codecpar->format));
         return StreamHasAlphaPlane(m_stream) ||
                (pixels != nullptr && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA) != 0);
     }
@@ -407,16 +399,16 @@ public:
         , m_decoded(NewFrame())
     {
         AVStream* stream = clip.Stream();
-        m_codec.reset(avcodec_alloc_context3(clip.Decoder()));
+        m_codec.reset(Av().avcodec_alloc_context3(clip.Decoder()));
         if (!m_codec)
             RaiseOutOfMemory();
-        if (avcodec_parameters_to_context(m_codec.get(), stream->codecpar) < 0)
+        if (Av().avcodec_parameters_to_context(m_codec.get(), stream->codecpar) < 0)
             RaiseOutOfMemory();
         m_codec->pkt_timebase = stream->time_base;
         m_codec->thread_count = static_cast<int>(std::min(threads, 16u));
         m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         m_codec->max_pixels = static_cast<int64_t>(limits.maxCanvasBytes / 4);
-        if (const int error = avcodec_open2(m_codec.get(), clip.Decoder(), nullptr); error < 0)
+        if (const int error = Av().avcodec_open2(m_codec.get(), clip.Decoder(), nullptr); error < 0)
             RaiseConvertError("the clip's video does not decode: " + AvText(error));
         m_budget = limits.maxStreamBytes * kDecodeBudgetFactor;
         const double rate = clip.FrameRate() > 0 ? clip.FrameRate() : plan.fps;
@@ -429,21 +421,21 @@ public:
     void Run()
     {
         SeekToStart();
-        const PacketPtr packet(av_packet_alloc());
+        const PacketPtr packet(Av().av_packet_alloc());
         if (!packet)
             RaiseOutOfMemory();
         bool damagedRead = false;
         for (uint32_t count = 0; m_next < m_plan.frames && !m_overBudget; ++count) {
             if (count % 8 == 0)
                 m_sink.Working();
-            const int error = av_read_frame(m_clip.Format(), packet.get());
+            const int error = Av().av_read_frame(m_clip.Format(), packet.get());
             if (error < 0) {
                 damagedRead = error != AVERROR_EOF;
                 break;
             }
             if (packet->stream_index == m_clip.Stream()->index)
                 Send(packet.get());
-            av_packet_unref(packet.get());
+            Av().av_packet_unref(packet.get());
         }
         if (m_next < m_plan.frames && !m_overBudget)
             Send(nullptr);
@@ -458,21 +450,21 @@ private:
         const AVStream* stream = m_clip.Stream();
         const int64_t target =
             m_clip.StartTimestamp() +
-            av_rescale_q(m_plan.startMicroseconds, AV_TIME_BASE_Q, stream->time_base);
+            Av().av_rescale_q(m_plan.startMicroseconds, AV_TIME_BASE_Q, stream->time_base);
         // BACKWARD lands on the keyframe at or before the target. A clip that cannot seek is
         // decoded from its beginning, which is slower but the same frames.
-        if (av_seek_frame(m_clip.Format(), stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(m_clip.Format(), stream->index, m_clip.StartTimestamp(),
-                          AVSEEK_FLAG_BACKWARD);
+        if (Av().av_seek_frame(m_clip.Format(), stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+            Av().av_seek_frame(m_clip.Format(), stream->index, m_clip.StartTimestamp(),
+                               AVSEEK_FLAG_BACKWARD);
     }
 
     // One packet to the decoder (null: the end of the stream), then every frame it has ready.
     void Send(const AVPacket* packet)
     {
-        int error = avcodec_send_packet(m_codec.get(), packet);
+        int error = Av().avcodec_send_packet(m_codec.get(), packet);
         if (error == AVERROR(EAGAIN)) {
             Receive();
-            error = avcodec_send_packet(m_codec.get(), packet);
+            error = Av().avcodec_send_packet(m_codec.get(), packet);
         }
         if (error < 0 && error != AVERROR_EOF)
             ++m_damaged;
@@ -482,7 +474,7 @@ private:
     void Receive()
     {
         while (m_next < m_plan.frames && !m_overBudget) {
-            const int error = avcodec_receive_frame(m_codec.get(), m_decoded.get());
+            const int error = Av().avcodec_receive_frame(m_codec.get(), m_decoded.get());
             if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
                 return;
             if (error < 0) {
@@ -490,7 +482,7 @@ private:
                 return;
             }
             OnFrame();
-            av_frame_unref(m_decoded.get());
+            Av().av_frame_unref(m_decoded.get());
         }
     }
 
@@ -504,13 +496,13 @@ private:
         const int64_t timestamp = m_decoded->best_effort_timestamp;
         int64_t moment = m_heldMoment + m_frameStep;
         if (timestamp != AV_NOPTS_VALUE)
-            moment = av_rescale_q(timestamp - m_clip.StartTimestamp(), m_clip.Stream()->time_base,
-                                  AV_TIME_BASE_Q);
+            moment = Av().av_rescale_q(timestamp - m_clip.StartTimestamp(),
+                                       m_clip.Stream()->time_base, AV_TIME_BASE_Q);
         if (m_holding)
             while (m_next < m_plan.frames && moment > m_plan.Moment(m_next) + kTimeSlack)
                 Emit();
-        av_frame_unref(m_held.get());
-        av_frame_move_ref(m_held.get(), m_decoded.get());
+        Av().av_frame_unref(m_held.get());
+        Av().av_frame_move_ref(m_held.get(), m_decoded.get());
         m_holding = true;
         m_heldMoment = moment;
         m_converted = false;
@@ -560,9 +552,9 @@ private:
     void Convert(const AVFrame& frame)
     {
         const auto format = static_cast<AVPixelFormat>(frame.format);
-        m_scale.reset(sws_getCachedContext(m_scale.release(), frame.width, frame.height, format,
-                                           m_canvas.width, m_canvas.height, AV_PIX_FMT_RGBA,
-                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
+        m_scale.reset(Av().sws_getCachedContext(
+            m_scale.release(), frame.width, frame.height, format, m_canvas.width, m_canvas.height,
+            AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!m_scale)
             RaiseConvertError("the clip's frames are in a pixel format that cannot be converted");
         int colourspace = frame.colorspace;
@@ -570,11 +562,12 @@ private:
             colourspace = frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
         const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
         // Fails, harmlessly, for RGB frames, which have no matrix.
-        sws_setColorspaceDetails(m_scale.get(), sws_getCoefficients(colourspace), fullRange,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        Av().sws_setColorspaceDetails(m_scale.get(), Av().sws_getCoefficients(colourspace),
+                                      fullRange, Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                      1 << 16, 1 << 16);
         uint8_t* planes[4] = {m_canvas.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(m_canvas.RowBytes()), 0, 0, 0};
-        sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        Av().sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
         if (m_clip.Orientation() > 1)
             m_shown = ApplyOrientation(m_canvas, m_clip.Orientation());
     }
@@ -669,7 +662,7 @@ ClipInfo ReadClipInfo(const uint8_t* data, size_t size, const ImportLimits& limi
         info->frameRate = opened.FrameRate();
         info->alpha = opened.Alpha();
         info->container = opened.Format()->iformat->name;
-        info->codec = avcodec_get_name(opened.Stream()->codecpar->codec_id);
+        info->codec = Av().avcodec_get_name(opened.Stream()->codecpar->codec_id);
     });
 }
 

@@ -398,7 +398,7 @@ TEST_F(ImportDialog, APictureTheImporterCannotReadIsNamedWithTheReason)
     ASSERT_EQ(prompts.errors.size(), 1u);
     EXPECT_EQ(prompts.errors[0], "Unable to import file '" + junk +
                                      "'.\nnot a picture this tool can import (GIF, PNG, JPEG, "
-                                     "BMP or WebP)");
+                                     "BMP, WebP or a video clip)");
     EXPECT_TRUE(prompts.importPaths.empty());
     EXPECT_FALSE(window->Document().HasGifBytes());
 }
