@@ -41,9 +41,10 @@ struct ClipFrame
     std::string reason;
     RgbaImage image; // as shown, at the clip's own size
 };
-// The frame shown at seconds from the clip's beginning (the last one when seconds is past it).
+// The frame shown at seconds from the clip's beginning (the last one when seconds is past it),
+// decoded on up to threads threads (0: as many as the machine has).
 ClipFrame ReadClipFrame(const uint8_t* data, size_t size, double seconds,
-                        const ImportLimits& limits = kImportLimits);
+                        const ImportLimits& limits = kImportLimits, unsigned threads = 0);
 
 // A time as a person writes it: seconds with decimals ("12", "2.5") or minutes and seconds
 // ("1:02.5", "00:05"; the seconds below 60). False for anything else, a negative time included.

@@ -667,7 +667,7 @@ ClipInfo ReadClipInfo(const uint8_t* data, size_t size, const ImportLimits& limi
 }
 
 ClipFrame ReadClipFrame(const uint8_t* data, size_t size, double seconds,
-                        const ImportLimits& limits)
+                        const ImportLimits& limits, unsigned threads)
 {
     return Describing<ClipFrame>([&](ClipFrame* out) {
         const COpenClip opened(data, size);
@@ -683,7 +683,7 @@ ClipFrame ReadClipFrame(const uint8_t* data, size_t size, double seconds,
         const ClipPlan plan = PlanClip(opened, range);
         CheckCanvasLimits(opened.ShownWidth(), opened.ShownHeight(), 1, limits);
         CFirstFrameSink sink;
-        CClipDecoder decoder(opened, plan, limits, 0, sink);
+        CClipDecoder decoder(opened, plan, limits, threads, sink);
         decoder.Run();
         out->image = sink.Take();
     });

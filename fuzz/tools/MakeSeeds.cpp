@@ -4,7 +4,10 @@
 // minimum code size, then the codes). Together they reach both platforms, animation, every
 // disposal, transparency, interlacing, local tables, a loop extension, the code table filling up
 // with and without a clear, records in any order, unknown records and a window past the image
-// edge. Run by scripts/make-fuzz-seeds from the repository root after changing a format.
+// edge. The video target's clips (fuzz/seeds/video/) are made with libavcodec's own encoders:
+// MP4, WebM and Matroska, a turned clip, one with audio, VP9 with alpha, and audio alone. Run by
+// scripts/make-fuzz-seeds from the repository root after changing a format.
+#include "support/ClipBuilder.h"
 #include "support/GifBuilder.h"
 #include "support/TemplateBuilder.h"
 
@@ -143,6 +146,44 @@ Bytes UnknownRecord(uint32_t type, const Bytes& data)
     return TemplateBuilder().Record(type, data).Data();
 }
 
+// Small clips, a few frames each, so that the fuzzer runs many inputs a second.
+std::vector<std::pair<std::string, Bytes>> ClipSeeds()
+{
+    struct Seed
+    {
+        const char* name;
+        const char* container;
+        const char* codec;
+        int rotation;
+        bool alpha;
+        const char* audio;
+    };
+    const Seed seeds[] = {
+        {"mpeg4.mp4", "mp4", "mpeg4", 0, false, ""},
+        {"turned-h264.mp4", "mp4", "libx264", 90, false, ""},
+        {"vp8.webm", "webm", "libvpx", 0, false, ""},
+        {"vp9-alpha.webm", "webm", "libvpx-vp9", 0, true, ""},
+        {"mpeg4-with-audio.mkv", "matroska", "mpeg4", 0, false, "pcm_s16le"},
+        {"audio-only.wav", "wav", "", 0, false, "pcm_s16le"},
+    };
+    std::vector<std::pair<std::string, Bytes>> out;
+    for (const Seed& seed : seeds) {
+        cliptest::ClipSpec spec;
+        spec.container = seed.container;
+        spec.codec = seed.codec;
+        spec.width = 32;
+        spec.height = 24;
+        spec.frames = 6;
+        spec.keyframeInterval = 3;
+        spec.rotation = seed.rotation;
+        spec.alpha = seed.alpha;
+        spec.audioCodec = seed.audio;
+        spec.quality = 8;
+        out.emplace_back(seed.name, cliptest::BuildClip(spec));
+    }
+    return out;
+}
+
 bool Write(const fs::path& path, const Bytes& bytes)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -197,6 +238,12 @@ int main(int argc, char** argv)
                            .Window(5, 5, 5, 9)
                            .End()
                            .Data());
+
+    for (auto& [name, bytes] : ClipSeeds()) {
+        files.emplace_back(seeds / "video" / name, bytes);
+        if (name == "mpeg4.mp4")
+            files.emplace_back(seeds / "import" / name, bytes);
+    }
 
     struct Stream
     {
