@@ -53,6 +53,11 @@ build-bench/build.ninja: | deps
 
 bench: deps build-bench/build.ninja
 	@./scripts/install-deps --bench
+	@# gifski comes as an npm package with its Linux binary; the import benchmark leaves it out
+	@# (and says so) when it cannot be installed.
+	@[ -x build-bench/npm/node_modules/gifski/bin/debian/gifski ] || \
+		npm install --silent --prefix build-bench/npm gifski || \
+		echo "bench: gifski not installed; the import benchmark runs without it"
 	cmake -S . -B build-bench -DJOV_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	./scripts/run-bench build-bench

@@ -1,7 +1,7 @@
 // The import benchmark's closing table: every tool's SSIM, bytes and time per input, then each
-// goal per input (SSIM at least the best peer's; bytes at most gifsicle's on GIF inputs and
-// ffmpeg's on the others; three times faster than the faster of ImageMagick and ffmpeg), then
-// the RATIO lines.
+// goal per input (SSIM at least the best peer's, with no more bytes than that peer; no slower
+// than the fastest peer; and over the set three times faster than the faster of ImageMagick and
+// ffmpeg), then the RATIO lines.
 #include "Report.h"
 
 #include <algorithm>
@@ -18,11 +18,6 @@ const Outcome* Done(const Case& c, Tool tool)
     const auto it = c.outcomes.find(tool);
     return it != c.outcomes.end() && it->second.ok && it->second.error.empty() ? &it->second
                                                                                : nullptr;
-}
-
-bool IsGifInput(const Case& c)
-{
-    return c.commands.count(Tool::Gifsicle) > 0;
 }
 
 void PrintCell(const Case& c, Tool tool, bool haveImport)
@@ -93,42 +88,45 @@ std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
 {
     char cell[64];
     std::string row;
-    Tool best = Tool::Jovtool;
-    for (Tool tool : {Tool::ImageMagick, Tool::Gifsicle, Tool::Ffmpeg})
-        if (const Outcome* o = Done(c, tool))
-            if (best == Tool::Jovtool || o->ssim > c.outcomes.at(best).ssim)
-                best = tool;
-    if (best != Tool::Jovtool) {
-        const double ratio = ours.ssim / c.outcomes.at(best).ssim;
-        std::snprintf(cell, sizeof cell, "  ssim %7.5f vs %-11s %-6s", ratio, ToolName(best),
-                      Verdict(ratio >= 1.0));
-        row += cell;
-        tallies.ssim.Add(ratio >= 1.0);
-    }
-    const Tool sizePeer = IsGifInput(c) ? Tool::Gifsicle : Tool::Ffmpeg;
-    if (const Outcome* o = Done(c, sizePeer)) {
-        const double ratio = double(o->bytes) / double(ours.bytes);
-        std::snprintf(cell, sizeof cell, "  bytes %5.3f vs %-8s %-6s", ratio, ToolName(sizePeer),
-                      Verdict(ratio >= 1.0));
-        row += cell;
-        tallies.bytes.Add(ratio >= 1.0);
-    }
-    const Outcome* magick = Done(c, Tool::ImageMagick);
-    const Outcome* ffmpeg = Done(c, Tool::Ffmpeg);
-    if (magick && ffmpeg) {
-        const double ratio = std::min(magick->seconds, ffmpeg->seconds) / ours.seconds;
-        std::snprintf(cell, sizeof cell, "  time %5.2f %s", ratio, Verdict(ratio >= kSpeedGoal));
-        row += cell;
-        tallies.time.Add(ratio >= kSpeedGoal);
-    }
+    const Outcome* best = nullptr;
+    Tool bestTool = Tool::Jovtool;
+    const Outcome* fastest = nullptr;
+    Tool fastestTool = Tool::Jovtool;
+    for (Tool tool : PeerTools())
+        if (const Outcome* o = Done(c, tool)) {
+            if (best == nullptr || o->ssim > best->ssim) {
+                best = o;
+                bestTool = tool;
+            }
+            if (fastest == nullptr || o->seconds < fastest->seconds) {
+                fastest = o;
+                fastestTool = tool;
+            }
+        }
+    if (best == nullptr)
+        return row;
+    const double ssim = ours.ssim / best->ssim;
+    std::snprintf(cell, sizeof cell, "  ssim %7.5f vs %-11s %-6s", ssim, ToolName(bestTool),
+                  Verdict(ssim >= 1.0));
+    row += cell;
+    tallies.ssim.Add(ssim >= 1.0);
+    const double bytes = double(best->bytes) / double(ours.bytes);
+    std::snprintf(cell, sizeof cell, "  bytes %5.3f vs %-11s %-6s", bytes, ToolName(bestTool),
+                  Verdict(bytes >= 1.0));
+    row += cell;
+    tallies.bytes.Add(bytes >= 1.0);
+    const double time = fastest->seconds / ours.seconds;
+    std::snprintf(cell, sizeof cell, "  time %5.2f vs %-11s %s", time, ToolName(fastestTool),
+                  Verdict(time >= 1.0));
+    row += cell;
+    tallies.time.Add(time >= 1.0);
     return row;
 }
 
 void PrintGoals(const std::vector<Case>& cases)
 {
-    std::printf("\ngoals per input: ssim ours/best peer (>= 1.00), bytes peer/ours against "
-                "gifsicle on GIF\ninputs and ffmpeg on the others (>= 1.00), time faster of "
-                "imagemagick and ffmpeg / ours (>= 3)\n");
+    std::printf("\ngoals per input: ssim ours/best peer's (>= 1.00), bytes that peer's/ours "
+                "(>= 1.00),\ntime the fastest peer's/ours (>= 1.00)\n");
     Tallies tallies;
     for (const Case& c : cases) {
         if (c.outcomes.count(Tool::Jovtool) == 0)
@@ -165,7 +163,7 @@ void PrintRatios(const std::vector<Case>& cases)
                     "(>= 3): %s\n",
                     ratio, Verdict(ratio >= kSpeedGoal));
     }
-    for (Tool peer : {Tool::ImageMagick, Tool::Gifsicle, Tool::Ffmpeg}) {
+    for (Tool peer : PeerTools()) {
         double ssimOurs = 0, ssimPeer = 0, bytesOurs = 0, bytesPeer = 0;
         double timeOurs = 0, timePeer = 0;
         int count = 0;

@@ -1,8 +1,8 @@
-// `jovtool import` in fill mode against what people use today: ImageMagick, gifsicle (GIF inputs)
-// and ffmpeg, each making a GIF of the platform's size from the same pictures. Every command runs
-// whole, as a user runs it, a few times; its best wall time counts. Quality is the mean SSIM over
-// frames against a float Lanczos-3 reference (Quality.h); outputs are decoded with giflib and
-// composited by their disposal. Ends with the table and the lines
+// `jovtool import` in fill mode against what people use today: ImageMagick, gifsicle (GIF inputs),
+// ffmpeg, libvips and gifski, each making a GIF of the platform's size from the same pictures.
+// Every command runs whole, as a user runs it, a few times; its best wall time counts. Quality is
+// the mean SSIM over frames against a float Lanczos-3 reference (Quality.h); outputs are decoded
+// with giflib and composited by their disposal. Ends with the table and the lines
 //   RATIO import-ssim <peer> <mean SSIM ours / peer's>
 //   RATIO import-bytes <peer> <peer's total bytes / ours>
 //   RATIO import-time <peer> <peer's total time / ours>
@@ -137,6 +137,16 @@ void MeasureAll(std::vector<Case>& cases)
     }
 }
 
+// The picture's mean frame rate, for a tool that takes one rate for all frames.
+double FramesPerSecond(const Picture& picture)
+{
+    double hundredths = 0;
+    for (const Frame& frame : picture.frames)
+        hundredths += frame.delayCs;
+    const double mean = picture.frames.empty() ? 10 : hundredths / double(picture.frames.size());
+    return 100.0 / std::max(2.0, mean);
+}
+
 // One run of ours first tells which platform it picks; the peers make the same size.
 void RegisterCase(Case& c, const std::string& jovtool, const std::string& outDir, bool haveImport)
 {
@@ -153,7 +163,7 @@ void RegisterCase(Case& c, const std::string& jovtool, const std::string& outDir
             continue;
         std::vector<std::string> command =
             CommandFor(tool, jovtool, c.input.path, c.picture.width, c.picture.height, c.target,
-                       OutputPath(outDir, c, tool));
+                       OutputPath(outDir, c, tool), FramesPerSecond(c.picture));
         if (command.empty())
             continue;
         c.commands[tool] = command;
@@ -185,6 +195,9 @@ int main(int argc, char** argv)
         return 1;
     }
     mkdir(outDir.c_str(), 0755);
+    if (GifskiPath().empty())
+        std::printf("gifski: missing (make bench installs the npm package into the build "
+                    "folder); left out\n");
     const bool haveImport = HasImport(jovtool);
     if (!haveImport)
         std::printf("jovtool import: missing (%s has no import command); the peers alone run\n",
