@@ -85,6 +85,8 @@ const char* ProblemCode(ImportProblem problem)
         return "out_of_memory";
     case ImportProblem::NotReduced:
         return "colours_not_reduced";
+    case ImportProblem::DoesNotFit:
+        return "does_not_fit";
     case ImportProblem::Cancelled:
         return "cancelled";
     case ImportProblem::None:
@@ -178,6 +180,13 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
     for (size_t i = 0; i < r.warnings.size(); ++i)
         json += (i == 0 ? "" : ", ") + JsonString(r.warnings[i]);
     json += "]";
+    if (run.options.maxBytes > 0) {
+        char lossy[32];
+        std::snprintf(lossy, sizeof lossy, "%g", r.lossyTolerance);
+        json += ", \"max_bytes\": " + std::to_string(run.options.maxBytes) +
+                ", \"chosen\": {\"colors\": " + std::to_string(r.colors) + ", \"lossy\": " + lossy +
+                ", \"frame_step\": " + std::to_string(r.frameStep) + "}";
+    }
     const TransparentWindow& w = done.window;
     json += ", \"window\": [" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", " +
             std::to_string(w.w) + ", " + std::to_string(w.h) + "]";
@@ -283,6 +292,26 @@ bool ParseBackground(const std::string& text, Background* out)
     return true;
 }
 
+// A count of bytes: digits, then K (1024) or M (1024 * 1024) if wanted; at least 1.
+bool ParseByteCount(const std::string& text, uint64_t* out)
+{
+    std::string digits = text;
+    uint64_t unit = 1;
+    if (!digits.empty() && (digits.back() == 'K' || digits.back() == 'k')) {
+        unit = 1024;
+        digits.pop_back();
+    } else if (!digits.empty() && (digits.back() == 'M' || digits.back() == 'm')) {
+        unit = 1024 * 1024;
+        digits.pop_back();
+    }
+    if (digits.empty() || digits.size() > 12 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+        return false;
+    *out = std::stoull(digits) * unit;
+    return *out >= 1;
+}
+
 bool ParseColors(const std::string& text, int* out)
 {
     if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {
@@ -339,6 +368,8 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
     }
     if (line.Has("--colors") && !ParseColors(line.Value("--colors"), &o.colors))
         return "--colors takes a whole number from 2 to 256";
+    if (line.Has("--max-bytes") && !ParseByteCount(line.Value("--max-bytes"), &o.maxBytes))
+        return "--max-bytes takes a whole number of bytes, with K or M after it if wanted";
     o.dither = !line.Has("--no-dither");
     run->windowText = line.Value("--window");
     if (line.Has("--window") && !ParseWindowOption(run->windowText, run->window))
@@ -381,7 +412,8 @@ const CCommandRegistration kImport(
     {"import",
      {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
       "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
-      "[--colors N] [--no-dither] [--fps N] [--start T] [--duration D] [--window X,Y,W,H] "
+      "[--colors N] [--no-dither] [--max-bytes N] [--fps N] [--start T] [--duration D] [--window "
+      "X,Y,W,H] "
       "[--cut|--no-cut] [--json]",
       "import PICTURE... -o DIR [--quiet] [options]"},
      "make a template GIF or template file from any picture or video clip",
@@ -429,6 +461,9 @@ const CCommandRegistration kImport(
       {"--duration", "D",
        "how much of a video clip to take, at most 60 seconds (5 unless given, or the rest of a "
        "shorter clip)"},
+      {"--max-bytes", "N",
+       "a GIF of at most N bytes (K and M multiply by 1024 and 1024 * 1024): fewer colours, "
+       "more lossiness and, in an animation, fewer frames where needed"},
       {"--window", "X,Y,W,H",
        "the transparent window: left, top, width, height inside the image (a GIF is cut there)"},
       {"--cut", nullptr,

@@ -20,6 +20,7 @@ enum class ImportProblem
     WindowOutside, // a transparent window that does not lie inside the platform's image
     OutOfMemory,
     NotReduced, // the colour reduction failed on a picture that decoded
+    DoesNotFit, // no GIF within the bytes allowed
     Cancelled,
 };
 

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -247,45 +249,161 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
     result->reduced.reset();
 }
 
+// One way of reducing and encoding the fitted frames.
+struct Reduction
+{
+    int colors = 256;
+    double tolerance = 0; // the lossy tolerance given; the still and enlarged ones may raise it
+    int32_t frameStep = 1;
+};
+
+// What one reduction made: the GIF, its palette's size, and the picture for a later cut.
+struct Made
+{
+    EncodedGif encoded;
+    int32_t colors = 0;
+    bool transparent = false;
+    double tolerance = 0;
+    int32_t frameStep = 1;
+    std::shared_ptr<ReducedPicture> reduced;
+};
+
+// Every frameStep-th frame, each shown for the frames it stands for.
+std::vector<RgbaFrame> EveryNthFrame(const std::vector<RgbaFrame>& frames, int32_t step)
+{
+    std::vector<RgbaFrame> kept;
+    for (size_t i = 0; i < frames.size(); i += size_t(step)) {
+        kept.push_back(frames[i]);
+        for (size_t j = i + 1; j < std::min(frames.size(), i + size_t(step)); ++j)
+            kept.back().delay += frames[j].delay;
+    }
+    return kept;
+}
+
+Made ReduceOnce(std::vector<RgbaFrame>& frames, const Reduction& r, bool enlarged,
+                const ImportResult& result, const ImportOptions& options)
+{
+    std::vector<RgbaFrame> stepped;
+    if (r.frameStep > 1)
+        stepped = EveryNthFrame(frames, r.frameStep);
+    std::vector<RgbaFrame>& use = r.frameStep > 1 ? stepped : frames;
+    QuantizeOptions quantize;
+    quantize.colors = r.colors;
+    quantize.dither = options.dither;
+    quantize.reserveTransparent = use.size() > 1;
+    quantize.keepTransparent = options.cut;
+    quantize.enlarged = enlarged;
+    quantize.threads = options.threads;
+    IndexedFrames indexed = QuantizeFrames(use, quantize);
+    Made made;
+    double tolerance = r.tolerance;
+    if (tolerance > 0 && enlarged)
+        tolerance = std::max(tolerance, kEnlargedLossyTolerance);
+    else if (tolerance > 0 && use.size() == 1)
+        tolerance = std::max(tolerance, kStillLossyTolerance);
+    made.tolerance = tolerance;
+    made.frameStep = r.frameStep;
+    made.colors = static_cast<int32_t>(indexed.palette.size());
+    made.transparent = indexed.transparent >= 0;
+    if (options.cut) {
+        made.reduced = std::make_shared<ReducedPicture>();
+        made.reduced->frames = std::move(indexed);
+        made.reduced->loopCount = result.loopCount;
+        made.reduced->lossyTolerance = tolerance;
+        made.reduced->threads = options.threads;
+        made.encoded = EncodeCut(*made.reduced, result.window);
+    } else {
+        made.encoded = EncodeGif(indexed, result.loopCount, tolerance, options.threads);
+    }
+    return made;
+}
+
+// The reductions tried for a GIF of at most options.maxBytes, from the best-looking down: for
+// each frame step, fewer colours with a larger tolerance. Along one step the GIF grows smaller.
+std::vector<std::vector<Reduction>> SmallerReductions(const ImportOptions& options,
+                                                      size_t frameCount)
+{
+    static const int32_t kSteps[] = {1, 2, 3, 4, 6, 8};
+    static const int kColours[] = {256, 192, 128, 96, 64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
+    std::vector<std::vector<Reduction>> out;
+    for (const int32_t step : kSteps) {
+        if (step > 1 && size_t(step) >= frameCount)
+            break;
+        std::vector<Reduction> line;
+        line.push_back(Reduction{options.colors, options.lossyTolerance, step});
+        for (const double tolerance : {kStillLossyTolerance, kEnlargedLossyTolerance, 12.0, 16.0})
+            if (tolerance > options.lossyTolerance)
+                line.push_back(Reduction{options.colors, tolerance, step});
+        for (const int colors : kColours)
+            if (colors < options.colors)
+                line.push_back(Reduction{colors, 16.0, step});
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+// With options.maxBytes: the first reduction, in the order of SmallerReductions, whose GIF fits,
+// found by bisection along each frame step. A step is left for the next one when only a palette
+// of fewer than kFewestWantedColours fits. Raises when none fits, naming the smallest size made.
+constexpr int kFewestWantedColours = 16;
+
+Made ReduceWithin(std::vector<RgbaFrame>& frames, bool enlarged, ImportResult* result,
+                  const ImportOptions& options)
+{
+    std::optional<Made> fallback;
+    size_t smallest = SIZE_MAX;
+    for (const std::vector<Reduction>& line : SmallerReductions(options, frames.size())) {
+        // Bisection: the first index of the line whose GIF fits.
+        size_t low = 0, high = line.size();
+        std::optional<Made> found;
+        int chosenColors = 0;
+        while (low < high) {
+            const size_t middle = (low + high) / 2;
+            Made made = ReduceOnce(frames, line[middle], enlarged, *result, options);
+            smallest = std::min(smallest, made.encoded.bytes.size());
+            if (made.encoded.bytes.size() <= options.maxBytes) {
+                found = std::move(made);
+                chosenColors = line[middle].colors;
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        if (!found)
+            continue;
+        if (chosenColors >= kFewestWantedColours)
+            return std::move(*found);
+        if (!fallback)
+            fallback = std::move(found);
+    }
+    if (fallback)
+        return std::move(*fallback);
+    RaiseConvertError(FormatString("no GIF of at most %llu bytes was reached (the smallest "
+                                   "made is %zu bytes)",
+                                   static_cast<unsigned long long>(options.maxBytes), smallest),
+                      ImportProblem::DoesNotFit);
+}
+
 void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResult* result,
                      const ImportOptions& options)
 {
     sink.Report(ImportStage::Reducing, 0, 1);
     result->settled = SettleTransparency(&frames);
-    QuantizeOptions quantize;
-    quantize.colors = options.colors;
-    quantize.dither = options.dither;
-    quantize.reserveTransparent = frames.size() > 1;
-    quantize.keepTransparent = options.cut;
     const bool enlarged = sink.Enlargement() >= 2.0;
-    quantize.enlarged = enlarged;
-    const bool still = frames.size() == 1;
-    quantize.threads = options.threads;
-    IndexedFrames indexed = QuantizeFrames(frames, quantize);
+    Made made = ReduceOnce(frames, Reduction{options.colors, options.lossyTolerance, 1}, enlarged,
+                           *result, options);
+    if (options.maxBytes > 0 && made.encoded.bytes.size() > options.maxBytes)
+        made = ReduceWithin(frames, enlarged, result, options);
     frames.clear();
     frames.shrink_to_fit();
     sink.Report(ImportStage::Writing, 0, 1);
-    double tolerance = options.lossyTolerance;
-    if (tolerance > 0 && enlarged)
-        tolerance = std::max(tolerance, kEnlargedLossyTolerance);
-    else if (tolerance > 0 && still)
-        tolerance = std::max(tolerance, kStillLossyTolerance);
-    result->colors = static_cast<int32_t>(indexed.palette.size());
-    result->transparent = indexed.transparent >= 0;
-    EncodedGif encoded;
-    if (options.cut) {
-        auto reduced = std::make_shared<ReducedPicture>();
-        reduced->frames = std::move(indexed);
-        reduced->loopCount = result->loopCount;
-        reduced->lossyTolerance = tolerance;
-        reduced->threads = options.threads;
-        encoded = EncodeCut(*reduced, result->window);
-        result->reduced = std::move(reduced);
-    } else {
-        encoded = EncodeGif(indexed, result->loopCount, tolerance, options.threads);
-    }
-    result->gif = std::move(encoded.bytes);
-    result->framesOut = encoded.frames;
+    result->colors = made.colors;
+    result->transparent = made.transparent;
+    result->lossyTolerance = made.tolerance;
+    result->frameStep = made.frameStep;
+    result->reduced = std::move(made.reduced);
+    result->gif = std::move(made.encoded.bytes);
+    result->framesOut = made.encoded.frames;
 }
 } // namespace
 

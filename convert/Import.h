@@ -92,6 +92,10 @@ struct ImportOptions
     bool cut = false;
     // The part of a video clip taken and its frame rate; ignored for pictures.
     ClipRange clip;
+    // At most this many bytes of GIF (0: no limit): when the GIF made is larger, fewer colours, a
+    // larger lossy tolerance and, for an animation, fewer frames are tried, the best-looking that
+    // fits taken; none fitting fails (ImportProblem::DoesNotFit) naming the smallest size made.
+    uint64_t maxBytes = 0;
     // Called as the import goes on; returning false cancels it (the result says "cancelled").
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
 };
@@ -139,6 +143,10 @@ struct ImportResult
     // What the picture lacked that did not stop the import (a JPEG or a video clip cut short),
     // one line each, for the caller to show beside the result.
     std::vector<std::string> warnings;
+    // What the reduction settled on: the lossy tolerance used, and every how many frames one was
+    // kept (1 unless maxBytes asked for fewer).
+    double lossyTolerance = 0;
+    int32_t frameStep = 1;
 };
 
 // How a template's picture is made into a GIF under the one playback model (template/Playback.h):

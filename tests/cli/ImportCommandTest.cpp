@@ -126,6 +126,14 @@ TEST(ImportCommand, JsonSaysWhatWasDone)
     EXPECT_NE(warned.out.find("\"warnings\": [\"the JPEG data ends early"), std::string::npos)
         << warned.out;
     EXPECT_EQ(warned.err.rfind(cut + ": warning: the JPEG data ends early", 0), 0u) << warned.err;
+
+    // --max-bytes, with its suffix, says what it chose.
+    const ToolRun small = RunJovtool(
+        dir, {"import", cut, "-o", dir.Path("small.gif"), "--json", "--max-bytes", "3K"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_NE(small.out.find("\"max_bytes\": 3072, \"chosen\": {\"colors\": "), std::string::npos)
+        << small.out;
+    EXPECT_LE(ReadFileBytes(dir.Path("small.gif")).size(), 3072u);
 }
 
 // The GIF a GIF or template file written holds.
@@ -277,6 +285,18 @@ TEST(ImportCommand, RefusalsNameTheFileAndWriteNothing)
          picture + ": the window 200,0,60,80"},
         {"ColoursOutOfRange", {picture, "-o", out, "--colors", "1"}, 2, "jovtool import: --colors"},
         {"UnknownMode", {picture, "-o", out, "--mode", "zoom"}, 2, "jovtool import: --mode"},
+        {"MaxBytesNotANumber",
+         {picture, "-o", out, "--max-bytes", "2X"},
+         2,
+         "jovtool import: --max-bytes"},
+        {"MaxBytesZero",
+         {picture, "-o", out, "--max-bytes", "0K"},
+         2,
+         "jovtool import: --max-bytes"},
+        {"MaxBytesNotReached",
+         {picture, "-o", out, "--max-bytes", "40"},
+         1,
+         picture + ": no GIF of at most 40 bytes was reached (the smallest made is "},
         {"BadBackground",
          {picture, "-o", out, "--background", "red"},
          2,

@@ -470,3 +470,76 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExa
     EXPECT_FALSE(import(kEnlargedLossyTolerance + 4) == lossy); // a larger one is kept
 }
 } // namespace
+
+namespace {
+TEST(ImportMaxBytes, TheGifFitsOrTheSmallestSizeIsNamed)
+{
+    const RgbaImage photo = Picture(436, 344, [](int32_t x, int32_t y) -> uint32_t {
+        const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 27;
+        return uint32_t(x / 2 + noise) << 24 | uint32_t(y * 3 / 4) << 16 |
+               uint32_t(((x * y) >> 6) & 255) << 8 | 255;
+    });
+    const std::vector<uint8_t> png = convert_test::EncodePng(photo, "rgb8");
+    // Twelve frames of their own colours, 5 hundredths each.
+    gif::GifBuilder animation(100, 80, 8);
+    gif::Random random(3);
+    for (int f = 0; f < 12; ++f) {
+        gif::ImageSpec frame;
+        frame.width = 100;
+        frame.height = 80;
+        for (int i = 0; i < 100 * 80; ++i)
+            frame.pixels.push_back(uint8_t(random.Below(256)));
+        animation.GraphicControl(1, 5).Image(frame);
+    }
+    const gif::Bytes gif = animation.Trailer().Build();
+    ImportOptions options;
+    options.platform = ImportPlatform::PocketPC;
+    const ImportResult whole = ImportPicture(png.data(), png.size(), options);
+    const ImportResult wholeAnimation = ImportPicture(gif.data(), gif.size(), options);
+    ASSERT_TRUE(whole.ok && wholeAnimation.ok);
+    EXPECT_EQ(whole.frameStep, 1);
+
+    struct Row
+    {
+        const char* name;
+        const std::vector<uint8_t>* picture;
+        uint64_t maxBytes;
+    };
+    const Row rows[] = {
+        {"StillAtHalf", &png, whole.gif.size() / 2},
+        {"StillAtATenth", &png, whole.gif.size() / 10},
+        {"AnimationAtAQuarter", &gif, wholeAnimation.gif.size() / 4},
+        {"AnimationAtATwentieth", &gif, wholeAnimation.gif.size() / 20},
+        {"AlreadyWithin", &png, whole.gif.size()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        options.maxBytes = row.maxBytes;
+        const ImportResult r = ImportPicture(row.picture->data(), row.picture->size(), options);
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_LE(r.gif.size(), row.maxBytes);
+        const auto decoded = DecodeAll(r.gif);
+        EXPECT_EQ(int32_t(decoded.frames.size()), r.framesOut);
+        int32_t total = 0;
+        for (const RgbaFrame& f : decoded.frames)
+            total += f.delay;
+        if (row.picture == &gif) {
+            // Noise does not shrink enough by colours alone: fewer frames, each shown for those
+            // it stands for.
+            EXPECT_GT(r.frameStep, 1);
+            EXPECT_EQ(r.framesOut, (12 + r.frameStep - 1) / r.frameStep);
+            EXPECT_EQ(total, 60);
+        }
+        if (row.maxBytes == whole.gif.size()) {
+            EXPECT_TRUE(r.gif == whole.gif);
+        }
+    }
+
+    options.maxBytes = 100;
+    const ImportResult none = ImportPicture(png.data(), png.size(), options);
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.problem, ImportProblem::DoesNotFit);
+    EXPECT_NE(none.reason.find("no GIF of at most 100 bytes"), std::string::npos) << none.reason;
+    EXPECT_NE(none.reason.find("the smallest made is"), std::string::npos) << none.reason;
+}
+} // namespace
