@@ -45,12 +45,17 @@ constexpr std::array<ControlText, 21> kControlTexts{{
     {IDC_SPIN_W, "Change width", ""},
     {IDC_SPIN_H, "Change height", ""},
     {IDC_FOREGROUND, "Foreground colour",
-     "The colour of the transparent window's outline; click to choose another"},
+     "The colour of the transparent window's outline; click or press Space to choose another"},
     {IDC_BACKGROUND, "Background colour",
-     "The colour around the picture in the preview; click to choose another"},
+     "The colour around the picture in the preview; click or press Space to choose another"},
     {IDC_PREVIEW_FRAME, "Preview", ""},
 }};
 
+// The preview's tooltip: what the mouse and the keys do there.
+constexpr char kPreviewTip[] =
+    "Drag the transparent window or its edges; with the focus here, the arrow keys move it";
+
+// The description is the tooltip as well, so a mouse user reads what a screen reader says.
 void SetTexts(QWidget* widget, const QString& name, const QString& description)
 {
     if (!name.isEmpty()) {
@@ -58,6 +63,7 @@ void SetTexts(QWidget* widget, const QString& name, const QString& description)
     }
     if (!description.isEmpty()) {
         widget->setAccessibleDescription(description);
+        widget->setToolTip(description);
     }
 }
 
@@ -90,6 +96,7 @@ void NameControls(const CTemplateToolDlg& window)
     // The overlay takes the keyboard focus for the preview; it is what a screen reader reaches.
     if (CPreviewOverlay* overlay = window.Overlay()) {
         overlay->setAccessibleName(QStringLiteral("Preview"));
+        overlay->setToolTip(QString::fromUtf8(kPreviewTip));
     }
     DescribePreview(window);
 }

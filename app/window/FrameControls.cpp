@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 CGrayFrame::CGrayFrame(QWidget* parent)
@@ -52,6 +53,12 @@ void CPreviewFrame::PaintContent(QPainter& painter)
     painter.drawImage(m_imageArea.topLeft() - pos(), picture);
 }
 
+CSwatchFrame::CSwatchFrame(QWidget* parent)
+    : CGrayFrame(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
 void CSwatchFrame::SetColour(uint32_t colour)
 {
     m_colour = colour;
@@ -66,6 +73,36 @@ QRect CSwatchFrame::SwatchRect() const
 void CSwatchFrame::PaintContent(QPainter& painter)
 {
     painter.fillRect(rect().adjusted(2, 2, -2, -2), ColourFromRef(m_colour));
+    if (hasFocus()) {
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void CSwatchFrame::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit Activated();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CSwatchFrame::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CSwatchFrame::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CGroupFrame::paintEvent(QPaintEvent*)

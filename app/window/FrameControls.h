@@ -45,21 +45,30 @@ private:
     QRect m_imageArea;
 };
 
-// Controls 1022 and 1021: the swatch is the frame shrunk by 2 pixels on every side.
+// Controls 1022 and 1021: the swatch is the frame shrunk by 2 pixels on every side. It takes the
+// keyboard focus by Tab (a click still belongs to the window), shows it as a line in the highlight
+// colour between the frame line and the colour, and asks for the colour chooser by Space or Enter.
 class CSwatchFrame final : public CGrayFrame
 {
     Q_OBJECT
 
 public:
-    using CGrayFrame::CGrayFrame;
+    explicit CSwatchFrame(QWidget* parent);
 
     void SetColour(uint32_t colour);
     uint32_t Colour() const { return m_colour; }
-    // The swatch in the window's client coordinates.
+    // The swatch in its parent's coordinates (the window's layout).
     QRect SwatchRect() const;
+
+signals:
+    // Space or Enter with the focus: the user wants to choose the colour.
+    void Activated();
 
 protected:
     void PaintContent(QPainter& painter) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     uint32_t m_colour = 0;

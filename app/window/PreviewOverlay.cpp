@@ -46,21 +46,24 @@ CPreviewOverlay::CPreviewOverlay(CTemplateToolDlg& dialog, QWidget& frame)
     setGeometry(frame.geometry());
     raise();
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the preview too, for the arrow keys.
+    setFocusPolicy(Qt::StrongFocus);
     frame.setFocusProxy(this);
 }
 
 QPoint CPreviewOverlay::ImagePixel(const QPoint& at) const
 {
-    const QPoint inDialog = mapTo(&m_dialog, at);
+    // The image area is in the coordinates of the layout the frame and the overlay share (the
+    // window's own, or the scrolled one on a small screen).
+    const QPoint inLayout = mapToParent(at);
     const QRect area = m_dialog.ImageArea();
     // The image area shows one image pixel per logical pixel.
-    return inDialog - area.topLeft();
+    return inLayout - area.topLeft();
 }
 
 QPoint CPreviewOverlay::PointOfPixel(int x, int y) const
 {
-    return mapFrom(&m_dialog, m_dialog.ImageArea().topLeft() + QPoint(x, y));
+    return mapFromParent(m_dialog.ImageArea().topLeft() + QPoint(x, y));
 }
 
 void CPreviewOverlay::ShowCursorFor(DragHandle handle)

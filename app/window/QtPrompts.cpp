@@ -101,12 +101,16 @@ QMessageBox* CreateImportOfferBox(QWidget* owner, const std::string& text, QAbst
     return box;
 }
 
-std::optional<std::string> CQtPrompts::ChooseFileToOpen(QWidget* owner, const char* filter)
+std::optional<std::string> CQtPrompts::ChooseFileToOpen(QWidget* owner, const char* filter,
+                                                        const std::string& folder)
 {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QString::fromUtf8(filter));
+    if (!folder.empty()) {
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

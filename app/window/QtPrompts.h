@@ -11,7 +11,8 @@
 class CQtPrompts final : public CWindowPrompts
 {
 public:
-    std::optional<std::string> ChooseFileToOpen(QWidget* owner, const char* filter) override;
+    std::optional<std::string> ChooseFileToOpen(QWidget* owner, const char* filter,
+                                                const std::string& folder) override;
     std::optional<std::string> ChooseFileToSave(QWidget* owner, const std::string& defaultName,
                                                 const char* defaultExtension,
                                                 const char* filter) override;

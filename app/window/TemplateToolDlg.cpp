@@ -31,12 +31,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr int kClientWidth = 242;  // dialog units
 constexpr int kClientHeight = 244; // dialog units
+// The smallest a window on a small screen may be made, in pixels.
+constexpr int kMinimumSide = 120;
 
 size_t FieldIndex(WindowField field)
 {
@@ -59,12 +65,14 @@ CTemplateToolDlg::CTemplateToolDlg(CWindowPrompts& prompts, QWidget* parent)
 
     CreateControls();
     ApplyDialogFont(this);
-    SetTabOrder();
     ConnectControls();
     ConnectUndoKeys();
     m_overlay = new CPreviewOverlay(*this, *m_previewFrame);
+    SetTabOrder();
     NameControls(*this);
     setAcceptDrops(true);
+    if (const QScreen* where = screen())
+        FitToScreen(where->availableGeometry().size());
 
     m_timer.setInterval(kAnimationPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(kAnimationTimerId); });
@@ -169,15 +177,57 @@ void CTemplateToolDlg::CreateSwatches()
     m_background = Place(IDC_BACKGROUND, new CSwatchFrame(this), DluRect(188, 168, 50, 16));
 }
 
+// The order of the layout, top to bottom and left to right within each column: the commands, the
+// platform, the preview (its overlay takes the focus), playing, the window's fields, the colours.
 void CTemplateToolDlg::SetTabOrder()
 {
-    const std::array<QWidget*, 13> order{
-        m_loadGif,    m_openTemplate, m_save,  m_saveAs,   m_about,    m_importPicture, m_pocketPC,
-        m_smartPhone, m_play,         m_merge, m_edits[0], m_edits[1], m_edits[2]};
+    const std::array<QWidget*, 17> order{
+        m_loadGif,  m_openTemplate, m_save,     m_saveAs,     m_about,     m_importPicture,
+        m_pocketPC, m_smartPhone,   m_overlay,  m_play,       m_merge,     m_edits[0],
+        m_edits[1], m_edits[2],     m_edits[3], m_foreground, m_background};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
-    setTabOrder(m_edits[2], m_edits[3]);
+}
+
+void CTemplateToolDlg::FitToScreen(const QSize& available)
+{
+    // Room for the title bar and the frame the window manager adds.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 48;
+    const QSize natural(DluToPixelX(kClientWidth), DluToPixelY(kClientHeight));
+    const QSize room(available.width() - kFrameWidth, available.height() - kFrameHeight);
+    if (m_scroll != nullptr ||
+        (natural.width() <= room.width() && natural.height() <= room.height()))
+        return;
+    auto* layoutSurface = new QWidget;
+    layoutSurface->setFixedSize(natural);
+    // Every control moves as it is, keeping its place, its stacking and whether it is shown (a
+    // copy of the list: each move takes a child out of it).
+    const QObjectList controls = children();
+    for (QObject* child : controls) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow())
+            continue;
+        const bool shown = !widget->isHidden();
+        widget->setParent(layoutSurface);
+        widget->setVisible(shown);
+    }
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(layoutSurface);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+    // A scroll bar takes room beside the layout along the side that is too short.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    const QSize wanted(natural.width() + (natural.height() > room.height() ? bar : 0),
+                       natural.height() + (natural.width() > room.width() ? bar : 0));
+    setMinimumSize(
+        QSize(std::min(natural.width(), kMinimumSide), std::min(natural.height(), kMinimumSide)));
+    setMaximumSize(wanted);
+    resize(wanted.boundedTo(room).expandedTo(minimumSize()));
+    SetTabOrder();
 }
 
 void CTemplateToolDlg::ConnectControls()
@@ -196,6 +246,10 @@ void CTemplateToolDlg::ConnectControls()
     connect(m_play, &QPushButton::clicked, this, [this] { m_document.TogglePlay(); });
     connect(m_merge, &QCheckBox::clicked, this,
             [this] { m_document.OnMerge(m_merge->isChecked()); });
+    connect(m_foreground, &CSwatchFrame::Activated, this,
+            [this] { m_document.OnChooseColour(Swatch::Foreground); });
+    connect(m_background, &CSwatchFrame::Activated, this,
+            [this] { m_document.OnChooseColour(Swatch::Background); });
     // textChanged, not textEdited: the up-down controls' writes reach the handlers too.
     const std::array<WindowField, 4> fields{WindowField::X, WindowField::Y, WindowField::W,
                                             WindowField::H};
@@ -291,7 +345,13 @@ std::string CTemplateToolDlg::ChooseFileToOpen(const char* filter)
         m_presetOpenPath.reset();
         return path;
     }
-    return m_prompts.ChooseFileToOpen(this, DialogFilter(filter).c_str()).value_or(std::string());
+    // The folder of the template or picture shown, where the next file most likely is.
+    const std::string& current = m_document.Path();
+    const size_t slash = current.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
+    return m_prompts.ChooseFileToOpen(this, DialogFilter(filter).c_str(), folder)
+        .value_or(std::string());
 }
 
 std::string CTemplateToolDlg::ChooseFileToSave(const std::string& defaultName,
@@ -499,10 +559,17 @@ void CTemplateToolDlg::closeEvent(QCloseEvent* event)
     QDialog::done(QDialog::Accepted);
 }
 
+void CTemplateToolDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void CTemplateToolDlg::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        const QPoint at = event->position().toPoint();
+        // In the layout's coordinates, which are the window's own unless it scrolls.
+        const QPoint at = m_foreground->parentWidget()->mapFrom(this, event->position().toPoint());
         if (m_foreground->SwatchRect().contains(at)) {
             m_document.OnChooseColour(Swatch::Foreground);
             return;

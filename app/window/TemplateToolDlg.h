@@ -35,6 +35,7 @@ class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 // The control numbers of the main window.
 enum ControlId : int
@@ -98,6 +99,14 @@ public:
     // The mouse and keyboard handling of the transparent window over the preview frame.
     CPreviewOverlay* Overlay() const { return m_overlay; }
 
+    // On a screen whose available area (the title bar and the frame aside) is smaller than the
+    // window, the controls keep their layout inside a scroll area and the window takes the size
+    // the screen has room for; it may be enlarged again up to its own size. On a screen large
+    // enough nothing changes. The constructor applies it for the window's screen.
+    void FitToScreen(const QSize& available);
+    // The scroll area of a small screen, or null.
+    QScrollArea* ScrollArea() const { return m_scroll; }
+
     // CWindowRequests.
     std::string ChooseFileToOpen(const char* filter) override;
     std::string ChooseFileToSave(const std::string& defaultName, const char* defaultExtension,
@@ -131,6 +140,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The control that has the focus at start shows its focus ring from the start, not only once
+    // the keyboard has moved the focus.
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // A .gif or .jov file, or a picture to import, dropped anywhere on the window.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -178,6 +190,7 @@ private:
     CSwatchFrame* m_foreground = nullptr;
     CSwatchFrame* m_background = nullptr;
     CPreviewOverlay* m_overlay = nullptr;
+    QScrollArea* m_scroll = nullptr;
     // A long task's progress while it runs; it takes the window's input, never waits.
     std::unique_ptr<QProgressDialog> m_progress;
     // The answer the next file-open dialog gives without opening (OpenFile).

@@ -18,9 +18,11 @@ class CWindowPrompts
 public:
     virtual ~CWindowPrompts() = default;
 
-    // filter is in the dialog's own form ("Gif Files (*.gif)").
+    // filter is in the dialog's own form ("Gif Files (*.gif)"); the dialog starts in folder (the
+    // dialog's own choice when empty).
     // An existing file in an existing folder, or nothing when the user cancels.
-    virtual std::optional<std::string> ChooseFileToOpen(QWidget* owner, const char* filter) = 0;
+    virtual std::optional<std::string> ChooseFileToOpen(QWidget* owner, const char* filter,
+                                                        const std::string& folder) = 0;
     // A file in an existing folder, the user having agreed to overwrite it if it exists; the
     // default extension is added to a name typed without one. Nothing when cancelled.
     virtual std::optional<std::string> ChooseFileToSave(QWidget* owner,

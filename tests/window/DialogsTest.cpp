@@ -130,10 +130,11 @@ TEST(QtPrompts, OpenDialogWantsAnExistingFileAndCancelGivesNothing)
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->nameFilters(), QStringList{"Gif Files (*.gif)"});
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::rootPath() + "tmp");
         dialog->reject();
     });
     CQtPrompts prompts;
-    EXPECT_FALSE(prompts.ChooseFileToOpen(nullptr, "Gif Files (*.gif)").has_value());
+    EXPECT_FALSE(prompts.ChooseFileToOpen(nullptr, "Gif Files (*.gif)", "/tmp").has_value());
 }
 
 TEST(QtPrompts, ImportDialogRunsModallyAndOkKeepsTheOptionsChosen)

@@ -33,6 +33,7 @@ public:
     std::deque<bool> importOfferAnswers;
 
     std::vector<std::string> openFilters;
+    std::vector<std::string> openFolders; // where each open dialog started
     std::vector<SaveRequest> saveRequests;
     std::vector<std::string> questions;
     std::vector<std::string> errors;
@@ -43,9 +44,11 @@ public:
     int beeps = 0;
     int unexpected = 0;
 
-    std::optional<std::string> ChooseFileToOpen(QWidget*, const char* filter) override
+    std::optional<std::string> ChooseFileToOpen(QWidget*, const char* filter,
+                                                const std::string& folder) override
     {
         openFilters.push_back(filter);
+        openFolders.push_back(folder);
         return Next(openAnswers, std::optional<std::string>());
     }
     std::optional<std::string> ChooseFileToSave(QWidget*, const std::string& defaultName,

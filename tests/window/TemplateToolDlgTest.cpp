@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "app/window/DialogFont.h"
 #include "app/window/FrameControls.h"
+#include "app/window/PreviewOverlay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,16 +73,28 @@ TEST_F(WindowTest, LabelsGiveTheFocusToTheirEditsAndTabFollowsTheResourceOrder)
     }
     EXPECT_TRUE(prompts.openFilters.empty());
 
-    // Save, Save As and Play are disabled at start, so Tab passes over them.
-    const int chain[] = {IDC_LOAD_GIF,  IDC_OPEN_TEMPLATE, IDC_ABOUT, IDC_IMPORT_PICTURE,
-                         IDC_POCKET_PC, IDC_SMARTPHONE,    IDC_MERGE, IDC_EDIT_X,
-                         IDC_EDIT_Y,    IDC_EDIT_W,        IDC_EDIT_H};
-    QWidget* widget = window->Control(chain[0]);
-    for (size_t i = 1; i < std::size(chain); ++i) {
+    // Save, Save As and Play are disabled at start, so Tab passes over them; the preview takes
+    // the focus through its overlay.
+    const std::vector<QWidget*> chain = {window->Control(IDC_LOAD_GIF),
+                                         window->Control(IDC_OPEN_TEMPLATE),
+                                         window->Control(IDC_ABOUT),
+                                         window->Control(IDC_IMPORT_PICTURE),
+                                         window->Control(IDC_POCKET_PC),
+                                         window->Control(IDC_SMARTPHONE),
+                                         static_cast<QWidget*>(window->Overlay()),
+                                         window->Control(IDC_MERGE),
+                                         window->Control(IDC_EDIT_X),
+                                         window->Control(IDC_EDIT_Y),
+                                         window->Control(IDC_EDIT_W),
+                                         window->Control(IDC_EDIT_H),
+                                         window->Control(IDC_FOREGROUND),
+                                         window->Control(IDC_BACKGROUND)};
+    QWidget* widget = chain[0];
+    for (size_t i = 1; i < chain.size(); ++i) {
         do {
             widget = widget->nextInFocusChain();
         } while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled());
-        EXPECT_EQ(widget, window->Control(chain[i])) << i;
+        EXPECT_EQ(widget, chain[i]) << i;
     }
 }
 

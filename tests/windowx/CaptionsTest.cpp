@@ -87,7 +87,7 @@ TEST(CaptionsOnX, AreExactlyTheWindowsOwn)
     EXPECT_EQ(ModalCaption([&] { prompts.ShowAbout(&window); }), "About...");
     EXPECT_EQ(ModalCaption([&] { prompts.ShowError(&window, "x"); }), kAppTitle);
     EXPECT_EQ(ModalCaption([&] { prompts.Ask(&window, kMsgAskToSave); }), kAppTitle);
-    EXPECT_EQ(ModalCaption([&] { prompts.ChooseFileToOpen(&window, "Gif Files (*.gif)"); }),
+    EXPECT_EQ(ModalCaption([&] { prompts.ChooseFileToOpen(&window, "Gif Files (*.gif)", ""); }),
               "Open");
     EXPECT_EQ(ModalCaption([&] {
                   prompts.ChooseFileToSave(&window, folder / "a", "jov",
