@@ -143,7 +143,7 @@ void CTemplateDocument::RunImport(CPictureImport& import)
     if (import.Window())
         m_window = ::FitWindow(*import.Window(), Platform());
     if (reduced)
-        m_imported = ImportedPicture{reduced, cutAt};
+        m_imported = ImportedPicture{reduced, cutAt, std::nullopt};
     SetSpins();
     RedrawPreview();
     m_requests.UpdateControls();

@@ -299,7 +299,9 @@ void CTemplateDocument::OnChooseColour(Swatch swatch)
 
 void CTemplateDocument::RedrawPreview()
 {
-    if (m_fieldBatch == 0)
+    // A window the GIF could not be made for is tried again once the window changes (or on
+    // Save), not on every redraw.
+    if (m_fieldBatch == 0 && m_imported && m_imported->failedAt != m_window)
         FollowWindow();
     if (HasFrames() && m_frameIndex >= FrameCount())
         m_frameIndex = FrameCount() - 1;
@@ -323,6 +325,7 @@ bool CTemplateDocument::FollowWindow()
         }
         reason = "the GIF made does not load";
     }
+    m_imported->failedAt = m_window;
     m_requests.ShowError(FormatPathMessage(kMsgRecutFailed, reason));
     return false;
 }

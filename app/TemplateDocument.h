@@ -81,6 +81,9 @@ struct ImportedPicture
 {
     std::shared_ptr<const ReducedPicture> reduced; // never null
     TransparentWindow cutAt;
+    // The last window the GIF could not be made for (out of memory), so that redrawing does not
+    // try and report it again and again.
+    std::optional<TransparentWindow> failedAt;
 };
 
 // What Load GIF and Import replace, and what their command keeps to give back: the picture, the
