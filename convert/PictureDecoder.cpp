@@ -127,7 +127,7 @@ void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits,
     case PictureFormat::Jpeg:
         return DecodeJpegPicture(data, size, limits, sink);
     case PictureFormat::Bmp:
-        return DecodeStillPicture(data, size, format, limits, sink);
+        return DecodeBmpPicture(data, size, limits, sink);
     case PictureFormat::Video:
         return DecodeVideoPicture(data, size, limits, clip, threads, sink);
     case PictureFormat::Unknown:

@@ -119,9 +119,13 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
 // orientation), with delays whose rounding is carried from frame to frame.
 void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
                         const ClipRange& clip, unsigned threads, CFrameSink& sink);
-// BMP (and JPEG, without the row-by-row path) through the image library's readers.
-void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
-                        const ImportLimits& limits, CFrameSink& sink);
+// BMP: the information headers of 40 to 124 bytes, uncompressed or with bit fields, read row by
+// row; other bitmaps through DecodeStillPicture.
+void DecodeBmpPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                      CFrameSink& sink);
+// BMP through the image library's reader (the OS/2 headers, run-length compression).
+void DecodeStillPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                        CFrameSink& sink);
 
 // The loop count of a GIF's NETSCAPE2.0 extension, or kNoLoopCount.
 int32_t ReadGifLoopCount(const uint8_t* data, size_t size);

@@ -1,15 +1,10 @@
-// JPEG and BMP input through the image library's readers. A JPEG is decoded at a reduced size
-// when the sink allows it (libjpeg's DCT scaling, far faster than decoding every pixel and as
-// good a reduction), then turned upright by its EXIF orientation. At 1/d, libjpeg makes
-// ceil(w / d) x ceil(h / d) pixels, the last row and column covering what is left of the
-// picture: the canvas is that size, and the fitting scales it by exactly 1/d. A JPEG whose data
-// ends early (or whose scan is damaged) keeps the rows libjpeg makes of it, with a warning.
+// BMP input through the image library's reader, for the bitmaps the import's own reader leaves
+// to it: the OS/2 headers and run-length compression. The picture is decoded whole, within the
+// canvas limit.
 #include "convert/ConvertError.h"
-#include "convert/ExifOrientation.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
-#include "imaging/readers/JpegReader.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 
@@ -55,19 +50,10 @@ RgbaImage DecodeOneFrame(CImageReader& reader, const uint8_t* data, size_t size,
     return SurfaceToRgba(owner[0]->surface);
 }
 
-// The largest supported reduction not above the one allowed that keeps both sides whole.
-int ChooseReduction(int allowed, int32_t width, int32_t height)
-{
-    int d = 1;
-    for (const int candidate : {2, 4, 8})
-        if (candidate <= allowed && width / candidate >= 1 && height / candidate >= 1)
-            d = candidate;
-    return d;
-}
 } // namespace
 
-void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
-                        const ImportLimits& limits, CFrameSink& sink)
+void DecodeStillPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
+                        CFrameSink& sink)
 {
     if (size > kMaxPictureBytes)
         RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
@@ -79,30 +65,13 @@ void DecodeStillPicture(const uint8_t* data, size_t size, PictureFormat format,
         CAutoImageReader reader;
         reader.ReadInfo(&source, &info);
     }
-    if (info.width <= 0 || info.height <= 0)
-        CheckCanvasLimits(info.width, info.height, 1, limits); // says the picture has no pixels
-    const int orientation = format == PictureFormat::Jpeg ? ReadExifOrientation(data, size) : 1;
+    CheckCanvasLimits(info.width, info.height, 1, limits);
     PictureHeader header;
-    header.format = format;
-    header.width = OrientationSwapsAxes(orientation) ? info.height : info.width;
-    header.height = OrientationSwapsAxes(orientation) ? info.width : info.height;
+    header.format = PictureFormat::Bmp;
+    header.width = info.width;
+    header.height = info.height;
     header.frameCount = 1;
-    const int allowed = sink.Begin(header);
-    const int d =
-        format == PictureFormat::Jpeg ? ChooseReduction(allowed, info.width, info.height) : 1;
-    const SIZE scaled{(info.width + d - 1) / d, (info.height + d - 1) / d};
-    // A JPEG's canvas is the reduced one: a photo of many more pixels than a canvas may hold is
-    // still imported when the output needs only a fraction of them.
-    CheckCanvasLimits(scaled.cx, scaled.cy, 1, limits);
-    RgbaImage stored;
-    if (format == PictureFormat::Jpeg) {
-        CJpegReader reader;
-        stored = DecodeOneFrame(reader, data, size, d > 1 ? &scaled : nullptr);
-        if (reader.Incomplete())
-            sink.Warning("the JPEG data ends early or is damaged: what is missing shows grey");
-    } else {
-        CAutoImageReader reader;
-        stored = DecodeOneFrame(reader, data, size, nullptr);
-    }
-    sink.Frame(orientation > 1 ? ApplyOrientation(stored, orientation) : stored, 0);
+    sink.Begin(header);
+    CAutoImageReader reader;
+    sink.Frame(DecodeOneFrame(reader, data, size, nullptr), 0);
 }

@@ -5,6 +5,7 @@
 #include "ConvertTestUtil.h"
 #include "convert/Fit.h"
 #include "convert/Import.h"
+#include "support/ByteWriter.h"
 #include "support/ChildProcess.h"
 #include "support/HostileFiles.h"
 
@@ -21,6 +22,28 @@ constexpr uint64_t kAddressSpace = 1ull << 30;
 constexpr uint64_t kImportPeak = 300ull << 20;
 
 constexpr int32_t kWideWidth = 1 << 25; // a 128 MiB canvas of one row
+
+// A two-colour bitmap of width x height, its rows striped.
+std::vector<uint8_t> StripedBmp(uint32_t width, uint32_t height)
+{
+    const size_t stride = (size_t(width) + 31) / 32 * 4;
+    std::vector<uint8_t> bmp{'B', 'M'};
+    const auto put32 = [&bmp](uint32_t v) { bytes::AppendU32LE(bmp, v); };
+    const uint32_t offset = 14 + 40 + 8;
+    put32(uint32_t(offset + stride * height));
+    put32(0);
+    put32(offset);
+    put32(40);
+    put32(width);
+    put32(height);
+    bytes::AppendU16LE(bmp, 1);
+    bytes::AppendU16LE(bmp, 1);
+    bmp.resize(14 + 40, 0);
+    put32(0x000000);
+    put32(0xFFFFFF);
+    bmp.resize(offset + stride * height, 0x0F);
+    return bmp;
+}
 
 uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned threads)
 {
@@ -90,17 +113,22 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
     const struct
     {
         const char* name;
+        std::vector<uint8_t> (*make)(uint32_t, uint32_t);
         uint32_t width, height;
         FitMode mode;
         uint64_t peak;
     } rows[] = {
         // A 4 KB file of one row as wide as a canvas may be: libpng's row and ours.
-        {"OneRowStretched", uint32_t(kWideWidth), 1, FitMode::Stretch, kImportPeak},
+        {"OneRowStretched", convert_test::EncodeStripedPng, uint32_t(kWideWidth), 1,
+         FitMode::Stretch, kImportPeak},
         // 100 million pixels, far past what one canvas may hold: a few rows at a time.
-        {"HundredMegapixels", 10000, 10000, FitMode::Fill, 64ull << 20},
+        {"HundredMegapixels", convert_test::EncodeStripedPng, 10000, 10000, FitMode::Fill,
+         64ull << 20},
+        // The same as a bitmap, whose 12 MB stay in the file's pages.
+        {"HundredMegapixelBmp", StripedBmp, 10000, 10000, FitMode::Fill, 64ull << 20},
     };
     for (const auto& row : rows) {
-        const std::vector<uint8_t> png = convert_test::EncodeStripedPng(row.width, row.height);
+        const std::vector<uint8_t> png = row.make(row.width, row.height);
         for (const unsigned threads : {1u, 8u}) {
             SCOPED_TRACE(std::string(row.name) + " on " + std::to_string(threads) + " threads");
             const FitMode mode = row.mode;
