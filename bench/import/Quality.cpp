@@ -121,31 +121,36 @@ std::vector<float> ResampleLanczos3(const std::vector<float>& source, int32_t so
     return result;
 }
 
-LumaImage ReferenceFill(const Frame& source, int32_t width, int32_t height)
+LumaImage ReferenceFill(const Frame& source, int32_t width, int32_t height, bool linearLight,
+                        double dx, double dy)
 {
-    std::array<float, 256> linear{};
+    std::array<float, 256> decode{};
     for (int v = 0; v < 256; ++v)
-        linear[size_t(v)] = SrgbToLinear(float(v));
+        decode[size_t(v)] = linearLight ? SrgbToLinear(float(v)) : float(v);
     const size_t pixels = size_t(source.width) * source.height;
     std::vector<float> premultiplied(pixels * 4);
     for (size_t i = 0; i < pixels; ++i) {
         const float a = source.rgba[i * 4 + 3] / 255.0f;
         for (int c = 0; c < 3; ++c)
-            premultiplied[i * 4 + c] = linear[source.rgba[i * 4 + c]] * a;
+            premultiplied[i * 4 + c] = decode[source.rgba[i * 4 + c]] * a;
         premultiplied[i * 4 + 3] = a;
     }
+    SourceWindow window = FillWindow(source.width, source.height, width, height);
+    window.left += dx * window.width / width;
+    window.top += dy * window.height / height;
     const std::vector<float> scaled =
-        ResampleLanczos3(premultiplied, source.width, source.height, 4,
-                         FillWindow(source.width, source.height, width, height), width, height);
-    const float grey = linear[size_t(kMidGrey)];
+        ResampleLanczos3(premultiplied, source.width, source.height, 4, window, width, height);
+    const float grey = decode[size_t(kMidGrey)];
+    const float full = linearLight ? 1.0f : 255.0f;
     LumaImage image{width, height, std::vector<float>(size_t(width) * height)};
     for (size_t i = 0; i < image.luma.size(); ++i) {
         // Lanczos rings; keep alpha in range and colour within what alpha allows.
         const float a = std::min(std::max(scaled[i * 4 + 3], 0.0f), 1.0f);
         float rgb[3];
         for (int c = 0; c < 3; ++c) {
-            const float premul = std::min(std::max(scaled[i * 4 + c], 0.0f), a);
-            rgb[c] = LinearToSrgb(premul + (1.0f - a) * grey);
+            const float premul = std::min(std::max(scaled[i * 4 + c], 0.0f), a * full);
+            const float v = premul + (1.0f - a) * grey;
+            rgb[c] = linearLight ? LinearToSrgb(v) : std::round(v);
         }
         image.luma[i] = Luma(rgb[0], rgb[1], rgb[2]);
     }

@@ -24,26 +24,29 @@ void PrintCell(const Case& c, Tool tool, bool haveImport)
 {
     const auto it = c.outcomes.find(tool);
     if (tool == Tool::Jovtool && !haveImport)
-        std::printf(" | %-22s", "missing");
+        std::printf(" | %-28s", "missing");
     else if (it == c.outcomes.end())
-        std::printf(" | %-22s", "-");
+        std::printf(" | %-28s", "-");
     else if (const Outcome* o = Done(c, tool))
-        std::printf(" | %7.5f %7zu %6.1f", o->ssim, o->bytes, o->seconds * 1e3);
+        std::printf(" | %6.4f %6.4f %7zu %6.1f", o->ssim, o->ssimLinear, o->bytes,
+                    o->seconds * 1e3);
     else
-        std::printf(" | %-22s", "FAILED");
+        std::printf(" | %-28s", "FAILED");
 }
 
 void PrintTable(const std::vector<Case>& cases, bool haveImport)
 {
     std::printf("\nimport, fill mode: SSIM = mean over frames against a float Lanczos-3 reference "
-                "(linear light,\npremultiplied, over mid grey), 11x11 Gaussian windows on luma; "
-                "bytes of the GIF; ms = best of\nthe whole command's runs\n\n");
+                "on the exact fill\nwindow (premultiplied, over mid grey; gam in the stored "
+                "values, lin in linear light), each\noutput at its best alignment within one "
+                "pixel, 11x11 Gaussian windows on luma; bytes of the\nGIF; ms = best of the "
+                "whole command's runs\n\n");
     std::printf("%-16s %-9s %-7s %4s", "input", "picture", "target", "fr");
     for (Tool tool : AllTools())
-        std::printf(" | %-22s", ToolName(tool));
+        std::printf(" | %-28s", ToolName(tool));
     std::printf("\n%-39s", "");
     for (size_t i = 0; i < AllTools().size(); ++i)
-        std::printf(" | %7s %7s %6s", "ssim", "bytes", "ms");
+        std::printf(" | %6s %6s %7s %6s", "gam", "lin", "bytes", "ms");
     std::printf("\n");
     for (const Case& c : cases) {
         const std::string picture =
@@ -105,7 +108,12 @@ std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
         }
     if (best == nullptr)
         return row;
-    const double ssim = ours.ssim / best->ssim;
+    double bestLinear = 0;
+    for (Tool tool : PeerTools())
+        if (const Outcome* o = Done(c, tool))
+            bestLinear = std::max(bestLinear, o->ssimLinear);
+    // Both references: the lower of the two ratios.
+    const double ssim = std::min(ours.ssim / best->ssim, ours.ssimLinear / bestLinear);
     std::snprintf(cell, sizeof cell, "  ssim %7.5f vs %-11s %-6s", ssim, ToolName(bestTool),
                   Verdict(ssim >= 1.0));
     row += cell;
@@ -125,8 +133,9 @@ std::string GoalRow(const Case& c, const Outcome& ours, Tallies& tallies)
 
 void PrintGoals(const std::vector<Case>& cases)
 {
-    std::printf("\ngoals per input: ssim ours/best peer's (>= 1.00), bytes that peer's/ours "
-                "(>= 1.00),\ntime the fastest peer's/ours (>= 1.00)\n");
+    std::printf("\ngoals per input: ssim ours/best peer's in both references, the lower "
+                "(>= 1.00), bytes of\nthe peer best in gamma/ours (>= 1.00), time the fastest "
+                "peer's/ours (>= 1.00)\n");
     Tallies tallies;
     for (const Case& c : cases) {
         if (c.outcomes.count(Tool::Jovtool) == 0)
@@ -164,7 +173,8 @@ void PrintRatios(const std::vector<Case>& cases)
                     ratio, Verdict(ratio >= kSpeedGoal));
     }
     for (Tool peer : PeerTools()) {
-        double ssimOurs = 0, ssimPeer = 0, bytesOurs = 0, bytesPeer = 0;
+        double ssimOurs = 0, ssimPeer = 0, linearOurs = 0, linearPeer = 0;
+        double bytesOurs = 0, bytesPeer = 0;
         double timeOurs = 0, timePeer = 0;
         int count = 0;
         for (const Case& c : cases) {
@@ -175,6 +185,8 @@ void PrintRatios(const std::vector<Case>& cases)
             ++count;
             ssimOurs += ours->ssim;
             ssimPeer += theirs->ssim;
+            linearOurs += ours->ssimLinear;
+            linearPeer += theirs->ssimLinear;
             bytesOurs += double(ours->bytes);
             bytesPeer += double(theirs->bytes);
             timeOurs += ours->seconds;
@@ -183,6 +195,7 @@ void PrintRatios(const std::vector<Case>& cases)
         if (count == 0 || ssimPeer <= 0 || bytesOurs <= 0 || timeOurs <= 0)
             continue;
         std::printf("RATIO import-ssim %s %.3f\n", ToolName(peer), ssimOurs / ssimPeer);
+        std::printf("RATIO import-ssim-linear %s %.3f\n", ToolName(peer), linearOurs / linearPeer);
         std::printf("RATIO import-bytes %s %.2f\n", ToolName(peer), bytesPeer / bytesOurs);
         std::printf("RATIO import-time %s %.2f\n", ToolName(peer), timePeer / timeOurs);
     }

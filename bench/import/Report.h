@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace importbench {
@@ -17,7 +18,8 @@ struct Outcome
     std::string error;
     double seconds = 0; // the best whole run
     size_t bytes = 0;
-    double ssim = 0;
+    double ssim = 0;       // against the gamma reference, at the output's best alignment
+    double ssimLinear = 0; // against the linear-light reference, likewise
     size_t frames = 0;
 };
 
@@ -31,6 +33,18 @@ struct Case
     std::map<Tool, std::vector<std::string>> commands;
     std::map<Tool, std::string> outputs;
     std::map<Tool, Outcome> outcomes;
+};
+
+// One reference set of a case: every frame at one alignment, in one light.
+struct ReferenceKey
+{
+    bool linear;
+    double dx;
+    double dy;
+    bool operator<(const ReferenceKey& o) const
+    {
+        return std::tie(linear, dx, dy) < std::tie(o.linear, o.dx, o.dy);
+    }
 };
 
 // The per-input table, the goals met or missed, and the RATIO lines.

@@ -104,13 +104,14 @@ tw=$(vipsheader -f width "$d/t.v"); th=$(vipsheader -f page-height "$d/t.v")
 pages=""
 i=0
 while [ $i -lt "$n" ]; do
-    vips extract_area "$d/t.v" "$d/p$i.v" $(((tw - W) / 2)) $((i * th + (th - H) / 2)) "$W" "$H"
-    pages="$pages $d/p$i.v"; i=$((i + 1))
+    vips extract_area "$d/t.v" "$d/p$i.png" $(((tw - W) / 2)) $((i * th + (th - H) / 2)) "$W" "$H"
+    pages="$pages $d/p$i.png"; i=$((i + 1))
 done
-vips arrayjoin "$pages" "$d/u.v" --across 1
-vipsheader -f getext "$d/t.v" | sed "s/name="page-height">$th</name="page-height">$H</" |
-    vipsedit --setext "$d/u.v"
-exec vips gifsave "$d/u.v" "$out")";
+vips arrayjoin "${pages# }" "$d/u.v" --across 1
+vipsheader -f getext "$d/t.v" |
+    sed 's/name="page-height">'"$th"'</name="page-height">'"$H"'</' >"$d/e.xml"
+vipsedit --setext "$d/u.v" <"$d/e.xml"
+vips gifsave "$d/u.v" "$out")";
 
 // gifski makes GIFs from PNG frames: ffmpeg fits them (as in its own command) and gifski is
 // given the picture's mean frame rate. It refuses a single frame, so a still is given twice
@@ -121,7 +122,7 @@ d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
 ffmpeg -nostdin -v error -y -i "$in" -fps_mode passthrough -vf "scale=$W:$H:force_original_aspect_ratio=increase:flags=lanczos,crop=$W:$H" "$d/f%04d.png"
 set -- "$d"/f*.png
 if [ $# -eq 1 ]; then cp "$1" "$d/g0001.png"; set -- "$1" "$d/g0001.png"; fi
-exec "$gifski" -q --fps "$fps" -o "$out" "$@")";
+"$gifski" -q --fps "$fps" -o "$out" "$@")";
 
 } // namespace
 

@@ -3,7 +3,8 @@
 // Every command runs whole, as a user runs it, a few times; its best wall time counts. Quality is
 // the mean SSIM over frames against a float Lanczos-3 reference (Quality.h); outputs are decoded
 // with giflib and composited by their disposal. Ends with the table and the lines
-//   RATIO import-ssim <peer> <mean SSIM ours / peer's>
+//   RATIO import-ssim <peer> <mean SSIM ours / peer's> (gamma reference)
+//   RATIO import-ssim-linear <peer> <the same against the linear-light reference>
 //   RATIO import-bytes <peer> <peer's total bytes / ours>
 //   RATIO import-time <peer> <peer's total time / ours>
 // over the inputs that both converted. Without an import command in jovtool, the peers alone run.
@@ -94,8 +95,52 @@ void RunCase(benchmark::State& state, Case* c, Tool tool, std::string error)
     }
 }
 
-void Measure(Case& c, Tool tool, const std::string& output,
-             const std::vector<LumaImage>& references, const std::vector<int>& delays)
+// The references of one case at each alignment asked for, made once and shared by its tools.
+using References = std::map<ReferenceKey, std::vector<LumaImage>>;
+
+const std::vector<LumaImage>& ReferencesAt(const Case& c, const ReferenceKey& key,
+                                           References* cache)
+{
+    auto found = cache->find(key);
+    if (found == cache->end()) {
+        std::vector<LumaImage> frames;
+        for (const Frame& frame : c.picture.frames)
+            frames.push_back(
+                ReferenceFill(frame, c.target.width, c.target.height, key.linear, key.dx, key.dy));
+        found = cache->emplace(key, std::move(frames)).first;
+    }
+    return found->second;
+}
+
+// The mean SSIM of the output's frames at its best alignment within a pixel: a grid of half
+// pixels, then quarter pixels around the best of it.
+double BestSsim(const Case& c, const std::vector<LumaImage>& out, const std::vector<size_t>& match,
+                bool linear, References* cache)
+{
+    const auto at = [&](double dx, double dy) {
+        const std::vector<LumaImage>& refs = ReferencesAt(c, {linear, dx, dy}, cache);
+        double sum = 0;
+        for (size_t i = 0; i < refs.size(); ++i)
+            sum += Ssim(refs[i], out[match[i]]);
+        return sum / double(refs.size());
+    };
+    double best = -1, bestX = 0, bestY = 0;
+    for (const double dx : {-1.0, -0.5, 0.0, 0.5, 1.0})
+        for (const double dy : {-1.0, -0.5, 0.0, 0.5, 1.0})
+            if (const double s = at(dx, dy); s > best) {
+                best = s;
+                bestX = dx;
+                bestY = dy;
+            }
+    const double coarseX = bestX, coarseY = bestY;
+    for (const double dx : {-0.25, 0.0, 0.25})
+        for (const double dy : {-0.25, 0.0, 0.25})
+            best = std::max(best, at(coarseX + dx, coarseY + dy));
+    return best;
+}
+
+void Measure(Case& c, Tool tool, const std::string& output, const std::vector<int>& delays,
+             References* cache)
 {
     const auto found = c.outcomes.find(tool);
     if (found == c.outcomes.end() || !found->second.ok)
@@ -110,13 +155,14 @@ void Measure(Case& c, Tool tool, const std::string& output,
             return;
         }
         std::vector<int> outDelays;
-        for (const Frame& f : out.frames)
+        std::vector<LumaImage> grey;
+        for (const Frame& f : out.frames) {
             outDelays.push_back(f.delayCs);
+            grey.push_back(OverGrey(f));
+        }
         const std::vector<size_t> match = MatchFrames(delays, outDelays);
-        double sum = 0;
-        for (size_t i = 0; i < references.size(); ++i)
-            sum += Ssim(references[i], OverGrey(out.frames[match[i]]));
-        outcome.ssim = sum / double(references.size());
+        outcome.ssim = BestSsim(c, grey, match, false, cache);
+        outcome.ssimLinear = BestSsim(c, grey, match, true, cache);
     } catch (const std::exception& e) {
         outcome.error = e.what();
         outcome.ok = false;
@@ -126,14 +172,12 @@ void Measure(Case& c, Tool tool, const std::string& output,
 void MeasureAll(std::vector<Case>& cases)
 {
     for (Case& c : cases) {
-        std::vector<LumaImage> references;
         std::vector<int> delays;
-        for (const Frame& frame : c.picture.frames) {
-            references.push_back(ReferenceFill(frame, c.target.width, c.target.height));
+        for (const Frame& frame : c.picture.frames)
             delays.push_back(frame.delayCs);
-        }
+        References cache;
         for (const auto& [tool, output] : c.outputs)
-            Measure(c, tool, output, references, delays);
+            Measure(c, tool, output, delays, &cache);
     }
 }
 
