@@ -7,8 +7,10 @@
 //   RATIO import-ssim-linear <peer> <the same against the linear-light reference>
 //   RATIO import-bytes <peer> <peer's total bytes / ours>
 //   RATIO import-time <peer> <peer's total time / ours>
-// over the inputs that both converted. Without an import command in jovtool, the peers alone run.
+// over the inputs that both converted, then our peak memory on a 100-megapixel PNG (Peak.h):
+//   RATIO import-peak jov <peak MiB> Without an import command in jovtool, the peers alone run.
 #include "Inputs.h"
+#include "Peak.h"
 #include "Picture.h"
 #include "Quality.h"
 #include "Report.h"
@@ -253,5 +255,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     MeasureAll(cases);
     PrintReport(cases, haveImport);
+    if (haveImport)
+        ReportImportPeak(jovtool, workDir);
     return 0;
 }
