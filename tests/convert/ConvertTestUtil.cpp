@@ -1,7 +1,7 @@
 // Helpers of the import pipeline's tests.
 #include "ConvertTestUtil.h"
 
-#include "support/GiflibMemory.h"
+#include "support/GiflibComposite.h"
 
 #include <cstring>
 #include <png.h>
@@ -187,66 +187,20 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind)
     return out;
 }
 
-namespace {
-int32_t LoopOf(const SavedImage& image)
-{
-    for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
-        const ExtensionBlock& app = image.ExtensionBlocks[e];
-        const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
-        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount >= 3)
-            return data.Bytes[1] | (data.Bytes[2] << 8);
-    }
-    return kNoLoopCount;
-}
-} // namespace
-
 GiflibFrames DecodeWithGiflib(const std::vector<uint8_t>& bytes)
 {
+    const gif::GiflibScreens screens = gif::CompositeWithGiflib(bytes);
     GiflibFrames out;
-    gif::GiflibMemoryInput input{bytes.data(), bytes.size(), 0};
-    GifFileType* gif = gif::OpenWithGiflib(&input, &out.error);
-    if (gif == nullptr)
-        return out;
-    if (DGifSlurp(gif) != GIF_OK) {
-        out.error = gif->Error;
-        DGifCloseFile(gif, nullptr);
-        return out;
+    out.error = screens.error;
+    static_assert(kNoLoopCount == -1, "giflib's helper says -1 for no loop count");
+    out.loopCount = screens.loopCount;
+    for (size_t i = 0; i < screens.screens.size(); ++i) {
+        RgbaImage canvas;
+        canvas.width = screens.width;
+        canvas.height = screens.height;
+        canvas.pixels = screens.screens[i];
+        out.frames.push_back(RgbaFrame{std::move(canvas), screens.delays[i]});
     }
-    RgbaImage canvas;
-    canvas.width = gif->SWidth;
-    canvas.height = gif->SHeight;
-    canvas.pixels.assign(canvas.RowBytes() * size_t(canvas.height), 0);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        if (i == 0)
-            out.loopCount = LoopOf(image);
-        GraphicsControlBlock gcb{};
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        const GifImageDesc& d = image.ImageDesc;
-        const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
-        const RgbaImage saved = canvas;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[y * d.Width + x];
-                if (index == gcb.TransparentColor)
-                    continue;
-                uint8_t* p = canvas.Row(d.Top + y) + size_t(d.Left + x) * 4;
-                const GifColorType& c = map->Colors[index];
-                p[0] = c.Red;
-                p[1] = c.Green;
-                p[2] = c.Blue;
-                p[3] = 255;
-            }
-        out.frames.push_back(RgbaFrame{canvas, gcb.DelayTime});
-        if (gcb.DisposalMode == DISPOSE_BACKGROUND)
-            for (int y = 0; y < d.Height; ++y)
-                std::memset(canvas.Row(d.Top + y) + size_t(d.Left) * 4, 0, size_t(d.Width) * 4);
-        else if (gcb.DisposalMode == DISPOSE_PREVIOUS)
-            canvas = saved;
-    }
-    DGifCloseFile(gif, nullptr);
     return out;
 }
 

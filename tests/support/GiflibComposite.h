@@ -19,7 +19,22 @@ struct GiflibScreens
     int height = 0;
     std::vector<std::vector<uint8_t>> screens; // RGBA after each frame, width * height * 4
     std::vector<int> disposals;                // each frame's disposal method
+    std::vector<int> delays;                   // each frame's delay, hundredths of a second
+    int32_t loopCount = -1;                    // the NETSCAPE2.0 loop count, -1 for none
 };
+
+// The loop count of the NETSCAPE2.0 application extension before image, or -1.
+inline int32_t GiflibLoopCount(const SavedImage& image)
+{
+    for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
+        const ExtensionBlock& app = image.ExtensionBlocks[e];
+        const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
+        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount >= 3)
+            return data.Bytes[1] | (data.Bytes[2] << 8);
+    }
+    return -1;
+}
 
 inline GiflibScreens CompositeWithGiflib(const std::vector<uint8_t>& bytes)
 {
@@ -38,6 +53,8 @@ inline GiflibScreens CompositeWithGiflib(const std::vector<uint8_t>& bytes)
     std::vector<uint8_t> screen(size_t(out.width) * size_t(out.height) * 4, 0);
     for (int i = 0; i < file->ImageCount; ++i) {
         const SavedImage& image = file->SavedImages[i];
+        if (i == 0)
+            out.loopCount = GiflibLoopCount(image);
         GraphicsControlBlock gcb{};
         gcb.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(file, i, &gcb);
@@ -60,6 +77,7 @@ inline GiflibScreens CompositeWithGiflib(const std::vector<uint8_t>& bytes)
             }
         out.screens.push_back(screen);
         out.disposals.push_back(gcb.DisposalMode);
+        out.delays.push_back(gcb.DelayTime);
         if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
             for (int y = d.Top; y < d.Top + d.Height && y < out.height; ++y)
                 for (int x = d.Left; x < d.Left + d.Width && x < out.width; ++x)
