@@ -156,6 +156,22 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
     return true;
 }
 
+// What the framing and timing options did: the turn, the frames kept, the timing.
+std::string FramingJson(const ImportRun& run, const ImportResult& r)
+{
+    const ImportOptions& o = run.options;
+    const std::string flip = FlipName(o.turn);
+    return ", \"rotate\": " + std::to_string(o.turn.rotate) +
+           ", \"flip\": " + (flip.empty() ? std::string("null") : JsonString(flip)) +
+           ", \"frames\": [" + std::to_string(r.frames.first) + ", " +
+           std::to_string(r.frames.last) + "], \"frame_step\": " + std::to_string(o.frameStep) +
+           ", \"frames_kept\": " + std::to_string(r.framesKept) +
+           ", \"reverse\": " + (o.reverse ? "true" : "false") +
+           ", \"ping_pong\": " + (o.pingPong ? "true" : "false") +
+           ", \"speed\": " + FormatString("%g", o.speed) +
+           ", \"duration\": " + std::to_string(r.duration);
+}
+
 std::string DoneJson(const ImportRun& run, const ImportDone& done)
 {
     const ImportResult& r = done.result;
@@ -174,7 +190,7 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
         ", \"colors\": " + std::to_string(r.colors) +
         ", \"dither\": " + (run.options.dither ? "true" : "false") +
         ", \"transparent\": " + (r.transparent ? "true" : "false") + ", \"loop_count\": " +
-        (r.loopCount == kNoLoopCount ? "null" : std::to_string(r.loopCount)) +
+        (r.loopCount == kNoLoopCount ? "null" : std::to_string(r.loopCount)) + FramingJson(run, r) +
         ", \"gif_bytes\": " + std::to_string(r.gif.size()) +
         ", \"bytes\": " + std::to_string(done.fileBytes) + ", \"warnings\": [";
     for (size_t i = 0; i < r.warnings.size(); ++i)
@@ -350,6 +366,40 @@ std::string ParseClipOptions(const CCommandLine& line, ClipRange* clip)
     return std::string();
 }
 
+// The framing and timing options, each parsed by the import's own parser; the first refusal as
+// "--option: reason", else "".
+std::string ParseFramingOptions(const CCommandLine& line, ImportOptions* o)
+{
+    const auto parse = [&line](const char* option, auto parser) -> std::string {
+        if (!line.Has(option))
+            return std::string();
+        const std::string problem = parser(line.Value(option));
+        return problem.empty() ? problem : std::string(option) + ": " + problem;
+    };
+    const std::string problems[] = {
+        parse("--rotate", [o](const std::string& t) { return ParseRotation(t, &o->turn.rotate); }),
+        parse("--flip", [o](const std::string& t) { return ParseFlip(t, &o->turn); }),
+        parse("--frames", [o](const std::string& t) { return ParseFrameRange(t, &o->frames); }),
+        parse("--frame-step",
+              [o](const std::string& t) { return ParseFrameStep(t, &o->frameStep); }),
+        parse("--speed", [o](const std::string& t) { return ParseSpeed(t, &o->speed); }),
+        parse("--loop",
+              [o](const std::string& t) {
+                  int32_t loop = 0;
+                  std::string problem = ParseLoop(t, &loop);
+                  if (problem.empty())
+                      o->loop = loop;
+                  return problem;
+              }),
+    };
+    for (const std::string& problem : problems)
+        if (!problem.empty())
+            return problem;
+    o->reverse = line.Has("--reverse");
+    o->pingPong = line.Has("--ping-pong");
+    return std::string();
+}
+
 // The options into run; a usage failure's message when one is malformed, else "".
 std::string ParseOptions(const CCommandLine& line, ImportRun* run)
 {
@@ -370,6 +420,8 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
         return "--colors takes a whole number from 2 to 256";
     if (line.Has("--max-bytes") && !ParseByteCount(line.Value("--max-bytes"), &o.maxBytes))
         return "--max-bytes takes a whole number of bytes, with K or M after it if wanted";
+    if (std::string problem = ParseFramingOptions(line, &o); !problem.empty())
+        return problem;
     o.dither = !line.Has("--no-dither");
     run->windowText = line.Value("--window");
     if (line.Has("--window") && !ParseWindowOption(run->windowText, run->window))
@@ -412,8 +464,9 @@ const CCommandRegistration kImport(
     {"import",
      {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
       "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
-      "[--colors N] [--no-dither] [--max-bytes N] [--fps N] [--start T] [--duration D] [--window "
-      "X,Y,W,H] "
+      "[--colors N] [--no-dither] [--max-bytes N] [--rotate 90|180|270] "
+      "[--flip horizontal|vertical] [--frames A-B] [--frame-step N] [--reverse] [--ping-pong] "
+      "[--speed F] [--loop N|forever] [--fps N] [--start T] [--duration D] [--window X,Y,W,H] "
       "[--cut|--no-cut] [--json]",
       "import PICTURE... -o DIR [--quiet] [options]"},
      "make a template GIF or template file from any picture or video clip",
@@ -424,8 +477,12 @@ const CCommandRegistration kImport(
      "(218x172 Pocket PC, 176x180 SmartPhone) "
      "in linear light, reduces all its frames to one palette of at most N colours (256 unless "
      "--colors gives fewer; dithered unless --no-dither) and writes the GIF a template stores: "
-     "the loop count and every delay are kept, later frames keep only what changes, and a pixel "
-     "may take a colour a few steps away where that compresses better. -o OUT.gif "
+     "the loop count and every delay are kept unless the options below change them, later frames "
+     "keep only what changes, and a pixel may take a colour a few steps away where that "
+     "compresses better. The steps run in this order, whatever the order of the options: the "
+     "EXIF orientation, --rotate and --flip, --crop (in the turned picture's pixels), --frames, "
+     "--frame-step, --reverse or --ping-pong, --speed, then the fit, the colours and the "
+     "encoding; frames outside the range or between the steps are never fitted. -o OUT.gif "
      "writes that GIF; -o OUT.jov writes a template by the window's Save rules, with the 60 x 80 "
      "window centred unless --window gives one inside the image. A template has its window cut "
      "through the picture (every pixel inside it transparent in every frame) unless --no-cut; "
@@ -449,8 +506,25 @@ const CCommandRegistration kImport(
       {"--background", "RRGGBB|transparent",
        "the colour beside a fitted picture and beneath its transparent parts (transparent unless "
        "given)"},
-      {"--crop", "X,Y,W,H", "use only this part of the picture (in its pixels, as shown)"},
+      {"--crop", "X,Y,W,H",
+       "use only this part of the picture (in its pixels as shown, after --rotate and --flip)"},
       {"--colors", "N", "at most N colours, 2 to 256 (the transparent one included)"},
+      {"--rotate", "90|180|270",
+       "turn the picture clockwise (after its EXIF orientation, before the crop)"},
+      {"--flip", "horizontal|vertical|both",
+       "mirror the picture as shown after --rotate (both: a half turn)"},
+      {"--frames", "A-B",
+       "keep frames A to B of an animation (0-based, both kept; A- to the end, -B from the "
+       "start)"},
+      {"--frame-step", "N",
+       "keep every Nth frame of the range, each lasting as long as the frames it stands for"},
+      {"--reverse", nullptr, "play the kept frames last to first"},
+      {"--ping-pong", nullptr, "play the kept frames forward and then back"},
+      {"--speed", "F",
+       "play F times as fast, 0.1 to 10: every delay divided by F, rounded to hundredths, at "
+       "least 2"},
+      {"--loop", "N|forever",
+       "the loop count to write (forever is 0; the picture's own unless given)"},
       {"--no-dither", nullptr, "map each pixel to its nearest colour, without dithering"},
       {"--fps", "N",
        "a video clip's frames a second, 1 to 50 (15 unless given; never more than the clip's "

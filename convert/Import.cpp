@@ -4,6 +4,7 @@
 #include "convert/Import.h"
 
 #include "convert/ConvertError.h"
+#include "convert/ExifOrientation.h"
 #include "convert/FrameFitter.h"
 #include "convert/GifEncode.h"
 #include "convert/Parallel.h"
@@ -75,6 +76,25 @@ EncodedGif EncodeCut(const ReducedPicture& picture, const TransparentWindow& win
     return EncodeGif(frames, picture.loopCount, picture.lossyTolerance, picture.threads);
 }
 
+// The framing and timing options a picture does not decide: refused before any frame is read.
+void CheckFramingOptions(const ImportOptions& options)
+{
+    if (!IsQuarterTurn(options.turn.rotate))
+        RaiseConvertError(FormatString("the rotation must be 0, 90, 180 or 270 degrees, not %d",
+                                       options.turn.rotate),
+                          ImportProblem::BadOption);
+    if (options.frameStep < 1)
+        RaiseConvertError(
+            FormatString("the frame step must be 1 or more, not %d", options.frameStep),
+            ImportProblem::BadOption);
+    if (!(options.speed >= kMinSpeed && options.speed <= kMaxSpeed))
+        RaiseConvertError(FormatString("the speed must be from 0.1 to 10, not %g", options.speed),
+                          ImportProblem::BadOption);
+    if (options.loop && (*options.loop < 0 || *options.loop > 65535))
+        RaiseConvertError(FormatString("the loop count must be 0 to 65535, not %d", *options.loop),
+                          ImportProblem::BadOption);
+}
+
 // Decoding a reduced JPEG is allowed while the reduced region keeps at least twice the pixels
 // of the output on both axes, so the resampler still has a real reduction to make.
 int AllowedReduction(const FitPlan& plan)
@@ -100,13 +120,23 @@ public:
 
     int Begin(const PictureHeader& header) override
     {
+        CheckFramingOptions(m_options);
         m_header = header;
+        // From here on the picture is the turned one: the crop and the fit see it so.
+        TurnedSize(m_options.turn, header.width, header.height, &m_header.width, &m_header.height);
+        m_orientation = TurnOrientation(m_options.turn);
         m_info->inputFormat = header.format;
         m_info->inputWidth = header.width;
         m_info->inputHeight = header.height;
         m_info->framesIn = header.frameCount;
-        m_info->loopCount = header.loopCount;
-        const CropRect region = ChooseRegion(m_options, header.width, header.height);
+        m_info->loopCount = m_options.loop.value_or(header.loopCount);
+        if (std::string problem = ResolveFrameRange(m_options.frames, header.frameCount, &m_span);
+            !problem.empty())
+            RaiseConvertError(std::move(problem), ImportProblem::BadOption);
+        m_info->frames = m_span;
+        m_kept = KeptFrameCount(m_span, m_options.frameStep);
+        m_info->framesKept = m_kept;
+        const CropRect region = ChooseRegion(m_options, m_header.width, m_header.height);
         m_info->platform = m_options.platform == ImportPlatform::Auto
                                ? ChooseImportPlatform(region.w, region.h)
                                : m_options.platform;
@@ -115,27 +145,37 @@ public:
         m_info->window = ChooseWindow(m_options, m_info->platform);
         m_info->cut = m_options.cut;
         const uint64_t fitted = uint64_t(m_info->width) * uint64_t(m_info->height) * 4;
-        if (uint64_t(header.frameCount) > m_options.limits.maxFittedBytes / fitted)
+        // The kept frames alone are held: one played twice (ping-pong) is copied only once
+        // reduced to indices.
+        if (uint64_t(m_kept) > m_options.limits.maxFittedBytes / fitted)
             RaiseConvertError(FormatString("the animation has too many frames to import (%d; "
                                            "the limit is %llu)",
-                                           header.frameCount,
+                                           m_kept,
                                            static_cast<unsigned long long>(
                                                m_options.limits.maxFittedBytes / fitted)),
                               ImportProblem::TooLarge);
-        m_plan = PlanFit(header.width, header.height, region, m_info->width, m_info->height,
+        m_plan = PlanFit(m_header.width, m_header.height, region, m_info->width, m_info->height,
                          m_options.mode);
-        m_frames->reserve(static_cast<size_t>(header.frameCount));
-        Report(ImportStage::Reading, 0, header.frameCount);
+        m_frames->reserve(static_cast<size_t>(m_kept));
+        m_delays.reserve(static_cast<size_t>(header.frameCount));
+        Report(ImportStage::Reading, 0, m_kept);
         return AllowedReduction(m_plan);
     }
 
     void Frame(const RgbaImage& canvas, int32_t delay) override
     {
+        const int32_t index = static_cast<int32_t>(m_delays.size());
+        m_delays.push_back(delay);
+        if (!KeepsFrame(m_span, m_options.frameStep, index))
+            return;
         if (!m_fitter)
-            m_fitter = std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
-                                                      m_options.background, m_header.frameCount,
-                                                      m_options.threads);
-        m_fitter->Add(canvas, delay);
+            m_fitter =
+                std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
+                                               m_options.background, m_kept, m_options.threads);
+        if (m_orientation == 1)
+            m_fitter->Add(canvas, delay);
+        else
+            m_fitter->Add(ApplyOrientation(canvas, m_orientation), delay);
         TakeFitted(false);
     }
 
@@ -151,8 +191,11 @@ public:
         // A canvas of up to a quarter of the canvas limit is taken whole, to be fitted on
         // threads; a larger still is fitted row by row as the decoder makes the rows, and the
         // rows below the last one the fit reads are never made.
-        if (uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4)
+        // A turned still is taken whole too: its rows do not come in the order the fit reads.
+        if (uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4 ||
+            m_orientation != 1)
             return CFrameSink::Still(width, height, rows, limits);
+        m_delays.push_back(0);
         const CResampler resampler(m_plan, m_header.width, m_header.height, width, height,
                                    m_options.background);
         CRowFitter fitter(resampler);
@@ -172,14 +215,25 @@ public:
         Report(ImportStage::Reading, 1, 1);
     }
 
-    // After the last frame: waits for the frames still being fitted and stops the threads.
+    // After the last frame: waits for the frames still being fitted, stops the threads and
+    // gives each kept frame the delay of the frames it stands for.
     void Finish()
     {
-        if (!m_fitter)
-            return;
-        TakeFitted(true);
-        m_fitter.reset();
+        if (m_fitter) {
+            TakeFitted(true);
+            m_fitter.reset();
+        }
+        const std::vector<int32_t> kept = SteppedDelays(m_delays, m_span, m_options.frameStep);
+        for (size_t i = 0; i < m_frames->size() && i < kept.size(); ++i)
+            (*m_frames)[i].delay = kept[i];
+        m_playback = PlanPlayback(kept, m_options.reverse, m_options.pingPong, m_options.speed);
+        m_info->duration = 0;
+        for (const TimedFrame& t : m_playback)
+            m_info->duration += t.delay;
     }
+
+    // The kept frames as they play (after Finish): which, in what order, for how long.
+    const std::vector<TimedFrame>& Playback() const { return m_playback; }
 
     // How many output pixels one pixel of the picture becomes along the axis it is scaled least.
     double Enlargement() const
@@ -206,8 +260,7 @@ private:
         RgbaFrame frame;
         while (m_fitter->Next(&frame, wait)) {
             m_frames->push_back(std::move(frame));
-            Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()),
-                   m_header.frameCount);
+            Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_kept);
         }
     }
 
@@ -218,7 +271,37 @@ private:
     FitPlan m_plan;
     std::unique_ptr<CFrameFitter> m_fitter;
     bool m_cancelled = false;
+    int m_orientation = 1; // the turn, as the orientation that shows the canvas turned
+    FrameSpan m_span;
+    int32_t m_kept = 0;            // frames the range and step keep
+    std::vector<int32_t> m_delays; // every frame's delay as decoded
+    std::vector<TimedFrame> m_playback;
 };
+
+// Puts frames (and their delays) in the order and with the delays of playback, each kept frame
+// copied where it plays more than once.
+template <class Frames>
+void Replay(const std::vector<TimedFrame>& playback, Frames* frames, std::vector<int32_t>* delays)
+{
+    bool inOrder = playback.size() == frames->size() && delays->size() == frames->size();
+    for (size_t i = 0; i < playback.size() && inOrder; ++i)
+        inOrder = playback[i].frame == int32_t(i);
+    if (inOrder) {
+        for (size_t i = 0; i < playback.size(); ++i)
+            (*delays)[i] = playback[i].delay;
+        return;
+    }
+    Frames played;
+    played.reserve(playback.size());
+    delays->clear();
+    for (const TimedFrame& t : playback) {
+        if (size_t(t.frame) >= frames->size())
+            continue; // a frame the decoder never delivered
+        played.push_back((*frames)[size_t(t.frame)]);
+        delays->push_back(t.delay);
+    }
+    *frames = std::move(played);
+}
 
 // Runs work, turning every failure into the result's reason.
 template <class Work>
@@ -265,6 +348,7 @@ struct Made
     bool transparent = false;
     double tolerance = 0;
     int32_t frameStep = 1;
+    int32_t duration = 0; // the delays summed as the frames play
     std::shared_ptr<ReducedPicture> reduced;
 };
 
@@ -294,8 +378,17 @@ Made ReduceOnce(std::vector<RgbaFrame>& frames, const Reduction& r, bool enlarge
     quantize.keepTransparent = options.cut;
     quantize.enlarged = enlarged;
     quantize.threads = options.threads;
+    std::vector<int32_t> delays;
+    for (const RgbaFrame& frame : use)
+        delays.push_back(frame.delay);
     IndexedFrames indexed = QuantizeFrames(use, quantize);
+    // Reordered once reduced (a frame played twice is reduced once and repeats its indices),
+    // the speed applied to the delays of the frames kept.
+    Replay(PlanPlayback(delays, options.reverse, options.pingPong, options.speed), &indexed.frames,
+           &indexed.delays);
     Made made;
+    for (const int32_t delay : indexed.delays)
+        made.duration += delay;
     double tolerance = r.tolerance;
     if (tolerance > 0 && enlarged)
         tolerance = std::max(tolerance, kEnlargedLossyTolerance);
@@ -404,6 +497,9 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
     result->reduced = std::move(made.reduced);
     result->gif = std::move(made.encoded.bytes);
     result->framesOut = made.encoded.frames;
+    result->duration = made.duration;
+    if (made.encoded.frames <= 1)
+        result->loopCount = kNoLoopCount; // a still GIF has no loop to say
 }
 } // namespace
 
@@ -454,6 +550,12 @@ FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& 
     Guarded(&fitted.info, format, sink, [&] {
         DecodePicture(data, size, options.limits, sink, options.clip, options.threads);
         sink.Finish();
+        std::vector<int32_t> delays;
+        for (const RgbaFrame& frame : fitted.frames)
+            delays.push_back(frame.delay);
+        Replay(sink.Playback(), &fitted.frames, &delays);
+        for (size_t i = 0; i < fitted.frames.size(); ++i)
+            fitted.frames[i].delay = delays[i];
     });
     if (!fitted.info.ok)
         fitted.frames.clear();

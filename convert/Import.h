@@ -12,10 +12,12 @@
 #include "convert/Canvas.h"
 #include "convert/ConvertError.h"
 #include "convert/Fit.h"
+#include "convert/Framing.h"
 #include "convert/ImportLimits.h"
 #include "convert/Parallel.h"
 #include "convert/PictureDecoder.h"
 #include "convert/Quantize.h"
+#include "convert/Timing.h"
 #include "template/Platforms.h"
 
 #include <cstddef>
@@ -65,13 +67,38 @@ constexpr double kDefaultLossyTolerance = 3.2;
 constexpr double kStillLossyTolerance = 5.0;
 constexpr double kEnlargedLossyTolerance = 8.25;
 
+// What one import does. The steps run in a fixed order, whatever order the options were given
+// in: the picture's own (EXIF) orientation, turn (rotate, then flip), crop, frame range, frame
+// step, reverse / ping-pong, speed, then fit, colours and encode. Each option's text is parsed
+// by ParseRotation, ParseFlip (Framing.h), ParseFrameRange, ParseFrameStep, ParseSpeed and
+// ParseLoop (Timing.h); jovtool's options and --json keys have the same names (--frame-step,
+// "frame_step"). The defaults change nothing.
 struct ImportOptions
 {
     ImportPlatform platform = ImportPlatform::Auto;
     FitMode mode = FitMode::Fill;
-    Background background;        // transparent unless a colour is given
-    std::optional<CropRect> crop; // in the picture's pixels as shown (after EXIF orientation)
-    int colors = 256;             // 2 to 256
+    Background background; // transparent unless a colour is given
+    // Turns the picture as shown (after its EXIF orientation): rotate 0, 90, 180 or 270 degrees
+    // clockwise, then mirror flipHorizontal / flipVertical as seen after rotating.
+    PictureTurn turn;
+    // In the picture's pixels as shown after its orientation and the turn: the part of the
+    // turned picture to keep. It must lie inside it.
+    std::optional<CropRect> crop;
+    // The frames kept, 0-based, both ends included (an open end reaches the first or last
+    // frame); a range past the last frame is refused. Frames outside are decoded (an animation
+    // builds on its earlier frames) but never fitted.
+    FrameRange frames;
+    // Every frameStep-th frame of the range is kept (1 to any), each lasting as long as the
+    // frames it stands for, so the duration stays; the frames between are not fitted.
+    int32_t frameStep = 1;
+    bool reverse = false;  // the kept frames played last to first
+    bool pingPong = false; // played forward then back, the two end frames not repeated
+    // kMinSpeed to kMaxSpeed: every delay divided by it, rounded to hundredths, never below
+    // kShortestDelay (2 plays twice as fast).
+    double speed = 1.0;
+    // The loop extension's count (0 loops forever); without it the source's loop is kept.
+    std::optional<int32_t> loop;
+    int colors = 256; // 2 to 256
     bool dither = true;
     // How far (in 8-bit RGB) a pixel's colour may move where that lets the GIF's compression
     // continue a string; 0 keeps every pixel exactly as reduced. The default is below what the
@@ -127,8 +154,11 @@ struct ImportResult
     int32_t inputWidth = 0; // as shown
     int32_t inputHeight = 0;
     int32_t framesIn = 0;
+    FrameSpan frames;       // the frame range kept, resolved against framesIn
+    int32_t framesKept = 0; // of the range, after the frame step
     int32_t framesOut = 0;
-    int32_t colors = 0; // palette entries written, the transparent one included
+    int32_t duration = 0; // the output's delays summed as they play, in hundredths
+    int32_t colors = 0;   // palette entries written, the transparent one included
     bool transparent = false;
     int32_t loopCount = kNoLoopCount;
     // The window the GIF was made for (the one given, or the default on the platform chosen) and
