@@ -112,8 +112,11 @@ std::vector<TimedFrame> PlanPlayback(const std::vector<int32_t>& keptDelays, boo
     std::vector<TimedFrame> plan;
     const std::vector<int32_t> order = PlaybackOrder(int32_t(keptDelays.size()), reverse, pingPong);
     plan.reserve(order.size());
+    // A single frame is a still: its delay means nothing and is left as it is.
     for (const int32_t frame : order)
-        plan.push_back(TimedFrame{frame, ScaleDelay(keptDelays[size_t(frame)], speed)});
+        plan.push_back(TimedFrame{frame, order.size() == 1
+                                             ? keptDelays[size_t(frame)]
+                                             : ScaleDelay(keptDelays[size_t(frame)], speed)});
     return plan;
 }
 

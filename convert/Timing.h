@@ -66,7 +66,8 @@ struct TimedFrame
     int32_t delay = 0;
 };
 // All the steps after the frames are chosen, in their fixed order: the kept frames' delays
-// (keptDelays, as SteppedDelays gives them), the playback order, then the speed.
+// (keptDelays, as SteppedDelays gives them), the playback order, then the speed. A single frame
+// plays as a still, its delay kept as it is.
 std::vector<TimedFrame> PlanPlayback(const std::vector<int32_t>& keptDelays, bool reverse,
                                      bool pingPong, double speed);
 
