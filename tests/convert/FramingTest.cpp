@@ -104,22 +104,27 @@ TEST(ImportFramingOrder, TheCropIsTakenFromTheTurnedPicture)
         {"Rotate270", {270, false, false}, {0, 0, 10, 20}, 'g'},
         {"FlipVertical", {0, false, true}, {0, 0, 20, 10}, 'b'},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ImportOptions options;
-        options.platform = ImportPlatform::PocketPC;
-        options.mode = FitMode::Stretch;
-        options.turn = row.turn;
-        options.crop = row.crop;
-        const FittedPicture fitted = FitPicture(png.data(), png.size(), options);
-        ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
-        ASSERT_EQ(fitted.frames.size(), 1u);
-        const RgbaImage& out = fitted.frames[0].image;
-        // Three source pixels inside the crop's edges, where the filter reaches no pixel
-        // beyond it.
-        for (const auto& [x, y] : {std::pair{109, 86}, {80, 60}, {140, 110}, {80, 110}})
-            EXPECT_EQ(LetterAt(out, x, y), row.colour) << x << "," << y;
-    }
+    // Also with a canvas limit so low that a still is fitted row by row as it is decoded (which
+    // a turned still cannot be).
+    for (const bool rowByRow : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (rowByRow ? " row by row" : ""));
+            ImportOptions options;
+            if (rowByRow)
+                options.limits.maxCanvasBytes = 8000;
+            options.platform = ImportPlatform::PocketPC;
+            options.mode = FitMode::Stretch;
+            options.turn = row.turn;
+            options.crop = row.crop;
+            const FittedPicture fitted = FitPicture(png.data(), png.size(), options);
+            ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+            ASSERT_EQ(fitted.frames.size(), 1u);
+            const RgbaImage& out = fitted.frames[0].image;
+            // Three source pixels inside the crop's edges, where the filter reaches no pixel
+            // beyond it.
+            for (const auto& [x, y] : {std::pair{109, 86}, {80, 60}, {140, 110}, {80, 110}})
+                EXPECT_EQ(LetterAt(out, x, y), row.colour) << x << "," << y;
+        }
 
     ImportOptions outside;
     outside.turn.rotate = 90;
