@@ -1,0 +1,211 @@
+// The crop view: the source picture, the dimmed outside of the crop, its dragging and nudging.
+#include "app/window/CropView.h"
+
+#include "app/SourcePicture.h"
+#include "app/window/PreviewOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+namespace {
+
+constexpr int kMargin = 4;
+constexpr int kFocusInset = 2;
+// How far from an edge, in the view's pixels, the pointer grips it.
+constexpr int32_t kCropGrip = 4;
+const QColor kDim(0, 0, 0, 128);
+
+} // namespace
+
+CCropView::CCropView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setFixedSize(kSourceViewWidth + 2 * kMargin, kSourceViewHeight + 2 * kMargin);
+}
+
+void CCropView::SetPicture(const QImage& view, int64_t width, int64_t height)
+{
+    m_view = view;
+    m_width = width;
+    m_height = height;
+    update();
+}
+
+void CCropView::SetCrop(const CropRect& crop)
+{
+    m_crop = crop;
+    update();
+}
+
+double CCropView::Scale() const
+{
+    if (!HasPicture())
+        return 1.0;
+    return std::min(double(kSourceViewWidth) / double(m_width),
+                    double(kSourceViewHeight) / double(m_height));
+}
+
+QRect CCropView::PictureRect() const
+{
+    const int w = std::max(1, int(std::lround(double(m_width) * Scale())));
+    const int h = std::max(1, int(std::lround(double(m_height) * Scale())));
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+QPoint CCropView::PointOfSource(double x, double y) const
+{
+    const QRect area = PictureRect();
+    return area.topLeft() + QPoint(int(std::lround(x * Scale())), int(std::lround(y * Scale())));
+}
+
+QPointF CCropView::SourceAt(const QPoint& at) const
+{
+    const QPoint inPicture = at - PictureRect().topLeft();
+    return QPointF(inPicture.x() / Scale(), inPicture.y() / Scale());
+}
+
+int64_t CCropView::NudgeStep() const
+{
+    return std::max<int64_t>(1, std::llround(1.0 / Scale()));
+}
+
+RECT CCropView::CropOnScreen() const
+{
+    const QPoint topLeft = PointOfSource(double(m_crop.x), double(m_crop.y));
+    const QPoint bottomRight =
+        PointOfSource(double(m_crop.x + m_crop.w), double(m_crop.y + m_crop.h));
+    return RECT{topLeft.x(), topLeft.y(), std::max(bottomRight.x(), topLeft.x() + 1),
+                std::max(bottomRight.y(), topLeft.y() + 1)};
+}
+
+DragHandle CCropView::HandleAt(const QPoint& at) const
+{
+    if (!HasPicture())
+        return DragHandle::None;
+    return HitTestWindow(CropOnScreen(), at.x(), at.y(), kCropGrip);
+}
+
+void CCropView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.drawRect(
+            rect().adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
+    }
+    if (!HasPicture())
+        return;
+    const QRect area = PictureRect();
+    painter.drawImage(area, m_view);
+    const RECT c = CropOnScreen();
+    const QRect crop(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1));
+    painter.setClipRegion(QRegion(area).subtracted(QRegion(crop)));
+    painter.fillRect(area, kDim);
+    painter.setClipping(false);
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.drawRect(crop.adjusted(0, 0, -1, -1));
+}
+
+void CCropView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_handle = HandleAt(event->position().toPoint());
+    m_dragStart = m_crop;
+    m_press = event->position().toPoint();
+    event->accept();
+}
+
+void CCropView::DragTo(const QPoint& at)
+{
+    const QPoint moved = at - m_press;
+    const CropRect target = DraggedCrop(
+        m_dragStart, m_handle, std::llround(moved.x() / Scale()), std::llround(moved.y() / Scale()),
+        m_width, m_height, m_aspect);
+    if (target.x == m_crop.x && target.y == m_crop.y && target.w == m_crop.w &&
+        target.h == m_crop.h)
+        return;
+    m_crop = target;
+    update();
+    emit cropChanged(false);
+}
+
+void CCropView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (m_handle != DragHandle::None && (event->buttons() & Qt::LeftButton)) {
+        DragTo(at);
+        return;
+    }
+    m_handle = DragHandle::None;
+    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(HandleAt(at)));
+    if (shape == Qt::ArrowCursor)
+        unsetCursor();
+    else
+        setCursor(shape);
+}
+
+void CCropView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_handle == DragHandle::None) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    DragTo(event->position().toPoint());
+    m_handle = DragHandle::None;
+    emit cropChanged(true);
+}
+
+void CCropView::keyPressEvent(QKeyEvent* event)
+{
+    const int64_t step = NudgeStep() * ((event->modifiers() & Qt::ShiftModifier) ? 10 : 1);
+    int64_t dx = 0;
+    int64_t dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -step;
+        break;
+    case Qt::Key_Right:
+        dx = step;
+        break;
+    case Qt::Key_Up:
+        dy = -step;
+        break;
+    case Qt::Key_Down:
+        dy = step;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!HasPicture())
+        return;
+    const CropRect target =
+        DraggedCrop(m_crop, DragHandle::Move, dx, dy, m_width, m_height, m_aspect);
+    if (target.x == m_crop.x && target.y == m_crop.y)
+        return;
+    m_crop = target;
+    update();
+    emit cropChanged(true);
+}
+
+void CCropView::focusOutEvent(QFocusEvent* event)
+{
+    m_handle = DragHandle::None;
+    QWidget::focusOutEvent(event);
+    update();
+}
