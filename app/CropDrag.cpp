@@ -86,8 +86,12 @@ CropRect LockedResize(const CropRect& start, DragHandle handle, int64_t dx, int6
     CropRect r;
     r.w = w;
     r.h = h;
-    r.x = MovesLeft(handle) ? right - w : MovesRight(handle) ? start.x : std::llround(middleX - w / 2.0);
-    r.y = MovesTop(handle) ? bottom - h : MovesBottom(handle) ? start.y : std::llround(middleY - h / 2.0);
+    r.x = MovesLeft(handle)    ? right - w
+          : MovesRight(handle) ? start.x
+                               : std::llround(middleX - w / 2.0);
+    r.y = MovesTop(handle)      ? bottom - h
+          : MovesBottom(handle) ? start.y
+                                : std::llround(middleY - h / 2.0);
     r.x = Clamp(r.x, 0, width - r.w);
     r.y = Clamp(r.y, 0, height - r.h);
     return r;

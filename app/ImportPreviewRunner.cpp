@@ -54,6 +54,24 @@ double ShareDone(ImportStage stage, int32_t done, int32_t total)
     return 0.8 + 0.2 * part;
 }
 
+// The frames fitted by options, as they are before the colours are reduced.
+std::vector<PreviewImage> FittedImages(const std::vector<uint8_t>& bytes,
+                                       const ImportOptions& options)
+{
+    FittedPicture fitted = FitPicture(bytes.data(), bytes.size(), options);
+    std::vector<PreviewImage> images;
+    images.reserve(fitted.frames.size());
+    for (RgbaFrame& frame : fitted.frames) {
+        PreviewImage image;
+        image.width = frame.image.width;
+        image.height = frame.image.height;
+        image.rgba = std::move(frame.image.pixels);
+        image.delay = frame.delay;
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
 } // namespace
 
 std::vector<PreviewImage> PlayedFrames(const std::vector<uint8_t>& gif,
@@ -184,6 +202,8 @@ void CImportPreviewRunner::Work()
             continue;
         if (made.result.ok) {
             made.frames = PlayedFrames(made.result.gif, [this, run] { return Superseded(run); });
+            if (!job.recut && m_wantFitted)
+                made.fitted = FittedImages(m_bytes, job.options);
             if (Superseded(run))
                 continue;
         }

@@ -40,6 +40,8 @@ struct PreviewRun
     uint64_t run = 0;
     ImportResult result;
     std::vector<PreviewImage> frames;
+    // When asked for (SetWantFitted): the frames fitted, before any colour reduction.
+    std::vector<PreviewImage> fitted;
 };
 
 // The frames of GIF bytes that Load GIF accepts, each composited over the ones before exactly as
@@ -66,6 +68,9 @@ public:
     // the window cut at window (MakeImportGif), the bytes a whole import there would write, in a
     // fraction of the time. result must have been cut (result.reduced set).
     uint64_t StartRecut(const ImportResult& result, const TransparentWindow& window);
+    // Whether the runs from now on also fit the picture without reducing it (PreviewRun::fitted),
+    // for a before-and-after view. A window's recut never does.
+    void SetWantFitted(bool want) noexcept { m_wantFitted = want; }
     // The number of the newest run started, 0 before the first.
     uint64_t LatestRun() const noexcept { return m_latest.load(); }
     // How far the run under way is, 0 to 1 (a rough share of its steps).
@@ -93,6 +98,7 @@ private:
     std::optional<Job> m_pending; // guarded by m_mutex
     std::atomic<uint64_t> m_latest{0};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_wantFitted{false};
     std::atomic<double> m_progress{0.0};
     std::thread m_thread;
 };

@@ -45,6 +45,17 @@ void CPictureImport::SetCut(bool cut) noexcept
     m_options.cut = cut;
 }
 
+void CPictureImport::SetCrop(const std::optional<CropRect>& crop)
+{
+    const auto same = [](const CropRect& a, const CropRect& b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    };
+    if (crop.has_value() == m_options.crop.has_value() && (!crop || same(*crop, *m_options.crop)))
+        return;
+    m_options.crop = crop;
+    Changed();
+}
+
 void CPictureImport::SetWindow(const TransparentWindow& window) noexcept
 {
     if (!m_window || *m_window != window)

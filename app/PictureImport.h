@@ -46,6 +46,8 @@ public:
     // Whether the window is cut through the picture (so the caller's photo shows there); on
     // unless the user says otherwise.
     void SetCut(bool cut) noexcept;
+    // The part of the picture to keep, in its pixels as shown; none keeps what the mode keeps.
+    void SetCrop(const std::optional<CropRect>& crop);
 
     // The template's window after the import, when the dialog placed one; the document keeps
     // its own window otherwise.

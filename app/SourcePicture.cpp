@@ -33,8 +33,8 @@ PreviewImage Shrink(const RgbaImage& canvas, int32_t maxW, int32_t maxH, int32_t
         const uint8_t* row = canvas.Row(int32_t(int64_t(y) * canvas.height / out.height));
         uint8_t* to = out.rgba.data() + size_t(y) * size_t(out.width) * 4;
         for (int32_t x = 0; x < out.width; ++x)
-            std::memcpy(to + size_t(x) * 4,
-                        row + size_t(int64_t(x) * canvas.width / out.width) * 4, 4);
+            std::memcpy(to + size_t(x) * 4, row + size_t(int64_t(x) * canvas.width / out.width) * 4,
+                        4);
     }
     return out;
 }

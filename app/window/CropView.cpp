@@ -132,9 +132,9 @@ void CCropView::mousePressEvent(QMouseEvent* event)
 void CCropView::DragTo(const QPoint& at)
 {
     const QPoint moved = at - m_press;
-    const CropRect target = DraggedCrop(
-        m_dragStart, m_handle, std::llround(moved.x() / Scale()), std::llround(moved.y() / Scale()),
-        m_width, m_height, m_aspect);
+    const CropRect target =
+        DraggedCrop(m_dragStart, m_handle, std::llround(moved.x() / Scale()),
+                    std::llround(moved.y() / Scale()), m_width, m_height, m_aspect);
     if (target.x == m_crop.x && target.y == m_crop.y && target.w == m_crop.w &&
         target.h == m_crop.h)
         return;

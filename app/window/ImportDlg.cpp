@@ -3,6 +3,7 @@
 
 #include "app/FileNames.h"
 #include "app/PictureImport.h"
+#include "app/window/CropView.h"
 #include "app/window/ImportPreview.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/WindowPrompts.h"
@@ -129,23 +130,29 @@ CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget*
     // rest waits for this thread. A run that ends as the dialog closes is dropped with it.
     m_runner = std::make_unique<CImportPreviewRunner>(m_import.Bytes(), [this](PreviewRun run) {
         auto made = std::make_shared<PreviewRun>(std::move(run));
-        std::vector<QImage> frames;
-        frames.reserve(made->frames.size());
-        std::vector<int> delaysMs;
+        auto shown = std::make_shared<ShownFrames>();
         for (const PreviewImage& frame : made->frames) {
-            frames.push_back(ImageOfPreview(frame));
-            delaysMs.push_back(std::max(kShortestDelayMs, frame.delay * 10));
+            shown->frames.push_back(ImageOfPreview(frame));
+            shown->delaysMs.push_back(std::max(kShortestDelayMs, frame.delay * 10));
         }
+        for (const PreviewImage& frame : made->fitted)
+            shown->before.push_back(ImageOfPreview(frame));
         made->frames.clear();
+        made->fitted.clear();
         QMetaObject::invokeMethod(
-            this, [this, made, frames, delaysMs] { TakeRun(made, frames, delaysMs); },
-            Qt::QueuedConnection);
+            this, [this, made, shown] { TakeRun(made, *shown); }, Qt::QueuedConnection);
+    });
+    m_sourceReader = std::make_unique<CSourceReader>(m_import.Bytes(), [this](SourcePicture read) {
+        auto source = std::make_shared<SourcePicture>(std::move(read));
+        QMetaObject::invokeMethod(
+            this, [this, source] { TakeSource(source); }, Qt::QueuedConnection);
     });
     StartRun();
 }
 
 CImportDlg::~CImportDlg()
 {
+    m_sourceReader.reset();
     m_runner.reset();
 }
 
@@ -176,7 +183,13 @@ void CImportDlg::CreateControls()
     m_dither->setChecked(m_import.Options().dither);
     m_cut = new QCheckBox(QStringLiteral("Cut the transparent &window"), this);
     m_cut->setChecked(true);
+    CreateCropControls();
+    m_before = new CImportPreview(this);
+    m_before->SetWindowShown(false);
+    m_before->setFocusPolicy(Qt::NoFocus);
+    m_before->hide();
     m_preview = new CImportPreview(this);
+    CreatePlaybackControls();
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
@@ -215,13 +228,41 @@ void CImportDlg::LayOutControls(QDialogButtonBox* buttons)
     form->addRow(QStringLiteral("Colo&urs:"), m_colours);
     form->addRow(QString(), m_dither);
     form->addRow(QString(), m_cut);
+    auto* crop = new QVBoxLayout;
+    auto* cropLabel = new QLabel(QStringLiteral("C&rop:"), this);
+    cropLabel->setBuddy(m_cropView);
+    crop->addWidget(cropLabel);
+    crop->addWidget(m_cropView);
+    crop->addWidget(m_resetCrop, 0, Qt::AlignLeft);
+    crop->addStretch();
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(m_before, 0, Qt::AlignTop);
+    pictures->addWidget(m_preview, 0, Qt::AlignTop);
+    auto* previewLabel = new QLabel(QStringLiteral("Pre&view:"), this);
+    previewLabel->setBuddy(m_preview);
+    auto* player = new QHBoxLayout;
+    player->addWidget(m_back);
+    player->addWidget(m_play);
+    player->addWidget(m_next);
+    player->addWidget(m_playback, 1);
+    auto* view = new QHBoxLayout;
+    auto* zoomLabel = new QLabel(QStringLiteral("&Zoom:"), this);
+    zoomLabel->setBuddy(m_zoom);
+    view->addWidget(zoomLabel);
+    view->addWidget(m_zoom);
+    view->addWidget(m_beforeAfter);
+    view->addStretch();
     auto* shown = new QVBoxLayout;
-    shown->addWidget(m_preview);
+    shown->addWidget(previewLabel);
+    shown->addLayout(pictures);
     shown->addWidget(m_progress);
     shown->addWidget(m_size);
+    shown->addLayout(player);
+    shown->addLayout(view);
     shown->addStretch();
     auto* columns = new QHBoxLayout;
     columns->addLayout(form);
+    columns->addLayout(crop);
     columns->addLayout(shown);
     auto* page = new QVBoxLayout(this);
     page->addLayout(columns);
@@ -229,52 +270,62 @@ void CImportDlg::LayOutControls(QDialogButtonBox* buttons)
     page->addWidget(buttons);
 }
 
-// Each control's name for assistive technology, and what it does where its caption is short.
+// Each control's name for assistive technology, and what it does in one line: its tooltip and
+// its description.
 void CImportDlg::NameControls()
 {
-    m_platform->setAccessibleName(QStringLiteral("Platform"));
-    m_platform->setAccessibleDescription(
-        QStringLiteral("The phone the template is for; Auto picks the shape closer to the "
-                       "picture's"));
-    m_mode->setAccessibleName(QStringLiteral("Mode"));
-    m_mode->setAccessibleDescription(
-        QStringLiteral("Fill crops the picture to cover the screen, Fit shows it whole on the "
-                       "background, Stretch scales each side on its own"));
-    m_transparent->setAccessibleName(QStringLiteral("Transparent background"));
-    m_transparent->setAccessibleDescription(
-        QStringLiteral("Leave the room around the picture and its transparent parts "
-                       "transparent"));
-    m_colour->setAccessibleName(QStringLiteral("Background colour"));
-    m_colour->setAccessibleDescription(
-        QStringLiteral("Choose the colour around the picture and beneath its transparent parts"));
-    m_colours->setAccessibleName(QStringLiteral("Colours"));
-    m_colours->setAccessibleDescription(QStringLiteral("How many colours the GIF keeps, 2 to 256"));
-    m_dither->setAccessibleName(QStringLiteral("Dither"));
-    m_dither->setAccessibleDescription(
-        QStringLiteral("Mix the kept colours in fine patterns to show the ones left out"));
-    m_cut->setAccessibleName(QStringLiteral("Cut the transparent window"));
-    m_cut->setAccessibleDescription(
-        QStringLiteral("Make every pixel inside the window transparent, so the caller's photo "
-                       "shows there"));
-    m_preview->setAccessibleName(QStringLiteral("Preview"));
-    m_preview->setAccessibleDescription(m_info->text());
-    m_size->setAccessibleName(QStringLiteral("Size"));
-    m_info->setAccessibleName(QStringLiteral("Picture"));
-    m_ok->setAccessibleName(QStringLiteral("OK"));
-    m_ok->setAccessibleDescription(QStringLiteral("Import the picture as the template's picture"));
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    m_cancel->setAccessibleDescription(QStringLiteral("Close without importing"));
+    const auto name = [](QWidget* widget, const char* text, const char* description) {
+        widget->setAccessibleName(QString::fromUtf8(text));
+        if (description != nullptr) {
+            widget->setAccessibleDescription(QString::fromUtf8(description));
+            widget->setToolTip(QString::fromUtf8(description));
+        }
+    };
+    name(m_platform, "Platform",
+         "The phone the template is for; Auto picks the shape closer to the picture's");
+    name(m_mode, "Mode",
+         "Fill crops the picture to cover the screen, Fit shows it whole, Stretch scales each "
+         "side on its own");
+    name(m_transparent, "Transparent background",
+         "Leave the room around the picture and its transparent parts transparent");
+    name(m_colour, "Background colour",
+         "Choose the colour around the picture and beneath its transparent parts");
+    name(m_colours, "Colours", "How many colours the GIF keeps, 2 to 256");
+    name(m_dither, "Dither", "Mix the kept colours in fine patterns to show the ones left out");
+    name(m_cut, "Cut the transparent window",
+         "Make every pixel inside the window transparent, so the caller's photo shows there");
+    name(m_cropView, "Crop",
+         "The part of the picture to keep: drag the rectangle or its edges, or use the arrow keys");
+    name(m_resetCrop, "Reset crop", "Go back to the centred crop");
+    name(m_play, "Play", "Play or pause the animation");
+    name(m_back, "Previous frame", "Show the frame before, paused");
+    name(m_next, "Next frame", "Show the frame after, paused");
+    name(m_playback, "Frame and time", nullptr);
+    name(m_zoom, "Zoom", "Show the template's pixels larger, as they are");
+    name(m_beforeAfter, "Before and after",
+         "Show the picture fitted, before its colours are reduced, beside the template");
+    name(m_before, "Before", "The picture fitted, before its colours are reduced");
+    name(m_preview, "Preview",
+         "The template OK makes; drag the window or its edges, or use the arrow keys");
+    name(m_size, "Size", "The GIF's size and frames");
+    name(m_info, "Picture", nullptr);
+    name(m_ok, "OK", "Import the picture as the template's picture");
+    name(m_cancel, "Cancel", "Close without importing");
 }
 
 void CImportDlg::ConnectControls()
 {
     connect(m_platform, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(kPlatformChoices.size()))
+        if (index >= 0 && index < static_cast<int>(kPlatformChoices.size())) {
             FollowOptions(m_import.SetPlatform(kPlatformChoices[index].platform));
+            FollowCropShape();
+        }
     });
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(kModeChoices.size()))
+        if (index >= 0 && index < static_cast<int>(kModeChoices.size())) {
             FollowOptions(m_import.SetMode(kModeChoices[index].mode));
+            FollowCropShape();
+        }
     });
     connect(m_transparent, &QCheckBox::toggled, this, [this](bool on) {
         m_colour->setEnabled(!on);
@@ -357,8 +408,7 @@ bool CImportDlg::IsBusy() const
     return m_shownRun != m_runner->LatestRun();
 }
 
-void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vector<QImage>& frames,
-                         const std::vector<int>& delaysMs)
+void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const ShownFrames& shown)
 {
     // A run that ended just as a newer one started: its options are no longer the dialog's.
     if (run->run != m_runner->LatestRun())
@@ -369,8 +419,11 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vect
     m_progressTimer.stop();
     m_progress->hide();
     m_timer.stop();
-    m_frames = frames;
-    m_delaysMs = delaysMs;
+    m_frames = shown.frames;
+    m_delaysMs = shown.delaysMs;
+    // A recut leaves the picture before reduction as it was.
+    if (!shown.before.empty() || !m_shown.ok)
+        m_beforeFrames = shown.before;
     if (m_shown.ok) {
         m_info->setText(DescribeFitted(m_shown, FrameCount()));
         m_size->setText(DescribeGifSize(m_shown.gif.size(), m_shown.framesOut));
@@ -379,7 +432,6 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vect
         m_size->clear();
     }
     m_info->setAccessibleDescription(m_info->text());
-    m_preview->setAccessibleDescription(m_info->text());
     if (!m_preview->IsDragging())
         m_preview->SetWindow(RectOf(Window()));
     m_ok->setEnabled(m_import.CanImport() && m_shown.ok);
@@ -416,25 +468,4 @@ void CImportDlg::accept()
     if (!IsBusy() && m_shown.ok)
         m_import.KeepResult(m_shown);
     QDialog::accept();
-}
-
-void CImportDlg::ShowFrame(int index)
-{
-    m_frameIndex = index;
-    if (m_frames.empty()) {
-        m_preview->SetImage(QImage());
-        return;
-    }
-    m_preview->SetImage(m_frames[static_cast<size_t>(index)]);
-    if (m_frames.size() > 1) {
-        m_timer.start(m_delaysMs[static_cast<size_t>(index)]);
-    }
-}
-
-void CImportDlg::ShowNextFrame()
-{
-    if (m_frames.empty()) {
-        return;
-    }
-    ShowFrame((m_frameIndex + 1) % FrameCount());
 }

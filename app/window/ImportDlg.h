@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/ImportPreviewRunner.h"
+#include "app/SourcePicture.h"
 #include "template/Platforms.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QTimer>
 
+class CCropView;
 class CImportPreview;
 class CPictureImport;
 class CWindowPrompts;
@@ -35,6 +37,9 @@ class QSpinBox;
 
 // The size line of a GIF of bytes bytes and frames frames: "41 KB, 12 frames".
 QString DescribeGifSize(size_t bytes, int frames);
+// Where playing stands: frame index (0-based) of the frames lasting delaysMs, "7/24, 0.84 s of
+// 2.88 s" (the time at which the frame starts).
+QString DescribePlayback(int index, const std::vector<int>& delaysMs);
 
 class CImportDlg final : public QDialog
 {
@@ -52,6 +57,16 @@ public:
     QSpinBox* ColoursBox() const { return m_colours; }
     QCheckBox* DitherBox() const { return m_dither; }
     QCheckBox* CutBox() const { return m_cut; }
+    CCropView* CropView() const { return m_cropView; }
+    QPushButton* ResetCropButton() const { return m_resetCrop; }
+    QPushButton* PlayButton() const { return m_play; }
+    QPushButton* BackButton() const { return m_back; }
+    QPushButton* NextButton() const { return m_next; }
+    QLabel* PlaybackLabel() const { return m_playback; }
+    QComboBox* ZoomBox() const { return m_zoom; }
+    QCheckBox* BeforeAfterBox() const { return m_beforeAfter; }
+    // The source fitted without colour reduction, beside the result while Before and after is on.
+    CImportPreview* BeforePreview() const { return m_before; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
     CImportPreview* Preview() const { return m_preview; }
@@ -67,19 +82,26 @@ public:
     int ResultsShown() const { return m_resultsShown; }
     // The window as the preview shows it, in the shown template's pixels.
     TransparentWindow Window() const;
-
-public slots:
-    void accept() override;
+    // Whether the source picture has been read for the crop view.
+    bool HasSource() const { return m_source.ok; }
 
     // The preview's frames and the one shown.
     int FrameCount() const { return static_cast<int>(m_frames.size()); }
     int FrameIndex() const { return m_frameIndex; }
-    bool IsPlaying() const { return m_timer.isActive(); }
+    bool IsPlaying() const { return m_playing; }
     // The timer's step: the next frame, wrapping to the first.
     void ShowNextFrame();
+    // Play and pause; a step pauses and shows the frame before or after, wrapping.
+    void TogglePlaying();
+    void StepFrame(int delta);
+
+public slots:
+    void accept() override;
 
 private:
     void CreateControls();
+    void CreateCropControls();
+    void CreatePlaybackControls();
     void LayOutControls(QDialogButtonBox* buttons);
     void NameControls();
     void ConnectControls();
@@ -89,12 +111,29 @@ private:
     void FollowOptions(bool changed);
     void StartRun();
     void ShowProgress();
+    // A run's frames as images, made on the run's thread.
+    struct ShownFrames
+    {
+        std::vector<QImage> frames;
+        std::vector<int> delaysMs;
+        std::vector<QImage> before;
+    };
     // A run's result, on this thread: shown when it is the newest run's.
-    void TakeRun(const std::shared_ptr<PreviewRun>& run, const std::vector<QImage>& frames,
-                 const std::vector<int>& delaysMs);
+    void TakeRun(const std::shared_ptr<PreviewRun>& run, const ShownFrames& shown);
     void ShowFrame(int index);
+    void UpdatePlayback();
+    // The source picture read, on this thread.
+    void TakeSource(const std::shared_ptr<SourcePicture>& source);
+    // The crop the view shows: the one chosen, else what the import keeps without one.
+    CropRect ShownCrop() const;
+    // The crop view's shape and rectangle after the mode or the platform changed.
+    void FollowCropShape();
+    void OnCropChanged(bool finished);
+    void OnResetCrop();
     // The platform of the template shown, or the one the options will give before any is.
     const PlatformSpec& ShownPlatform() const;
+    // The platform the options give (for Auto, the one chosen when the picture was read).
+    const PlatformSpec& OptionsPlatform() const;
     // The window for platform: the one placed (fitted inside), else the centred default.
     TransparentWindow WindowFor(const PlatformSpec& platform) const;
 
@@ -105,12 +144,16 @@ private:
     uint64_t m_shownRun = 0;
     int m_resultsShown = 0;
     std::vector<QImage> m_frames;
+    std::vector<QImage> m_beforeFrames;
     std::vector<int> m_delaysMs;
     int m_frameIndex = 0;
+    bool m_playing = true;
+    SourcePicture m_source;
     QTimer m_timer;
     QTimer m_progressTimer;
-    // Last, so it is destroyed first: its thread ends before anything it reports to.
+    // Last, so they are destroyed first: their threads end before anything they report to.
     std::unique_ptr<CImportPreviewRunner> m_runner;
+    std::unique_ptr<CSourceReader> m_sourceReader;
 
     QComboBox* m_platform = nullptr;
     QComboBox* m_mode = nullptr;
@@ -119,6 +162,15 @@ private:
     QSpinBox* m_colours = nullptr;
     QCheckBox* m_dither = nullptr;
     QCheckBox* m_cut = nullptr;
+    CCropView* m_cropView = nullptr;
+    QPushButton* m_resetCrop = nullptr;
+    QPushButton* m_play = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_next = nullptr;
+    QLabel* m_playback = nullptr;
+    QComboBox* m_zoom = nullptr;
+    QCheckBox* m_beforeAfter = nullptr;
+    CImportPreview* m_before = nullptr;
     CImportPreview* m_preview = nullptr;
     QLabel* m_info = nullptr;
     QLabel* m_size = nullptr;

@@ -60,8 +60,7 @@ TEST(CropDrag, EachHandleMovesItsSidesWithinThePicture)
          "100,50,190,150"},
         {"locked top-left to the least", DragHandle::TopLeft, 1000, 1000, kPocketShape,
          "226,149,1,1"},
-        {"locked edge keeps the middle", DragHandle::Right, 1000, 0, kPocketShape,
-         "100,0,253,200"},
+        {"locked edge keeps the middle", DragHandle::Right, 1000, 0, kPocketShape, "100,0,253,200"},
         {"locked bottom edge", DragHandle::Bottom, 0, -50, kPocketShape, "132,50,63,50"},
     };
     for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "app/PictureLoading.h"
 #include "app/PreviewRenderer.h"
+#include "app/window/CropView.h"
 #include "app/window/DialogFont.h"
 #include "app/window/ImportPreview.h"
 #include "app/window/QtPrompts.h"
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <QAccessible>
 #include <QApplication>
@@ -88,6 +91,7 @@ void ExpectPreviewShows(CImportDlg& dialog, const std::vector<uint8_t>& gif, int
     const QImage shot = dialog.Preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint origin = dialog.Preview()->PointOfPixel(0, 0);
     const TransparentWindow window = dialog.Window();
+    const int zoom = dialog.Preview()->Zoom();
     int mismatches = 0;
     int transparent = 0;
     for (int y = 0; y < size.cy; ++y) {
@@ -100,10 +104,14 @@ void ExpectPreviewShows(CImportDlg& dialog, const std::vector<uint8_t>& gif, int
                 ++transparent;
                 expected = ((x / 8 + y / 8) % 2) != 0 ? 0xCCCCCC : 0xFFFFFF;
             }
-            const uint32_t shown = shot.pixel(origin + QPoint(x, y)) & 0xFFFFFF;
-            if (shown != expected && ++mismatches <= 3)
-                ADD_FAILURE() << "at " << x << "," << y << " shown " << std::hex << shown
-                              << " expected " << expected;
+            // Each image pixel a block of zoom x zoom, nearest neighbour.
+            for (int sub = 0; sub < zoom * zoom; ++sub) {
+                const QPoint at = origin + QPoint(x * zoom + sub % zoom, y * zoom + sub / zoom);
+                const uint32_t shown = shot.pixel(at) & 0xFFFFFF;
+                if (shown != expected && ++mismatches <= 3)
+                    ADD_FAILURE() << "at " << x << "," << y << " shown " << std::hex << shown
+                                  << " expected " << expected;
+            }
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -218,13 +226,15 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         bool dither;
         bool cut;
         bool animated;
+        int zoom;
     };
     const Row rows[] = {
-        {"FillAtTheDefaults", 0, 0, 256, true, true, false},
-        {"TwoColoursWithoutDither", 2, 0, 2, false, true, false},
-        {"FitLeavesTransparentRoom", 1, 1, 16, true, true, false},
-        {"NotCut", 1, 0, 16, true, false, false},
-        {"AnAnimationsLaterFrame", 1, 2, 8, false, true, true},
+        {"FillAtTheDefaults", 0, 0, 256, true, true, false, 1},
+        {"TwoColoursWithoutDither", 2, 0, 2, false, true, false, 1},
+        {"FitLeavesTransparentRoom", 1, 1, 16, true, true, false, 1},
+        {"NotCut", 1, 0, 16, true, false, false, 1},
+        {"AnAnimationsLaterFrame", 1, 2, 8, false, true, true, 1},
+        {"ZoomedThreeTimes", 2, 1, 16, true, true, false, 3},
     };
     const std::vector<uint8_t> still = GradientBmp(300, 120);
     const std::vector<uint8_t> anim = MakeTestGif(300, 100, 3);
@@ -238,6 +248,7 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         dialog.ColoursBox()->setValue(row.colours);
         dialog.DitherBox()->setChecked(row.dither);
         dialog.CutBox()->setChecked(row.cut);
+        dialog.ZoomBox()->setCurrentIndex(row.zoom - 1);
         WaitForRun(dialog);
         ASSERT_TRUE(dialog.ShownResult().ok) << dialog.ShownResult().reason;
         // The same GIF as the import makes on its own with these options.
@@ -255,7 +266,7 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         EXPECT_EQ(dialog.SizeLabel()->text(), DescribeGifSize(alone.gif.size(), alone.framesOut));
         const int frame = row.animated ? 2 : 0;
         for (int i = 0; i < frame; ++i)
-            dialog.ShowNextFrame();
+            dialog.StepFrame(1);
         ExpectPreviewShows(dialog, dialog.ShownResult().gif, frame);
     }
 }
@@ -376,6 +387,149 @@ TEST_F(ImportDialog, LoadGifsRefusalOffersTheImportOfAPictureItCanRead)
     EXPECT_EQ(prompts.importPaths, std::vector<std::string>{photo});
     EXPECT_EQ(window->Document().Path(), photo);
     EXPECT_TRUE(Button(IDC_SAVE)->isEnabled());
+}
+
+TEST(ImportDialogText, ThePlaybackLineTellsTheFrameAndItsTime)
+{
+    EXPECT_EQ(DescribePlayback(6, std::vector<int>(24, 120)), "7/24, 0.72 s of 2.88 s");
+    EXPECT_EQ(DescribePlayback(0, {20, 500}), "1/2, 0.00 s of 0.52 s");
+}
+
+TEST_F(ImportDialog, PlayPauseAndStepThroughTheTemplatesFrames)
+{
+    Import(WriteFile("anim.gif", MakeTestGif(300, 100, 3)), [](CImportDlg& dialog) {
+        WaitForRun(dialog);
+        ASSERT_EQ(dialog.FrameCount(), 3);
+        EXPECT_TRUE(dialog.IsPlaying());
+        EXPECT_EQ(dialog.PlayButton()->text(), "P&ause");
+        QTest::mouseClick(dialog.PlayButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog.IsPlaying());
+        EXPECT_EQ(dialog.PlayButton()->text(), "Pl&ay");
+        const int at = dialog.FrameIndex();
+        QTest::mouseClick(dialog.NextButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.FrameIndex(), (at + 1) % 3);
+        // Back from the first frame wraps to the last.
+        while (dialog.FrameIndex() != 0)
+            QTest::mouseClick(dialog.BackButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog.BackButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.FrameIndex(), 2);
+        EXPECT_EQ(dialog.PlaybackLabel()->text(), "3/3, 0.20 s of 0.30 s");
+        EXPECT_FALSE(dialog.IsPlaying());
+        // Keys work too: the buttons' mnemonics.
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+        // A mnemonic presses the button for a moment, then clicks it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.IsPlaying(); }, 5000));
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+}
+
+TEST_F(ImportDialog, BeforeAndAfterShowsThePictureFittedBeforeItsColoursAreReduced)
+{
+    Import(WriteFile("wide.bmp", GradientBmp(300, 120)), [](CImportDlg& dialog) {
+        dialog.ColoursBox()->setValue(2);
+        WaitForRun(dialog);
+        EXPECT_FALSE(dialog.BeforePreview()->isVisible());
+        dialog.BeforeAfterBox()->click();
+        WaitForRun(dialog);
+        ASSERT_TRUE(dialog.BeforePreview()->isVisible());
+        const QImage before = dialog.BeforePreview()->Image();
+        ASSERT_EQ(before.size(), dialog.Preview()->Image().size());
+        const auto colours = [](const QImage& image) {
+            std::set<QRgb> seen;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        seen.insert(image.pixel(x, y));
+            return seen.size();
+        };
+        EXPECT_LE(colours(dialog.Preview()->Image()), 2u);
+        EXPECT_GT(colours(before), 100u);
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+}
+
+TEST_F(ImportDialog, TheCropIsDraggedOverTheWholePictureInThePlatformsShapeForFill)
+{
+    Import(WriteFile("wide.bmp", GradientBmp(400, 200)), [](CImportDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.HasSource(); }, 30000));
+        WaitForRun(dialog);
+        CCropView* view = dialog.CropView();
+        const auto text = [](const CropRect& r) {
+            return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) +
+                   "," + std::to_string(r.h);
+        };
+        // Fill keeps the middle in Pocket PC's shape; the view (at 0.8) shows what.
+        EXPECT_EQ(text(view->Crop()), "73,0,253,200");
+        Hover(view, view->PointOfSource(325.5, 100));
+        EXPECT_EQ(view->cursor().shape(), Qt::SizeHorCursor);
+        Hover(view, view->PointOfSource(200, 100));
+        EXPECT_EQ(view->cursor().shape(), Qt::SizeAllCursor);
+        const QImage centred = dialog.Preview()->Image();
+
+        // 20 view pixels right: 25 of the picture's.
+        const QPoint inside = view->PointOfSource(200, 100);
+        Drag(view, inside, inside + QPoint(20, 0));
+        EXPECT_EQ(text(view->Crop()), "98,0,253,200");
+        ASSERT_TRUE(dialog.IsBusy());
+        WaitForRun(dialog);
+        EXPECT_NE(dialog.Preview()->Image(), centred);
+        // The arrow keys: a view pixel, ten with Shift.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(text(view->Crop()), "87,0,253,200");
+        // Reset: the centred crop again, and its picture.
+        QTest::mouseClick(dialog.ResetCropButton(), Qt::LeftButton);
+        EXPECT_EQ(text(view->Crop()), "73,0,253,200");
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.Preview()->Image(), centred);
+
+        // Fit: free, the whole picture to begin with; its left edge 40 view pixels in.
+        dialog.ModeBox()->setCurrentIndex(1);
+        EXPECT_EQ(text(view->Crop()), "0,0,400,200");
+        Drag(view, view->PointOfSource(0.5, 100), view->PointOfSource(0.5, 100) + QPoint(40, 0));
+        EXPECT_EQ(text(view->Crop()), "50,0,350,200");
+        // Back to Fill: the crop chosen takes the platform's shape about its middle.
+        dialog.ModeBox()->setCurrentIndex(0);
+        EXPECT_EQ(text(view->Crop()), "98,0,253,200");
+        WaitForRun(dialog);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(window->Document().HasGifBytes());
+}
+
+TEST_F(ImportDialog, EveryControlHasAOneLineTooltipAndItsOwnMnemonic)
+{
+    CPictureImport import("anim.gif", MakeTestGif(300, 100, 3));
+    CImportDlg dialog(import, prompts, window.get());
+    dialog.show();
+    WaitForRun(dialog);
+    std::set<QChar> letters;
+    const auto mnemonic = [](const QString& text) {
+        const int at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+    };
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy() != nullptr ||
+            widget == dialog.OkButton() || widget == dialog.CancelButton() ||
+            qobject_cast<QAbstractButton*>(widget->parentWidget()) != nullptr ||
+            widget->parentWidget() != &dialog)
+            continue;
+        SCOPED_TRACE(widget->accessibleName().toStdString());
+        EXPECT_FALSE(widget->toolTip().isEmpty());
+        EXPECT_FALSE(widget->toolTip().contains(QLatin1Char('\n')));
+        QChar key;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            key = mnemonic(button->text());
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == widget)
+                key = mnemonic(label->text());
+        EXPECT_FALSE(key.isNull());
+        EXPECT_TRUE(letters.insert(key).second) << "used twice: " << QString(key).toStdString();
+    }
+    EXPECT_GE(letters.size(), 15u);
 }
 
 TEST_F(ImportDialog, TheButtonsCaptionNeverMakesTheWindowsFontSmaller)
