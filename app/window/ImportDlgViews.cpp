@@ -1,10 +1,9 @@
 // The import dialog's views beside its options: the crop view over the source picture, the
 // player (play, pause, step, the frame and the time), the zoom and the before-and-after view.
-#include "app/window/ImportDlg.h"
-
 #include "app/CropDrag.h"
 #include "app/PictureImport.h"
 #include "app/window/CropView.h"
+#include "app/window/ImportDlg.h"
 #include "app/window/ImportPreview.h"
 
 #include <numeric>
@@ -26,8 +25,8 @@ bool SameCrop(const CropRect& a, const CropRect& b)
 
 QImage ImageOfSource(const PreviewImage& view)
 {
-    return QImage(view.rgba.data(), view.width, view.height,
-                  static_cast<qsizetype>(view.width) * 4, QImage::Format_RGBA8888)
+    return QImage(view.rgba.data(), view.width, view.height, static_cast<qsizetype>(view.width) * 4,
+                  QImage::Format_RGBA8888)
         .copy();
 }
 
