@@ -5,6 +5,7 @@
 #include "imaging/render/DibSurface.h"
 #include "platform/File.h"
 #include "platform/SafeFile.h"
+#include "platform/Streams.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -48,13 +49,22 @@ bool EncodePngRows(std::vector<uint8_t>* bytes, int width, int height, int chann
     return true;
 }
 
+// The descriptor of ours an output names ("-", /dev/stdout, /dev/fd/N), or -1. Written
+// through as it is, it keeps what the shell made of it (a pipe, a file appended to).
+int OwnOutputDescriptor(const std::string& path)
+{
+    return IsStandardOutput(path) ? STDOUT_FILENO : OwnDescriptorOfPath(path);
+}
+
 // Writes straight into what stands at path: standard output, a pipe, a device.
 std::string WriteStream(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     CFileHandle out;
-    if (IsStandardOutput(path)) {
-        std::fflush(stdout);
-        out = CFileHandle(STDOUT_FILENO);
+    const int own = OwnOutputDescriptor(path);
+    if (own >= 0) {
+        if (own == STDOUT_FILENO)
+            std::fflush(stdout);
+        out = CFileHandle(own);
     } else {
         // Without blocking, so a FIFO that nobody reads fails at once (ENXIO) instead of hanging.
         const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -64,7 +74,7 @@ std::string WriteStream(const std::string& path, const std::vector<uint8_t>& byt
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     int error = out.WriteFully(bytes.data(), bytes.size());
-    if (IsStandardOutput(path))
+    if (own >= 0)
         out.Release();
     else if (const int closed = out.Close(); error == 0)
         error = closed;
@@ -74,7 +84,7 @@ std::string WriteStream(const std::string& path, const std::vector<uint8_t>& byt
 
 bool WritesStream(const std::string& path)
 {
-    return IsStandardOutput(path) || GetPathKind(path.c_str()) == PathKind::Other;
+    return OwnOutputDescriptor(path) >= 0 || GetPathKind(path.c_str()) == PathKind::Other;
 }
 
 std::string EncodePng(int width, int height, int channels, const uint8_t* pixels,

@@ -21,7 +21,8 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
               std::string* error);
 
 // Whether an output goes straight into a stream rather than replacing a file: "-" (standard
-// output), or a pipe, device or socket standing at path (/dev/stdout, /dev/null).
+// output), a descriptor of ours (/dev/stdout, /dev/fd/N, whatever it is), or a pipe, device or
+// socket standing at path (/dev/null).
 bool WritesStream(const std::string& path);
 
 // Writes bytes to path whole or not at all: an earlier file there survives a failure. A stream

@@ -70,6 +70,10 @@ int OwnDescriptorOfPath(const std::string& path) noexcept
 {
     if (path == "/dev/stdin")
         return STDIN_FILENO;
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
     for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         const std::string start = prefix;
         if (path.rfind(start, 0) != 0 || path.size() == start.size() ||

@@ -25,8 +25,8 @@ struct SpooledStream
 // Where temporary files go: $TMPDIR, or /tmp.
 std::string TempFolder();
 
-// The open descriptor of ours that path names ("/dev/stdin", "/dev/fd/N", "/proc/self/fd/N"),
-// or -1.
+// The open descriptor of ours that path names ("/dev/stdin", "/dev/stdout", "/dev/stderr",
+// "/dev/fd/N", "/proc/self/fd/N"), or -1.
 int OwnDescriptorOfPath(const std::string& path) noexcept;
 
 // Whether fd is a pipe or a socket: a stream, which can be read only once and has no size.

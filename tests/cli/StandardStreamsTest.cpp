@@ -116,6 +116,8 @@ TEST_F(StandardStreams, EveryCommandReadsAndWritesThemAsFiles)
         {"extract to /dev/stdout in a pipe", "{jovtool} extract {t.jov} -o {byfile/out}",
          "cat {t.jov} | {jovtool} extract - -o /dev/stdout | cat > {bystream/out}",
          Compare::OutputBytes},
+        {"extract to /dev/stdout in a file", "{jovtool} extract {t.jov} -o {byfile/out}",
+         "{jovtool} extract {t.jov} -o /dev/stdout > {bystream/out}", Compare::OutputBytes},
         {"create to stdout", "{jovtool} create {g.gif} -o {byfile/out}",
          "cat {g.gif} | {jovtool} create - -o - > {bystream/out}", Compare::TemplateGif},
         {"import from stdin into a folder", "{jovtool} import {pic.gif} -o {byfile} > /dev/null",

@@ -75,6 +75,7 @@ TEST(Streams, OnlyPathsOfOurOwnOpenDescriptorsNameOne)
         int fd;
     } cases[] = {
         {"/dev/stdin", 0},
+        {"/dev/stdout", 1},
         {"/dev/fd/" + std::to_string(fd), fd},
         {"/proc/self/fd/" + std::to_string(fd), fd},
         {"/dev/fd/987654", -1}, // not open
