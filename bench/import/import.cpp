@@ -8,7 +8,10 @@
 //   RATIO import-bytes <peer> <peer's total bytes / ours>
 //   RATIO import-time <peer> <peer's total time / ours>
 // over the inputs that both converted, then our peak memory on a 100-megapixel PNG (Peak.h):
-//   RATIO import-peak jov <peak MiB> Without an import command in jovtool, the peers alone run.
+//   RATIO import-peak jov <peak MiB>
+//   RATIO import-frame-step2 whole <--frame-step 2's time / the whole import's> Without an import
+//   command in jovtool, the peers alone run.
+#include "FrameStep.h"
 #include "Inputs.h"
 #include "Peak.h"
 #include "Picture.h"
@@ -255,7 +258,9 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     MeasureAll(cases);
     PrintReport(cases, haveImport);
-    if (haveImport)
+    if (haveImport) {
         ReportImportPeak(jovtool, workDir);
+        ReportFrameStep(jovtool, workDir);
+    }
     return 0;
 }
