@@ -352,14 +352,18 @@ struct Made
     std::shared_ptr<ReducedPicture> reduced;
 };
 
-// Every frameStep-th frame, each shown for the frames it stands for.
+// Every frameStep-th frame, each shown for the frames it stands for (as --frame-step keeps them).
 std::vector<RgbaFrame> EveryNthFrame(const std::vector<RgbaFrame>& frames, int32_t step)
 {
+    std::vector<int32_t> delays;
+    for (const RgbaFrame& frame : frames)
+        delays.push_back(frame.delay);
+    const std::vector<int32_t> stepped =
+        SteppedDelays(delays, FrameSpan{0, int32_t(frames.size()) - 1}, step);
     std::vector<RgbaFrame> kept;
-    for (size_t i = 0; i < frames.size(); i += size_t(step)) {
-        kept.push_back(frames[i]);
-        for (size_t j = i + 1; j < std::min(frames.size(), i + size_t(step)); ++j)
-            kept.back().delay += frames[j].delay;
+    for (size_t i = 0; i < stepped.size(); ++i) {
+        kept.push_back(frames[i * size_t(step)]);
+        kept.back().delay = stepped[i];
     }
     return kept;
 }

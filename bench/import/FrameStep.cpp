@@ -28,7 +28,9 @@ IndexedFrame DrawFrame(int index)
     frame.disposal = 1;
     for (int i = 0; i < 256; ++i) {
         const double s = i / 255.0;
-        const auto channel = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        const auto channel = [](double v) {
+            return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        };
         frame.palette.push_back(channel(s) << 16 | channel(0.3 + 0.5 * s * s) << 8 |
                                 channel(1.0 - s));
     }
@@ -38,14 +40,15 @@ IndexedFrame DrawFrame(int index)
     frame.indices.resize(size_t(kWidth) * kHeight);
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
-            double s = 0.5 + 0.45 * ((x - kWidth / 2.0) * std::cos(angle) +
-                                     (y - kHeight / 2.0) * std::sin(angle)) /
+            double s = 0.5 + 0.45 *
+                                 ((x - kWidth / 2.0) * std::cos(angle) +
+                                  (y - kHeight / 2.0) * std::sin(angle)) /
                                  kWidth;
             if (std::hypot(x - discX, y - discY) < 30)
                 s = 1.0 - s;
-            const uint32_t grain = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^
-                                    uint32_t(index) * 83492791u) %
-                                   9;
+            const uint32_t grain =
+                (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(index) * 83492791u) %
+                9;
             frame.indices[size_t(y) * kWidth + size_t(x)] =
                 uint8_t(std::clamp<int>(int(std::lround(s * 255)) + int(grain) - 4, 0, 255));
         }
