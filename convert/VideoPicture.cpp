@@ -23,7 +23,8 @@
 
 namespace {
 constexpr int kIoBufferBytes = 64 * 1024;
-// What the probe looks at, as libavformat's own probing reads at most.
+// What the probe looks at first and at most, as libavformat's own probing of a stream.
+constexpr size_t kFirstProbeBytes = 2048;
 constexpr size_t kProbeBytes = 1 << 20;
 // The stream information is read from at most this much of the clip and this long of it.
 constexpr int64_t kAnalyzeBytes = 4 << 20;
@@ -138,21 +139,29 @@ const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
 {
     if (data == nullptr || size == 0 || LoadVideoLibraries() == nullptr)
         return nullptr;
+    const size_t most = std::min(size, kProbeBytes);
     // The probe reads past the end of its buffer by up to AVPROBE_PADDING_SIZE zero bytes.
-    const size_t n = std::min(size, kProbeBytes);
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[n + AVPROBE_PADDING_SIZE]);
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[most + AVPROBE_PADDING_SIZE]);
     if (!copy)
         return nullptr;
-    std::memcpy(copy.get(), data, n);
-    std::memset(copy.get() + n, 0, AVPROBE_PADDING_SIZE);
-    AVProbeData probe{};
-    probe.filename = "";
-    probe.buf = copy.get();
-    probe.buf_size = static_cast<int>(n);
-    int score = 0;
-    const AVInputFormat* format = Av().av_probe_input_format3(&probe, 1, &score);
-    // The threshold libavformat's own probing of a stream keeps to.
-    return score > AVPROBE_SCORE_RETRY ? format : nullptr;
+    // As libavformat probes a stream: a few kilobytes first, twice as many while no demuxer is
+    // sure. Some probes (MP3's) scan all they are given, so a first look at a megabyte would cost
+    // every file tens of milliseconds.
+    for (size_t n = std::min(most, kFirstProbeBytes);; n = std::min(most, n * 2)) {
+        std::memcpy(copy.get(), data, n);
+        std::memset(copy.get() + n, 0, AVPROBE_PADDING_SIZE);
+        AVProbeData probe{};
+        probe.filename = "";
+        probe.buf = copy.get();
+        probe.buf_size = static_cast<int>(n);
+        int score = 0;
+        const AVInputFormat* format = Av().av_probe_input_format3(&probe, 1, &score);
+        // The threshold libavformat's own probing of a stream keeps to.
+        if (score > AVPROBE_SCORE_RETRY)
+            return format;
+        if (n == most)
+            return nullptr;
+    }
 }
 
 // The turn that shows a stream upright, as an EXIF orientation (1 to 8): its display matrix in
@@ -233,8 +242,13 @@ public:
             error < 0)
             RaiseConvertError("the video clip does not open: " + AvText(error));
         m_format.reset(format);
-        if (const int error = Av().avformat_find_stream_info(format, nullptr); error < 0)
-            RaiseConvertError("the video clip does not decode: " + AvText(error));
+        // Reading the stream information decodes the first frames on one thread (tens of
+        // milliseconds for a 1080p clip); a container with a header already says what the import
+        // needs.
+        if (NeedsStreamInfo()) {
+            if (const int error = Av().avformat_find_stream_info(format, nullptr); error < 0)
+                RaiseConvertError("the video clip does not decode: " + AvText(error));
+        }
         ChooseStream();
     }
 
@@ -287,6 +301,25 @@ public:
     }
 
 private:
+    // Whether the container leaves a video stream's codec, size or rate to be found by decoding
+    // (an elementary stream, MPEG-TS, a header that does not say).
+    bool NeedsStreamInfo() const
+    {
+        if ((m_format->ctx_flags & AVFMTCTX_NOHEADER) != 0 || m_format->nb_streams == 0)
+            return true;
+        for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+            const AVStream* stream = m_format->streams[i];
+            const AVCodecParameters* codec = stream->codecpar;
+            if (codec->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            const bool rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0;
+            if (codec->codec_id == AV_CODEC_ID_NONE || codec->width <= 0 || codec->height <= 0 ||
+                !rate)
+                return true;
+        }
+        return false;
+    }
+
     // The first video stream that is not a cover picture and that this system decodes.
     void ChooseStream()
     {
