@@ -5,7 +5,7 @@
 // ("jov"), the row decoder into the same buffer ("decode-rowpath"), and LoadFrames, which makes a
 // new surface for every frame ("loadframes"). Ends with one "RATIO <set> <peer> <x>" line per
 // comparison, x = the peer's time / ours; "RATIO <set>/loadframes jov <x>" compares LoadFrames
-// with the reused buffer.
+// with the reused buffer. "corpus-tiny" is the corpus files under 1 KiB.
 #include "BenchSupport.h"
 #include "imaging/ZepException.h"
 #include "imaging/readers/FrameSet.h"
@@ -231,6 +231,8 @@ Bytes MakeAnimation(uint16_t w, uint16_t h, int frames, gif::Content content, bo
     return b.Trailer().Build();
 }
 
+constexpr size_t kTinyFileBytes = 1024;
+
 std::vector<Set> MakeSets()
 {
     std::vector<Set> sets;
@@ -252,8 +254,16 @@ std::vector<Set> MakeSets()
                 corpus.files.push_back(std::move(bytes));
         }
     }
+    // Most of the public corpus is tiny files, where the fixed cost of each file (the reader's
+    // set-up, its tables and buffers) outweighs the pixels.
+    Set tiny{"corpus-tiny", {}};
+    for (const Bytes& file : corpus.files)
+        if (file.size() < kTinyFileBytes)
+            tiny.files.push_back(file);
     if (!corpus.files.empty())
         sets.push_back(std::move(corpus));
+    if (!tiny.files.empty())
+        sets.push_back(std::move(tiny));
 
     gif::Random r(42);
     Set small{"small-animations", {}};

@@ -42,12 +42,64 @@ uint64_t StorageRow(uint64_t y, uint64_t height)
     return pass1 + pass2 + pass3 + y / 2;
 }
 
+// A row of width bytes, at least kPiece of them and fewer than twice that many (kPiece 16: any
+// number from 16): narrow rows take two fixed-size copies that overlap, not a call.
+template <size_t kPiece> inline void CopyRowOf(uint8_t* dst, const uint8_t* src, size_t width)
+{
+    if constexpr (kPiece == 16) {
+        std::memcpy(dst, src, width);
+    } else if constexpr (kPiece == 1) {
+        *dst = *src;
+    } else {
+        std::memcpy(dst, src, kPiece);
+        std::memcpy(dst + width - kPiece, src + width - kPiece, kPiece);
+    }
+}
+
+inline void CopyRow(uint8_t* dst, const uint8_t* src, size_t width) noexcept
+{
+    if (width >= 16)
+        CopyRowOf<16>(dst, src, width);
+    else if (width >= 8)
+        CopyRowOf<8>(dst, src, width);
+    else if (width >= 4)
+        CopyRowOf<4>(dst, src, width);
+    else if (width >= 2)
+        CopyRowOf<2>(dst, src, width);
+    else if (width == 1)
+        CopyRowOf<1>(dst, src, width);
+}
+
+// rows rows of width bytes, one after another in src, to rows stride bytes apart.
+template <size_t kPiece>
+void CopyRowsOf(uint8_t* dst, size_t stride, const uint8_t* src, size_t width, uint64_t rows)
+{
+    for (uint64_t n = 0; n < rows; ++n, dst += stride, src += width)
+        CopyRowOf<kPiece>(dst, src, width);
+}
+
+// The row copy chosen once for the whole frame: a frame of narrow rows (1 pixel wide and 65535
+// tall is nothing but rows) spends its time in the choice otherwise.
+void CopyRows(uint8_t* dst, size_t stride, const uint8_t* src, size_t width, uint64_t rows)
+{
+    if (width >= 16)
+        CopyRowsOf<16>(dst, stride, src, width, rows);
+    else if (width >= 8)
+        CopyRowsOf<8>(dst, stride, src, width, rows);
+    else if (width >= 4)
+        CopyRowsOf<4>(dst, stride, src, width, rows);
+    else if (width >= 2)
+        CopyRowsOf<2>(dst, stride, src, width, rows);
+    else if (width == 1)
+        CopyRowsOf<1>(dst, stride, src, width, rows);
+}
+
 // Surface byte x = source byte (x * clipWidth) / surfaceWidth, stepped without a division per
 // pixel.
 void ScaleRow(uint8_t* dst, const uint8_t* src, uint32_t clipWidth, uint32_t surfaceWidth)
 {
     if (clipWidth == surfaceWidth) {
-        std::memcpy(dst, src, surfaceWidth);
+        CopyRow(dst, src, surfaceWidth);
         return;
     }
     const uint32_t whole = clipWidth / surfaceWidth;
@@ -186,18 +238,36 @@ bool CGifReader::DecodeWhole(CByteSource* source, const DecodeTarget& target, bo
 // row above.
 void CGifReader::PlaceRows(const DecodeTarget& target, const uint8_t* pixels, bool interlaced) const
 {
+    if (!interlaced && target.clipWidth == target.surfaceWidth &&
+        target.clipHeight == target.surfaceHeight && target.clipWidth == target.frameWidth) {
+        // Rows as they are: one copy each.
+        CopyRows(target.bits, target.stride, pixels + uint64_t{target.y0} * target.frameWidth,
+                 target.frameWidth, target.surfaceHeight);
+        return;
+    }
+    // The frame row of each surface row is stepped as ScaleRow steps columns (FrameRow without
+    // a division a row).
+    const uint64_t whole = target.clipHeight / target.surfaceHeight;
+    const uint64_t rest = target.clipHeight % target.surfaceHeight;
+    uint64_t y = target.y0;
+    uint64_t fraction = 0;
     uint64_t lastPlaced = UINT64_MAX;
     for (uint64_t n = 0; n < target.surfaceHeight; ++n) {
-        const uint64_t y = target.FrameRow(n);
         uint8_t* row = target.Row(n);
         if (y == lastPlaced) {
-            std::memcpy(row, target.Row(n - 1), target.surfaceWidth);
-            continue;
+            CopyRow(row, target.Row(n - 1), target.surfaceWidth);
+        } else {
+            const uint64_t stored = interlaced ? StorageRow(y, target.frameHeight) : y;
+            ScaleRow(row, pixels + stored * target.frameWidth + target.x0, target.clipWidth,
+                     target.surfaceWidth);
+            lastPlaced = y;
         }
-        const uint64_t stored = interlaced ? StorageRow(y, target.frameHeight) : y;
-        ScaleRow(row, pixels + stored * target.frameWidth + target.x0, target.clipWidth,
-                 target.surfaceWidth);
-        lastPlaced = y;
+        y += whole;
+        fraction += rest;
+        if (fraction >= target.surfaceHeight) {
+            fraction -= target.surfaceHeight;
+            ++y;
+        }
     }
 }
 

@@ -55,6 +55,13 @@ inline uint64_t Extend(uint64_t prev, uint32_t prevLength, uint8_t pixel, size_t
                : LongEntry(i - prevLength, prevLength + 1);
 }
 
+// Sets codes [from, to) to "not defined". Out of line and cold: it runs a few times a frame, and
+// inlined into each copy of the code step it would crowd the hot loop.
+__attribute__((noinline, cold)) void ClearCodes(uint64_t* table, uint32_t from, uint32_t to)
+{
+    std::fill(table + from, table + to, uint64_t{0});
+}
+
 // Through a local, so that the source may lie less than 16 bytes before the destination: only
 // the bytes past the string's end are then wrong, and later strings write them again.
 inline void Copy16(uint8_t* dst, const uint8_t* src) noexcept
@@ -125,14 +132,15 @@ void CGifFrameLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
     m_chainAvailable = available;
     m_chainBytes = at;
 
-    // Literals are short strings from the start; no other code is defined yet.
-    std::fill(m_table.begin(), m_table.begin() + m_dirty, uint64_t{0});
+    // Literals are short strings from the start; no other code is defined yet. Only the codes
+    // of the first width can be read before the table grows, and each growth clears the codes
+    // it makes readable; so a tiny picture clears a few entries, not the whole table.
     for (uint32_t c = 0; c < m_clear; ++c)
         m_table[c] = uint64_t{static_cast<uint8_t>(c)} | uint64_t{1} << 56;
-    m_dirty = m_clear;
-    m_free = m_clear + 2;
     m_width = m_root + 1;
     m_limit = LimitFor(m_width);
+    std::fill(m_table.begin() + m_clear, m_table.begin() + m_limit, uint64_t{0});
+    m_free = m_clear + 2;
     m_prev = 0;
     m_prevLength = 0;
     m_ended = false;
@@ -232,9 +240,6 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     uint32_t prevLength = m_prevLength; // 0: no previous code (after a start or a clear)
     uint8_t* dst = out + i;
     uint8_t* const stop = out + end;
-    // Until the loop ends normally, any entry may be written: a failure leaves it so.
-    const uint32_t dirty = m_dirty;
-    m_dirty = kTableSize + 1;
 
     // One code: its string written, the entry it completes defined; false at the end code.
     // Always inlined: called from five places, it would otherwise stay a call in builds that
@@ -267,11 +272,13 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
                     dst[prevLength] = first;
             }
         } else if (code == m_clear) {
-            std::fill(table + m_clear + 2, table + free, uint64_t{0});
-            free = m_clear + 2;
+            // The codes of the first width are readable again; the ones above are cleared as
+            // the table grows back to them.
             width = m_root + 1;
             mask = (1u << width) - 1;
             limit = LimitFor(width);
+            ClearCodes(table, m_clear + 2, std::min(free, limit));
+            free = m_clear + 2;
             prevLength = 0;
             return true;
         } else if (code == m_clear + 1) {
@@ -294,8 +301,11 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
         }
         if (free >= limit) {
             if (width < kMaxWidth) {
+                // The codes one more bit reaches, left from an earlier frame or an earlier
+                // clear (or never written), read as not defined.
                 ++width;
                 mask = (1u << width) - 1;
+                ClearCodes(table, limit, LimitFor(width));
                 limit = LimitFor(width);
             } else {
                 // The table is full: the next entries are "defined" in the spare slot, where no
@@ -363,8 +373,6 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     m_free = free;
     m_prev = prev;
     m_prevLength = prevLength;
-    // Entries past free were cleared by the last clear code, or never written.
-    m_dirty = std::max(dirty, free + 1);
     // Past end when the last string was cut short; the caller keeps what it asked for.
     return static_cast<size_t>(dst - out);
 }

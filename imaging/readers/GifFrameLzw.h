@@ -95,9 +95,8 @@ private:
     uint64_t m_prev = 0;
     uint32_t m_prevLength = 0;
 
-    // Entries from here on are 0, so a start clears only what the last frame used.
-    uint32_t m_dirty = kTableSize + 1;
     // The string table (its layout is in GifFrameLzw.cpp). One slot past the last code: once
-    // the table is full, entries still "defined" go there.
+    // the table is full, entries still "defined" go there. Only the codes below m_limit are
+    // kept meaningful; the rest may hold anything until the table grows to them.
     alignas(64) std::array<uint64_t, kTableSize + 1> m_table;
 };
