@@ -44,8 +44,9 @@ struct FitPlan
     RECT dest{0, 0, 0, 0};
 };
 
-// The plan for a width x height picture, its region (the crop, or the whole picture; it must lie
-// inside the picture) and an output size. Fill covers the output with the middle of the region
+// The plan for a region of a width x height picture (the crop, or the whole picture; the caller
+// has checked that it lies inside the picture, so the plan reads only the region) and an output
+// size. Fill covers the output with the middle of the region
 // (its overflow cut evenly, to the fraction of a pixel); fit scales the region to whole pixels
 // and centres it on whole pixels.
 FitPlan PlanFit(int32_t width, int32_t height, const CropRect& region, int32_t outWidth,

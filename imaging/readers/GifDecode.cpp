@@ -187,6 +187,10 @@ void CGifReader::DecodeFrame(CByteSource* source, FrameInfo* frame, int index, i
     const uint8_t fill = static_cast<uint8_t>(transparent >= 0 ? transparent : 0);
     const bool interlaced = (header.packed & gif::kInterlaceFlag) != 0;
     source->SeekTo(dataPosition);
+    // The whole-frame decoder (CGifFrameLzw) serves every frame whose scratch and gathered data
+    // can be had. The row decoder (CGifLzw), which needs one row of memory, serves only where
+    // that memory is refused, or where a test asks for it (SetRowDecoding); both read the same
+    // codes and make the same decisions, so a frame comes out the same either way.
     if (DecodeWhole(source, target, interlaced, fill))
         return;
     source->SeekTo(dataPosition);
