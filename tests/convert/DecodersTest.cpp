@@ -108,7 +108,9 @@ TEST(WebpDecode, StillWithAlphaIsExact)
 TEST(WebpDecode, AnimationKeepsFramesDelaysAndLoopCount)
 {
     const std::vector<std::string> frames = {"rrrr|rrrr", "rgbw|w.rg", "...b|bbbb"};
-    const int timestamps[] = {0, 100, 350, 420}; // milliseconds: 10, 25 and 7 hundredths
+    // Milliseconds: 104, 245 and 69, to the nearest hundredth 10, 25 and 7 (neither cut nor
+    // rounded up).
+    const int timestamps[] = {0, 104, 349, 418};
     WebPAnimEncoderOptions options;
     ASSERT_TRUE(WebPAnimEncoderOptionsInit(&options));
     options.anim_params.loop_count = 2;

@@ -120,6 +120,19 @@ const PlanCase kPlans[] = {
      10,
      10,
      {23, 0, 195, 172}},
+    // 11 x 10 scaled by 17.2 is 189 x 172: 29 pixels over, 14 left of it and 15 right.
+    {"FitOddMarginPutsTheSpareColumnRight",
+     11,
+     10,
+     {0, 0, 11, 10},
+     218,
+     172,
+     FitMode::Fit,
+     0,
+     0,
+     11,
+     10,
+     {14, 0, 203, 172}},
     {"StretchUsesTheWholeRegion",
      50,
      400,
@@ -326,18 +339,26 @@ TEST(Resampler, RowsSharedAmongThreadsOrHandedOverOneByOneGiveTheSamePixels)
 
 // Feeds canvases to a fitter as a decoder does (one canvas, overwritten after each frame) and
 // takes the fitted frames as they come.
-std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>& canvases)
+// *atOnce tells whether every frame could be taken as soon as its Add returned (fitted on the
+// calling thread, not queued).
+std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>& canvases,
+                              bool* atOnce = nullptr)
 {
     std::vector<RgbaFrame> fitted;
     RgbaFrame frame;
     RgbaImage canvas;
+    bool each = true;
     for (size_t k = 0; k < canvases.size(); ++k) {
         canvas = canvases[k];
         fitter->Add(canvas, static_cast<int32_t>(k));
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t(0x5A));
+        const size_t before = fitted.size();
         while (fitter->Next(&frame, false))
             fitted.push_back(std::move(frame));
+        each = each && fitted.size() == before + 1;
     }
+    if (atOnce != nullptr)
+        *atOnce = each;
     while (fitter->Next(&frame, true))
         fitted.push_back(std::move(frame));
     return fitted;
@@ -364,9 +385,10 @@ TEST(FrameFitter, SameFramesInOrderOnOneThreadAndOnSeveral)
     for (const unsigned threads : {1u, 3u, 8u}) {
         SCOPED_TRACE(threads);
         CFrameFitter fitter(plan, 90, 60, {}, frames, threads);
-        const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases);
+        bool atOnce = false;
+        const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases, &atOnce);
         if (threads == 1) {
-            EXPECT_EQ(fitter.Workers(), 0u);
+            EXPECT_TRUE(atOnce); // no worker: each frame is fitted within its Add
         }
         ASSERT_EQ(fitted.size(), canvases.size());
         for (size_t k = 0; k < fitted.size(); ++k) {
@@ -388,8 +410,9 @@ TEST(FrameFitter, ALargeCanvasIsFittedWithoutCopies)
     canvas.pixels.assign(size_t(side) * side * 4, 200);
     const FitPlan plan = PlanFit(side, side, CropRect{0, 0, side, side}, 8, 8, FitMode::Fill);
     CFrameFitter fitter(plan, side, side, {}, 2, 8);
-    const std::vector<RgbaFrame> fitted = FitAll(&fitter, {canvas, canvas});
-    EXPECT_EQ(fitter.Workers(), 0u);
+    bool atOnce = false;
+    const std::vector<RgbaFrame> fitted = FitAll(&fitter, {canvas, canvas}, &atOnce);
+    EXPECT_TRUE(atOnce);
     ASSERT_EQ(fitted.size(), 2u);
     EXPECT_TRUE(fitted[1].image.pixels == std::vector<uint8_t>(8 * 8 * 4, 200));
 }

@@ -7,6 +7,7 @@
 #include "support/GifBuilder.h"
 #include "support/GiflibMemory.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -279,36 +280,43 @@ TEST(ImportProgress, ReportsEachFrameAndCancels)
 namespace {
 TEST(ImportLossy, NearColoursMergeWithinTheToleranceAndTransparencyStaysExact)
 {
-    // Two greys 3 apart in random order, a far colour and transparent pixels in stripes.
-    IndexedFrames in;
-    in.width = 64;
-    in.height = 32;
-    in.palette = {{100, 100, 100}, {101, 101, 102}, {250, 10, 10}, {0, 0, 0}};
-    in.transparent = 3;
-    gif::Random random(7);
-    std::vector<uint8_t> frame;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x)
-            frame.push_back(x % 16 == 0 ? 3 : x % 16 == 1 ? 2 : uint8_t(random.Below(2)));
-    in.frames = {frame};
-    in.delays = {0};
-    const EncodedGif exact = EncodeGif(in, kNoLoopCount, 0);
-    const EncodedGif lossy = EncodeGif(in, kNoLoopCount, 4);
-    EXPECT_LT(lossy.bytes.size() * 10, exact.bytes.size() * 8); // at least a fifth smaller
-    for (const EncodedGif* gif : {&exact, &lossy}) {
-        const auto decoded = DecodeAll(gif->bytes);
-        const RgbaImage& image = OnlyFrame(decoded);
-        for (size_t i = 0; i < frame.size(); ++i) {
-            const uint8_t* p = image.pixels.data() + 4 * i;
-            if (frame[i] == 3) {
-                ASSERT_EQ(p[3], 0) << i;
-                continue;
+    // Two greys 3 apart in random order, a far colour and transparent pixels in stripes; the
+    // transparent entry once far from every colour, once a grey beside the two (where the lossy
+    // search would take it for a near colour, or a transparent pixel for one).
+    for (const std::array<uint8_t, 3> clear :
+         {std::array<uint8_t, 3>{0, 0, 0}, std::array<uint8_t, 3>{101, 100, 101}}) {
+        SCOPED_TRACE(int(clear[0]));
+        IndexedFrames in;
+        in.width = 64;
+        in.height = 32;
+        in.palette = {{100, 100, 100}, {101, 101, 102}, {250, 10, 10}, clear};
+        in.transparent = 3;
+        gif::Random random(7);
+        std::vector<uint8_t> frame;
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x)
+                frame.push_back(x % 16 == 0 ? 3 : x % 16 == 1 ? 2 : uint8_t(random.Below(2)));
+        in.frames = {frame};
+        in.delays = {0};
+        const EncodedGif exact = EncodeGif(in, kNoLoopCount, 0);
+        const EncodedGif lossy = EncodeGif(in, kNoLoopCount, 4);
+        EXPECT_LT(lossy.bytes.size() * 10, exact.bytes.size() * 8); // at least a fifth smaller
+        for (const EncodedGif* gif : {&exact, &lossy}) {
+            const auto decoded = DecodeAll(gif->bytes);
+            const RgbaImage& image = OnlyFrame(decoded);
+            for (size_t i = 0; i < frame.size(); ++i) {
+                const uint8_t* p = image.pixels.data() + 4 * i;
+                if (frame[i] == 3) {
+                    ASSERT_EQ(p[3], 0) << i;
+                    continue;
+                }
+                ASSERT_EQ(p[3], 255) << i;
+                const auto& want = in.palette[frame[i]];
+                const int d = (p[0] - want[0]) * (p[0] - want[0]) +
+                              (p[1] - want[1]) * (p[1] - want[1]) +
+                              (p[2] - want[2]) * (p[2] - want[2]);
+                ASSERT_LE(d, gif == &exact ? 0 : 16) << i;
             }
-            ASSERT_EQ(p[3], 255) << i;
-            const auto& want = in.palette[frame[i]];
-            const int d = (p[0] - want[0]) * (p[0] - want[0]) +
-                          (p[1] - want[1]) * (p[1] - want[1]) + (p[2] - want[2]) * (p[2] - want[2]);
-            ASSERT_LE(d, gif == &exact ? 0 : 16) << i;
         }
     }
 }
@@ -465,8 +473,24 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExa
     };
     const std::vector<uint8_t> exact = import(0);
     const std::vector<uint8_t> lossy = import(kDefaultLossyTolerance);
-    EXPECT_TRUE(lossy == import(kEnlargedLossyTolerance));
     EXPECT_LT(lossy.size(), exact.size());
+    // Pixels move further than a still's tolerance lets them, never further than an enlarged
+    // picture's: the palette is the same, only the entries chosen differ.
+    const auto wanted = DecodeAll(exact);
+    const RgbaImage& want = OnlyFrame(wanted);
+    const auto decoded = DecodeAll(lossy);
+    const RgbaImage& got = OnlyFrame(decoded);
+    ASSERT_EQ(got.pixels.size(), want.pixels.size());
+    double furthest = 0;
+    for (size_t i = 0; i < got.pixels.size(); i += 4) {
+        double d2 = 0;
+        for (size_t c = 0; c < 3; ++c)
+            d2 += (double(got.pixels[i + c]) - want.pixels[i + c]) *
+                  (double(got.pixels[i + c]) - want.pixels[i + c]);
+        furthest = std::max(furthest, std::sqrt(d2));
+    }
+    EXPECT_GT(furthest, kStillLossyTolerance);
+    EXPECT_LE(furthest, kEnlargedLossyTolerance);
     EXPECT_FALSE(import(kEnlargedLossyTolerance + 4) == lossy); // a larger one is kept
 }
 } // namespace
