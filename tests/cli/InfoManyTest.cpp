@@ -112,4 +112,22 @@ TEST_F(InfoMany, PngAndWebpAreDescribedBySizeFramesAndAlpha)
     EXPECT_EQ(damaged.err.rfind(dir.Path("damaged.png") + ": not a valid PNG file: ", 0), 0u)
         << damaged.err;
 }
+// Every prefix of a PNG and of a WebP with alpha is described or refused with one
+// line; none crashes. (A step through the middle keeps the runs few.)
+TEST_F(InfoMany, PrefixesOfPngAndWebpAreDescribedOrRefused)
+{
+    ASSERT_EQ(RunJovtool(dir, {"render", jov, "-o", dir.Path("full.png")}).status, 0);
+    const std::vector<Bytes> pictures = {ReadFileBytes(dir.Path("full.png")),
+                                         EncodeWebp(6, 9, true)};
+    for (const Bytes& picture : pictures) {
+        for (size_t length = 4; length < picture.size(); length += length < 64 ? 1 : 97) {
+            SCOPED_TRACE(length);
+            const Bytes prefix(picture.begin(), picture.begin() + static_cast<long>(length));
+            const ToolRun r = RunJovtool(dir, {"info", dir.Write("prefix", prefix), "--json"});
+            ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+            EXPECT_EQ(json::parse(r.out).is_object(), true);
+            EXPECT_EQ(r.err.empty(), r.status == 0) << r.err;
+        }
+    }
+}
 } // namespace
