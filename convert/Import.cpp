@@ -223,6 +223,13 @@ public:
             TakeFitted(true);
             m_fitter.reset();
         }
+        // A clip cut short delivers fewer frames than it declared: the range may hold none.
+        if (m_frames->empty() && !m_delays.empty())
+            RaiseConvertError(FormatString("the frame range %s holds none of the %zu frames that "
+                                           "decoded",
+                                           FrameRangeText(m_options.frames).c_str(),
+                                           m_delays.size()),
+                              ImportProblem::BadOption);
         const std::vector<int32_t> kept = SteppedDelays(m_delays, m_span, m_options.frameStep);
         for (size_t i = 0; i < m_frames->size() && i < kept.size(); ++i)
             (*m_frames)[i].delay = kept[i];
