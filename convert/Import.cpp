@@ -343,7 +343,7 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
 struct Reduction
 {
     int colors = 256;
-    double tolerance = 0; // the lossy tolerance given; the still and enlarged ones may raise it
+    double tolerance = 0; // the lossy tolerance
     int32_t frameStep = 1;
 };
 
@@ -400,11 +400,7 @@ Made ReduceOnce(std::vector<RgbaFrame>& frames, const Reduction& r, bool enlarge
     Made made;
     for (const int32_t delay : indexed.delays)
         made.duration += delay;
-    double tolerance = r.tolerance;
-    if (tolerance > 0 && enlarged)
-        tolerance = std::max(tolerance, kEnlargedLossyTolerance);
-    else if (tolerance > 0 && use.size() == 1)
-        tolerance = std::max(tolerance, kStillLossyTolerance);
+    const double tolerance = r.tolerance;
     made.tolerance = tolerance;
     made.frameStep = r.frameStep;
     made.colors = static_cast<int32_t>(indexed.palette.size());
@@ -435,7 +431,7 @@ std::vector<std::vector<Reduction>> SmallerReductions(const ImportOptions& optio
             break;
         std::vector<Reduction> line;
         line.push_back(Reduction{options.colors, options.lossyTolerance, step});
-        for (const double tolerance : {kStillLossyTolerance, kEnlargedLossyTolerance, 12.0, 16.0})
+        for (const double tolerance : {5.0, 8.0, 12.0, 16.0})
             if (tolerance > options.lossyTolerance)
                 line.push_back(Reduction{options.colors, tolerance, step});
         for (const int colors : kColours)

@@ -56,16 +56,11 @@ enum class ImportStage
 // setting above 3 (on the import benchmark's smooth gradient animation, a GIF 0.6% smaller for
 // no loss of likeness).
 constexpr double kDefaultLossyTolerance = 3.2;
-// The tolerances, when there is one, for a still picture and for one enlarged at least twice
-// along both axes; the larger of the option's and these is taken. A still does not shimmer
-// where a step differs from one frame to the next, and its palette, all spent on one picture,
-// has few entries within 3 of one another: at 5, the benchmark's photos are 1 to 8% smaller and
-// all but as like their pictures. Each pixel of an enlarged picture becomes a block of near-equal
-// output pixels, where a larger step is not seen and the GIF's compression gains the most (on
-// the benchmark's enlarged animations, up to a quarter of the GIF; a step more costs the most
-// enlarged of them visible likeness).
-constexpr double kStillLossyTolerance = 5.0;
-constexpr double kEnlargedLossyTolerance = 8.25;
+// The same tolerance serves stills and enlarged pictures. Larger ones (5 for a still, 8.25 for a
+// picture enlarged twice or more) made those GIFs up to a quarter smaller, but judged at each
+// tool's best alignment in gamma and in linear light they cost likeness the peers keep: at 3.2
+// the benchmark's enlarged animations gain 0.011 to 0.014 of SSIM and the wide panorama 0.003,
+// for 13 to 34% more bytes, still fewer than the peer that comes closest to each.
 
 // What one import does. The steps run in a fixed order, whatever order the options were given
 // in: the picture's own (EXIF) orientation, turn (rotate, then flip), crop, frame range, frame

@@ -29,15 +29,19 @@ constexpr int kAnimationSpeed = 7;
 constexpr int kQuickSpeed = 8;
 // The colour tables' hash: Fibonacci hashing, 2^32 / phi, the top bits taken as the slot.
 constexpr uint32_t kHashMultiplier = 0x9E3779B1;
-// The strength of the error diffusion: a quarter of Floyd-Steinberg's full error. Some diffusion
+// The strength of the error diffusion: a tenth of Floyd-Steinberg's full error. Some diffusion
 // is kept against the bands of a smooth gradient, while more grain costs likeness to the
 // picture and LZW's compression on every kind of picture (from half to a quarter, each GIF of
-// the import benchmark is up to 3.5% smaller, and none is less like its picture).
-constexpr float kDitherLevel = 0.25f;
-// An enlarged picture is smooth between its own pixels, and grain finer than them costs LZW
-// more than it gains in likeness: at a tenth, the benchmark's enlarged animations are as like
-// their pictures and 2 to 4% smaller.
-constexpr float kEnlargedDitherLevel = 0.1f;
+// the import benchmark was up to 3.5% smaller and none less like its picture; from a quarter to
+// a tenth, judged at each output's best alignment, the photos gain 0.0005 to 0.0008 of SSIM and
+// lose 0.3 to 0.5% of their bytes, and no input is less like its picture).
+constexpr float kDitherLevel = 0.1f;
+// A palette of fewer entries than this leaves wide steps between neighbouring colours, which a
+// tenth of the error turns into bands: it takes the quarter measured before.
+constexpr size_t kManyEntries = 128;
+constexpr float kFewEntriesDitherLevel = 0.25f;
+// An enlarged picture, smooth between its own pixels, is at its best at a tenth too (at none,
+// the benchmark's enlarged animations are no more like their pictures).
 // The palette of an animation is chosen from every other row of each frame: its frames hold
 // many times the pixels a palette needs, neighbouring rows share their colours, and the search
 // costs half as much (on the import benchmark's animations, as like their pictures within a
@@ -422,7 +426,9 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
 
     out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
     const float level =
-        options.dither && !exact ? (options.enlarged ? kEnlargedDitherLevel : kDitherLevel) : 0.0f;
+        !options.dither || exact
+            ? 0.0f
+            : (out.palette.size() >= kManyEntries ? kDitherLevel : kFewEntriesDitherLevel);
     RunInParallel(
         frames.size(), options.threads,
         [&](size_t) { return std::make_unique<CRemapper>(out.palette, out.transparent, level); },

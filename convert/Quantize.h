@@ -23,7 +23,7 @@ struct QuantizeOptions
     // frames afterwards. With 2 colours that leaves one opaque entry.
     bool keepTransparent = false;
     // The frames are a picture enlarged (twice or more along both axes): smooth between its
-    // own pixels, they take a quicker palette search and a lighter diffusion.
+    // own pixels, they take a quicker palette search.
     bool enlarged = false;
     unsigned threads = kMaxImportThreads; // the most the frames are remapped on
 };

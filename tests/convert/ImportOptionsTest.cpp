@@ -455,7 +455,7 @@ TEST(ImportColours, TransparencyHasItsEntryWhateverTheBudget)
 } // namespace
 
 namespace {
-TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExact)
+TEST(ImportLossy, AnEnlargedPictureTakesTheToleranceGivenAndNoToleranceStaysExact)
 {
     // Greys with a little noise on a small picture, enlarged more than five times.
     const RgbaImage noise = Picture(40, 32, [](int32_t x, int32_t y) -> uint32_t {
@@ -463,7 +463,7 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExa
         return g << 24 | g << 16 | g << 8 | 0xFF;
     });
     const std::vector<uint8_t> png = convert_test::EncodePng(noise, "rgb8");
-    const auto import = [&](int tolerance) {
+    const auto import = [&](double tolerance) {
         ImportOptions options;
         options.platform = ImportPlatform::PocketPC;
         options.lossyTolerance = tolerance;
@@ -474,8 +474,8 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExa
     const std::vector<uint8_t> exact = import(0);
     const std::vector<uint8_t> lossy = import(kDefaultLossyTolerance);
     EXPECT_LT(lossy.size(), exact.size());
-    // Pixels move further than a still's tolerance lets them, never further than an enlarged
-    // picture's: the palette is the same, only the entries chosen differ.
+    // Pixels move, never further than the tolerance: the palette is the same, only the entries
+    // chosen differ.
     const auto wanted = DecodeAll(exact);
     const RgbaImage& want = OnlyFrame(wanted);
     const auto decoded = DecodeAll(lossy);
@@ -489,9 +489,9 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheLargerToleranceAndNoToleranceStaysExa
                   (double(got.pixels[i + c]) - want.pixels[i + c]);
         furthest = std::max(furthest, std::sqrt(d2));
     }
-    EXPECT_GT(furthest, kStillLossyTolerance);
-    EXPECT_LE(furthest, kEnlargedLossyTolerance);
-    EXPECT_FALSE(import(kEnlargedLossyTolerance + 4) == lossy); // a larger one is kept
+    EXPECT_GT(furthest, 0.0);
+    EXPECT_LE(furthest, kDefaultLossyTolerance);
+    EXPECT_FALSE(import(kDefaultLossyTolerance + 4) == lossy); // a larger one is kept
 }
 } // namespace
 
