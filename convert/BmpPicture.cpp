@@ -20,10 +20,12 @@
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
 #include "platform/ByteOrder.h"
+#include "platform/File.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +51,9 @@ constexpr uint32_t kUncompressed = 0;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 constexpr size_t kPaletteEntrySize = 4; // blue, green, red, reserved
+// The file's pages of the rows read are handed back this often (see ReleaseReadPages), so that
+// a large bitmap costs no more resident memory than the rows being fitted.
+constexpr size_t kReleaseEveryBytes = size_t(16) << 20;
 
 // One channel of a bit-field pixel: where it lies and how to bring it to 8 bits.
 struct Channel
@@ -202,8 +207,10 @@ public:
         const size_t held =
             at < m_size ? static_cast<size_t>(std::min<uint64_t>(m_size - at, m_layout.stride)) : 0;
         const size_t pixels = std::min(size_t(m_layout.width), held * 8 / m_layout.bitCount);
-        if (held > 0)
+        if (held > 0) {
             Convert(m_data + at, pixels);
+            Release(static_cast<size_t>(at), held);
+        }
         if (pixels < size_t(m_layout.width)) {
             m_short = true;
             for (size_t x = pixels; x < size_t(m_layout.width); ++x) {
@@ -220,6 +227,19 @@ public:
     bool Short() const { return m_short; }
 
 private:
+    // Hands back the file's pages of the rows converted so far, every kReleaseEveryBytes: the
+    // rows come in storage order, either way, so those read make one run of bytes.
+    void Release(size_t at, size_t length)
+    {
+        m_doneFrom = std::min(m_doneFrom, at);
+        m_doneTo = std::max(m_doneTo, at + length);
+        if (m_doneTo - m_doneFrom < kReleaseEveryBytes)
+            return;
+        ReleaseReadPages(m_data + m_doneFrom, m_doneTo - m_doneFrom);
+        m_doneFrom = SIZE_MAX;
+        m_doneTo = 0;
+    }
+
     void Convert(const uint8_t* in, size_t pixels)
     {
         uint8_t* o = m_row.data();
@@ -257,6 +277,8 @@ private:
     std::vector<uint8_t> m_row;
     int32_t m_next = 0;
     bool m_short = false;
+    size_t m_doneFrom = SIZE_MAX; // the bytes of the rows converted since the last release
+    size_t m_doneTo = 0;
 };
 
 bool ReadsItself(const uint8_t* data, size_t size, uint32_t headerSize)

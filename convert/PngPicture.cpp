@@ -10,6 +10,7 @@
 #include "convert/ConvertError.h"
 #include "convert/PictureDecoder.h"
 #include "platform/ByteOrder.h"
+#include "platform/File.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -23,30 +24,45 @@ constexpr uint8_t kEndChunkType[4] = {'I', 'E', 'N', 'D'};
 // An inflated text or profile chunk stops here; no chunk a picture needs comes near it.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
 
+// The file's pages libpng has read are handed back this often (see ReleaseReadPages): a large
+// PNG read once through then costs no more resident memory than the rows being decoded.
+constexpr size_t kReleaseEveryBytes = size_t(16) << 20;
+
 // libpng allocates a chunk's claimed length before it reads the chunk, and for an ancillary
 // chunk a length past its own bound is only a warning, so a few bytes claiming a 1.6 GB sPLT
-// chunk get their 1.6 GB. A chunk that claims more bytes than the file holds is cut off here
-// instead: libpng then meets the end of the data, which it reports as an error.
-size_t BytesOfWholeChunks(const uint8_t* data, size_t size)
-{
-    size_t position = kSignatureBytes;
-    while (position <= size && size - position >= kChunkFrameBytes) {
-        const uint32_t length = LoadU32BE(data + position);
-        if (length > size - position - kChunkFrameBytes)
-            return position;
-        if (std::memcmp(data + position + 4, kEndChunkType, 4) == 0)
-            return size;
-        position += kChunkFrameBytes + length;
-    }
-    return size;
-}
-
+// chunk get their 1.6 GB. A chunk that claims more bytes than the file holds is cut off instead:
+// libpng then meets the end of the data, which it reports as an error. The chunks are checked
+// just ahead of libpng's reads, so that the file's pages are touched once, in order.
 struct PngInput
 {
     const uint8_t* data;
     size_t size;
-    size_t position;
+    size_t position = 0;
+    size_t usable;                    // libpng reads no further: the file's end or a bad chunk
+    size_t checked = kSignatureBytes; // the chunks before this are checked
+    bool allChecked = false;          // the end, IEND or a bad chunk was met
+    size_t released = 0;              // the bytes before this have been handed back
 };
+
+void CheckChunksTo(PngInput* input, size_t end)
+{
+    while (!input->allChecked && input->checked < end) {
+        const size_t at = input->checked;
+        if (at > input->size || input->size - at < kChunkFrameBytes) {
+            input->allChecked = true;
+            return;
+        }
+        const uint32_t length = LoadU32BE(input->data + at);
+        if (length > input->size - at - kChunkFrameBytes) {
+            input->usable = at;
+            input->allChecked = true;
+            return;
+        }
+        if (std::memcmp(input->data + at + 4, kEndChunkType, 4) == 0)
+            input->allChecked = true;
+        input->checked = at + kChunkFrameBytes + length;
+    }
+}
 
 // Why libpng stopped: its own message, kept until the jump lands.
 struct PngFailure
@@ -57,10 +73,15 @@ struct PngFailure
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
 {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    if (count > input->size - input->position)
+    CheckChunksTo(input, input->position + count);
+    if (count > input->usable - input->position)
         png_error(png, "the data ends early");
     std::memcpy(out, input->data + input->position, count);
     input->position += count;
+    if (input->position - input->released >= kReleaseEveryBytes) {
+        ReleaseReadPages(input->data + input->released, input->position - input->released);
+        input->released = input->position;
+    }
 }
 
 void OnError(png_structp png, png_const_charp message)
@@ -182,7 +203,7 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
 {
     PngFailure failure;
     CPngReadStruct s(&failure);
-    PngInput input{data, BytesOfWholeChunks(data, size), 0};
+    PngInput input{data, size, 0, size};
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     if (!ReadHeader(s, &input, &width, &height))

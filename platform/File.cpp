@@ -245,3 +245,19 @@ void CFileMapping::Unmap() noexcept
     m_data = nullptr;
     m_length = 0;
 }
+
+void ReleaseReadPages(const uint8_t* data, size_t length) noexcept
+{
+#ifdef MADV_PAGEOUT
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + length) / page * page;
+    // MADV_PAGEOUT, unlike MADV_DONTNEED, never discards contents: it is safe on any memory.
+    if (data != nullptr && end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_PAGEOUT);
+#else
+    (void)data;
+    (void)length;
+#endif
+}

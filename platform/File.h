@@ -121,3 +121,10 @@ private:
     const uint8_t* m_data = nullptr;
     uint64_t m_length = 0;
 };
+
+// Asks the kernel to reclaim the whole pages within [data, data + length) that a reader has
+// finished with: a mapped file's pages then leave the resident set (and come back from the file
+// if read again), so reading a large file once through costs no more memory than its last few
+// pages. The contents stay as they were, whatever memory it is; where the kernel cannot reclaim
+// (memory without a backing file or swap, an older kernel) nothing happens.
+void ReleaseReadPages(const uint8_t* data, size_t length) noexcept;

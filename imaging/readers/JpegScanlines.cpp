@@ -6,9 +6,12 @@
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
 #include "imaging/readers/JpegLibrary.h"
+#include "imaging/sources/ByteSource.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <jerror.h>
 #include <new>
@@ -22,6 +25,9 @@ constexpr uint32_t kLineOutOfMemory = 21;
 constexpr uint32_t kLineNotStarted = 22;
 constexpr uint32_t kLineRowMemory = 23;
 constexpr uint8_t kMissingGrey = 128;
+// The stream's pages read are handed back this often, so that a large photo read once through
+// costs no more resident memory than the rows being decoded.
+constexpr size_t kReleaseEveryBytes = size_t(16) << 20;
 } // namespace
 
 struct CJpegScanlines::Library
@@ -34,6 +40,10 @@ struct CJpegScanlines::Library
     bool stopped = false;
     bool cmyk = false;
     std::vector<uint8_t> line; // a CMYK scanline before conversion
+    // The stream in memory, and how much of it has been handed back (see ReleaseReadPages).
+    const uint8_t* stream = nullptr;
+    size_t streamBytes = 0;
+    size_t released = 0;
 
     Library()
     {
@@ -65,6 +75,21 @@ struct CJpegScanlines::Library
         });
     }
 
+    // The stream's pages libjpeg has read past, every kReleaseEveryBytes: only forward, and
+    // never the end-of-image marker the source hands over once the data has run out.
+    void ReleaseRead()
+    {
+        const auto next = reinterpret_cast<uintptr_t>(decompressor.src->next_input_byte);
+        const auto start = reinterpret_cast<uintptr_t>(stream);
+        if (stream == nullptr || next < start || next - start > streamBytes)
+            return;
+        const size_t consumed = next - start;
+        if (consumed < released || consumed - released < kReleaseEveryBytes)
+            return;
+        ReleaseReadPages(stream + released, consumed - released);
+        released = consumed;
+    }
+
     // A failure in the scan: lack of memory passes on, anything else stops the decode.
     void Fail()
     {
@@ -90,6 +115,8 @@ void CJpegScanlines::Open(CByteSource* source)
         l.Raise(kLineBadHeader);
     l.created = true;
     InstallScanLimit(d, &l.progress);
+    l.stream = source->GetPointer();
+    l.streamBytes = source->Remaining();
     if (!CallLibrary(d, [d, source] {
             InstallJpegSource(d, source);
             jpeg_read_header(d, TRUE);
@@ -158,6 +185,8 @@ void CJpegScanlines::ReadRow(uint8_t* rgba)
     const size_t width = l.decompressor.output_width;
     if (!l.stopped && !l.Read(l.cmyk ? l.line.data() : rgba))
         l.Fail();
+    if (!l.stopped)
+        l.ReleaseRead();
     if (l.stopped) {
         // The grey libjpeg itself gives the rows of a stream that ends early.
         std::fill(rgba, rgba + width * 4, kMissingGrey);

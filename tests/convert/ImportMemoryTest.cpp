@@ -10,7 +10,9 @@
 #include "support/HostileFiles.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,36 @@ constexpr uint64_t kAddressSpace = 1ull << 30;
 constexpr uint64_t kImportPeak = 300ull << 20;
 
 constexpr int32_t kWideWidth = 1 << 25; // a 128 MiB canvas of one row
+
+// The child starts with what this process holds (more when other tests ran before in it), so
+// the limit and the peak are judged beyond that: pages and address space, from /proc.
+struct Holding
+{
+    uint64_t mapped = 0;
+    uint64_t resident = 0;
+};
+
+Holding HeldNow()
+{
+    Holding held;
+    unsigned long long pages = 0;
+    unsigned long long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu %llu", &pages, &resident) != 2)
+            pages = resident = 0;
+        std::fclose(f);
+    }
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    held.mapped = pages * page;
+    held.resident = resident * page;
+    return held;
+}
+
+ChildOutcome RunMeasured(const std::function<uint32_t()>& work, Holding* held)
+{
+    *held = HeldNow();
+    return RunInChild(work, kAddressSpace + held->mapped);
+}
 
 // A two-colour bitmap of width x height, its rows striped.
 std::vector<uint8_t> StripedBmp(uint32_t width, uint32_t height)
@@ -88,7 +120,8 @@ TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
     // One canvas row of 2^25 pixels stretched over the output: every band reads the whole row,
     // and its scratch is of the averaged columns, not of the canvas's width.
     for (const unsigned threads : {1u, 8u}) {
-        const ChildOutcome outcome = RunInChild(
+        Holding held;
+        const ChildOutcome outcome = RunMeasured(
             [threads] {
                 RgbaImage canvas;
                 canvas.width = kWideWidth;
@@ -100,10 +133,11 @@ TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
                 const RgbaImage out = resampler.Resample(canvas, threads);
                 return uint32_t(out.pixels[4 * 1000] == 200 && out.pixels[4 * 1000 + 3] == 200);
             },
-            kAddressSpace);
+            &held);
         EXPECT_TRUE(outcome.reported && outcome.result == 1) << threads << " threads";
         // The canvas itself and a little.
-        EXPECT_TRUE(WithinPeak(outcome, 160ull << 20)) << DescribeOutcome(outcome);
+        EXPECT_TRUE(WithinPeak(outcome, (160ull << 20) + held.resident))
+            << DescribeOutcome(outcome);
         std::printf("[ figures  ] %u threads: %s\n", threads, DescribeOutcome(outcome).c_str());
     }
 }
@@ -132,10 +166,11 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
         for (const unsigned threads : {1u, 8u}) {
             SCOPED_TRACE(std::string(row.name) + " on " + std::to_string(threads) + " threads");
             const FitMode mode = row.mode;
-            const ChildOutcome outcome = RunInChild(
-                [&png, mode, threads] { return ImportInChild(png, mode, threads); }, kAddressSpace);
+            Holding held;
+            const ChildOutcome outcome = RunMeasured(
+                [&png, mode, threads] { return ImportInChild(png, mode, threads); }, &held);
             EXPECT_TRUE(outcome.reported && outcome.result == 1);
-            EXPECT_TRUE(WithinPeak(outcome, row.peak)) << DescribeOutcome(outcome);
+            EXPECT_TRUE(WithinPeak(outcome, row.peak + held.resident)) << DescribeOutcome(outcome);
             std::printf("[ figures  ] %s, %u threads: %s\n", row.name, threads,
                         DescribeOutcome(outcome).c_str());
         }
@@ -157,17 +192,19 @@ TEST(ImportMemory, JpegsDeclaringHugeSizesAreJudgedAtTheSizeDecoded)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<uint8_t> jpeg = hostile::HugeJpeg(row.progressive);
-        const ChildOutcome outcome = RunInChild(
+        Holding held;
+        const ChildOutcome outcome = RunMeasured(
             [&jpeg] {
                 const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), {});
                 if (result.ok)
                     return uint32_t(1);
                 return uint32_t(result.problem == ImportProblem::TooLarge ? 2 : 3);
             },
-            kAddressSpace);
+            &held);
         EXPECT_TRUE(outcome.reported);
         EXPECT_EQ(outcome.result, row.ok ? 1u : 2u);
-        EXPECT_TRUE(WithinPeak(outcome, 256ull << 20)) << DescribeOutcome(outcome);
+        EXPECT_TRUE(WithinPeak(outcome, (256ull << 20) + held.resident))
+            << DescribeOutcome(outcome);
         std::printf("[ figures  ] %s: %s\n", row.name, DescribeOutcome(outcome).c_str());
     }
 }
