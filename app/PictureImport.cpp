@@ -45,6 +45,12 @@ void CPictureImport::SetCut(bool cut) noexcept
     m_options.cut = cut;
 }
 
+void CPictureImport::EditOptions(const std::function<void(ImportOptions&)>& edit)
+{
+    edit(m_options);
+    Changed();
+}
+
 void CPictureImport::SetCrop(const std::optional<CropRect>& crop)
 {
     const auto same = [](const CropRect& a, const CropRect& b) {
@@ -63,12 +69,24 @@ void CPictureImport::SetWindow(const TransparentWindow& window) noexcept
     m_window = window;
 }
 
+ImportPlatform CPictureImport::RunPlatform() const
+{
+    if (m_options.platform != ImportPlatform::Auto)
+        return m_options.platform;
+    if (m_options.crop)
+        return ChooseImportPlatform(m_options.crop->w, m_options.crop->h);
+    int32_t width = 0;
+    int32_t height = 0;
+    TurnedSize(m_options.turn, m_preview.info.inputWidth, m_preview.info.inputHeight, &width,
+               &height);
+    return ChooseImportPlatform(width, height);
+}
+
 ImportOptions CPictureImport::RunOptions() const
 {
     ImportOptions options = m_options;
     if (m_window) {
-        const PlatformSpec* platform = ImportPlatformSpec(
-            options.platform != ImportPlatform::Auto ? options.platform : m_preview.info.platform);
+        const PlatformSpec* platform = ImportPlatformSpec(RunPlatform());
         options.window = FitWindow(*m_window, platform != nullptr ? *platform : kPocketPCSpec);
     }
     return options;

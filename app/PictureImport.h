@@ -8,6 +8,7 @@
 #include "template/Platforms.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     // Whether the window is cut through the picture (so the caller's photo shows there); on
     // unless the user says otherwise.
     void SetCut(bool cut) noexcept;
+    // Any other option (the turn, the frames and their timing): edit changes them in place.
+    void EditOptions(const std::function<void(ImportOptions&)>& edit);
     // The part of the picture to keep, in its pixels as shown; none keeps what the mode keeps.
     void SetCrop(const std::optional<CropRect>& crop);
 
@@ -57,6 +60,9 @@ public:
     // run will take (for Auto, the one chosen when the picture was read); with none placed, the
     // import centres the window there.
     ImportOptions RunOptions() const;
+    // The platform a run takes: the one chosen, or for Auto the one closer to the shape of the
+    // picture as turned and cropped.
+    ImportPlatform RunPlatform() const;
 
     // A run of the import with the options as they are now, made elsewhere (the dialog's
     // preview): Run returns it rather than importing again, until an option changes.

@@ -147,6 +147,7 @@ CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget*
         QMetaObject::invokeMethod(
             this, [this, source] { TakeSource(source); }, Qt::QueuedConnection);
     });
+    FollowFraming();
     StartRun();
 }
 
@@ -184,6 +185,7 @@ void CImportDlg::CreateControls()
     m_cut = new QCheckBox(QStringLiteral("Cut the transparent &window"), this);
     m_cut->setChecked(true);
     CreateCropControls();
+    CreateFramingControls();
     m_before = new CImportPreview(this);
     m_before->SetWindowShown(false);
     m_before->setFocusPolicy(Qt::NoFocus);
@@ -260,8 +262,12 @@ void CImportDlg::LayOutControls(QDialogButtonBox* buttons)
     shown->addLayout(player);
     shown->addLayout(view);
     shown->addStretch();
+    auto* options = new QVBoxLayout;
+    options->addLayout(form);
+    options->addLayout(LayOutFramingControls());
+    options->addStretch();
     auto* columns = new QHBoxLayout;
-    columns->addLayout(form);
+    columns->addLayout(options);
     columns->addLayout(crop);
     columns->addLayout(shown);
     auto* page = new QVBoxLayout(this);
@@ -309,6 +315,17 @@ void CImportDlg::NameControls()
          "The template OK makes; drag the window or its edges, or use the arrow keys");
     name(m_size, "Size", "The GIF's size and frames");
     name(m_info, "Picture", nullptr);
+    name(m_rotateLeft, "Rotate left", "Turn the picture a quarter turn anticlockwise");
+    name(m_rotateRight, "Rotate right", "Turn the picture a quarter turn clockwise");
+    name(m_flipHorizontal, "Flip horizontally", "Mirror the picture left to right");
+    name(m_flipVertical, "Flip vertically", "Mirror the picture top to bottom");
+    name(m_firstFrame, "First frame", nullptr);
+    name(m_lastFrame, "Last frame", nullptr);
+    name(m_step, "Keep every", nullptr);
+    name(m_speed, "Speed", nullptr);
+    name(m_loop, "Loop count", nullptr);
+    name(m_direction, "Direction", "Play the kept frames forward, backward, or forward then back");
+    name(m_range, "Frames kept", nullptr);
     name(m_ok, "OK", "Import the picture as the template's picture");
     name(m_cancel, "Cancel", "Close without importing");
 }
@@ -440,9 +457,7 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const ShownFram
 
 const PlatformSpec& CImportDlg::ShownPlatform() const
 {
-    ImportPlatform platform = m_shown.ok ? m_shown.platform : m_import.Options().platform;
-    if (platform == ImportPlatform::Auto)
-        platform = m_import.Preview().info.platform;
+    const ImportPlatform platform = m_shown.ok ? m_shown.platform : m_import.RunPlatform();
     const PlatformSpec* spec = ImportPlatformSpec(platform);
     return spec != nullptr ? *spec : kPocketPCSpec;
 }

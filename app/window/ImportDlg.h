@@ -30,13 +30,20 @@ class CWindowPrompts;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QDoubleSpinBox;
+class QAbstractSpinBox;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
 // The size line of a GIF of bytes bytes and frames frames: "41 KB, 12 frames".
 QString DescribeGifSize(size_t bytes, int frames);
+// A small picture of the source (RGBA) turned by turn, as an image.
+QImage TurnedImage(const PreviewImage& image, const PictureTurn& turn);
+// The frames kept and their time: "frames 5 to 20 of 48, 1.6 s".
+QString DescribeFrameRange(int first, int last, int count, int durationCs);
 // Where playing stands: frame index (0-based) of the frames lasting delaysMs, "7/24, 0.84 s of
 // 2.88 s" (the time at which the frame starts).
 QString DescribePlayback(int index, const std::vector<int>& delaysMs);
@@ -67,6 +74,19 @@ public:
     QCheckBox* BeforeAfterBox() const { return m_beforeAfter; }
     // The source fitted without colour reduction, beside the result while Before and after is on.
     CImportPreview* BeforePreview() const { return m_before; }
+    QPushButton* RotateLeftButton() const { return m_rotateLeft; }
+    QPushButton* RotateRightButton() const { return m_rotateRight; }
+    QPushButton* FlipHorizontalButton() const { return m_flipHorizontal; }
+    QPushButton* FlipVerticalButton() const { return m_flipVertical; }
+    QSpinBox* FirstFrameBox() const { return m_firstFrame; }
+    QSpinBox* LastFrameBox() const { return m_lastFrame; }
+    QLabel* FirstThumbnail() const { return m_firstThumbnail; }
+    QLabel* LastThumbnail() const { return m_lastThumbnail; }
+    QLabel* RangeLabel() const { return m_range; }
+    QSpinBox* StepBox() const { return m_step; }
+    QDoubleSpinBox* SpeedBox() const { return m_speed; }
+    QSpinBox* LoopBox() const { return m_loop; }
+    QComboBox* DirectionBox() const { return m_direction; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
     CImportPreview* Preview() const { return m_preview; }
@@ -102,6 +122,16 @@ private:
     void CreateControls();
     void CreateCropControls();
     void CreatePlaybackControls();
+    void CreateFramingControls();
+    QLayout* LayOutFramingControls();
+    void ConnectFramingControls();
+    // A spin box's refused keystroke: the beep, and its range as a tooltip at once.
+    void WatchRefusals(QAbstractSpinBox* box);
+    // The turn buttons: a quarter turn either way, or a mirror.
+    void Turn(int32_t degrees, bool flipHorizontal, bool flipVertical);
+    // The frame controls from the source and the options: ranges, thumbnails, the kept time.
+    void FollowFraming();
+    void ApplyTiming();
     void LayOutControls(QDialogButtonBox* buttons);
     void NameControls();
     void ConnectControls();
@@ -124,6 +154,8 @@ private:
     void UpdatePlayback();
     // The source picture read, on this thread.
     void TakeSource(const std::shared_ptr<SourcePicture>& source);
+    // The crop view's picture: the source as the options turn it.
+    void ShowSourceView();
     // The crop the view shows: the one chosen, else what the import keeps without one.
     CropRect ShownCrop() const;
     // The crop view's shape and rectangle after the mode or the platform changed.
@@ -172,6 +204,19 @@ private:
     QCheckBox* m_beforeAfter = nullptr;
     CImportPreview* m_before = nullptr;
     CImportPreview* m_preview = nullptr;
+    QPushButton* m_rotateLeft = nullptr;
+    QPushButton* m_rotateRight = nullptr;
+    QPushButton* m_flipHorizontal = nullptr;
+    QPushButton* m_flipVertical = nullptr;
+    QSpinBox* m_firstFrame = nullptr;
+    QSpinBox* m_lastFrame = nullptr;
+    QLabel* m_firstThumbnail = nullptr;
+    QLabel* m_lastThumbnail = nullptr;
+    QLabel* m_range = nullptr;
+    QSpinBox* m_step = nullptr;
+    QDoubleSpinBox* m_speed = nullptr;
+    QSpinBox* m_loop = nullptr;
+    QComboBox* m_direction = nullptr;
     QLabel* m_info = nullptr;
     QLabel* m_size = nullptr;
     QProgressBar* m_progress = nullptr;

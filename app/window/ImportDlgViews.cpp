@@ -23,14 +23,20 @@ bool SameCrop(const CropRect& a, const CropRect& b)
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-QImage ImageOfSource(const PreviewImage& view)
+} // namespace
+
+// A small picture of the source turned as the options turn it.
+QImage TurnedImage(const PreviewImage& image, const PictureTurn& turn)
 {
-    return QImage(view.rgba.data(), view.width, view.height, static_cast<qsizetype>(view.width) * 4,
-                  QImage::Format_RGBA8888)
+    RgbaImage picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels = image.rgba;
+    const RgbaImage turned = TurnPicture(picture, turn);
+    return QImage(turned.pixels.data(), turned.width, turned.height,
+                  static_cast<qsizetype>(turned.RowBytes()), QImage::Format_RGBA8888)
         .copy();
 }
-
-} // namespace
 
 QString DescribePlayback(int index, const std::vector<int>& delaysMs)
 {
@@ -146,18 +152,27 @@ void CImportDlg::TakeSource(const std::shared_ptr<SourcePicture>& source)
     m_source = std::move(*source);
     if (!m_source.ok)
         return;
-    m_cropView->SetPicture(ImageOfSource(m_source.view), m_source.width, m_source.height);
+    ShowSourceView();
     m_cropView->setEnabled(true);
     m_resetCrop->setEnabled(true);
+    for (QPushButton* b : {m_rotateLeft, m_rotateRight, m_flipHorizontal, m_flipVertical})
+        b->setEnabled(true);
     FollowCropShape();
+    FollowFraming();
+}
+
+void CImportDlg::ShowSourceView()
+{
+    const PictureTurn& turn = m_import.Options().turn;
+    int32_t width = 0;
+    int32_t height = 0;
+    TurnedSize(turn, m_source.width, m_source.height, &width, &height);
+    m_cropView->SetPicture(TurnedImage(m_source.view, turn), width, height);
 }
 
 const PlatformSpec& CImportDlg::OptionsPlatform() const
 {
-    ImportPlatform platform = m_import.Options().platform;
-    if (platform == ImportPlatform::Auto)
-        platform = m_import.Preview().info.platform;
-    const PlatformSpec* spec = ImportPlatformSpec(platform);
+    const PlatformSpec* spec = ImportPlatformSpec(m_import.RunPlatform());
     return spec != nullptr ? *spec : kPocketPCSpec;
 }
 
@@ -165,7 +180,10 @@ CropRect CImportDlg::ShownCrop() const
 {
     if (m_import.Options().crop)
         return *m_import.Options().crop;
-    return CentredCrop(m_source.width, m_source.height, m_cropView->Aspect());
+    int32_t width = 0;
+    int32_t height = 0;
+    TurnedSize(m_import.Options().turn, m_source.width, m_source.height, &width, &height);
+    return CentredCrop(width, height, m_cropView->Aspect());
 }
 
 void CImportDlg::FollowCropShape()

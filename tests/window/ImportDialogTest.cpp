@@ -532,6 +532,99 @@ TEST_F(ImportDialog, EveryControlHasAOneLineTooltipAndItsOwnMnemonic)
     EXPECT_GE(letters.size(), 15u);
 }
 
+TEST(ImportDialogText, TheRangeLineTellsTheFramesKeptAndTheirTime)
+{
+    EXPECT_EQ(DescribeFrameRange(5, 20, 48, 160), "frames 5 to 20 of 48, 1.6 s");
+    EXPECT_EQ(DescribeFrameRange(0, 1, 2, 25), "frames 0 to 1 of 2, 0.25 s");
+}
+
+TEST_F(ImportDialog, TheTurnButtonsTurnThePictureTheCropViewAndTheTemplate)
+{
+    const std::vector<uint8_t> wide = GradientBmp(300, 120);
+    Import(WriteFile("wide.bmp", wide), [&](CImportDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.HasSource(); }, 30000));
+        WaitForRun(dialog);
+        QTest::mouseClick(dialog.RotateRightButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog.FlipHorizontalButton(), Qt::LeftButton);
+        // The crop view shows the picture upright now: 120 x 300, and Fill keeps its middle.
+        EXPECT_EQ(dialog.CropView()->Crop().w, 120);
+        WaitForRun(dialog);
+        ImportOptions options;
+        options.cut = true;
+        options.turn.rotate = 90;
+        options.turn.flipHorizontal = true;
+        const ImportResult alone = ImportPicture(wide.data(), wide.size(), options);
+        // Upright, the picture is closer to SmartPhone's shape.
+        EXPECT_EQ(dialog.ShownResult().platform, ImportPlatform::SmartPhone);
+        EXPECT_EQ(dialog.ShownResult().gif, alone.gif);
+        ExpectPreviewShows(dialog, dialog.ShownResult().gif, 0);
+        // Back again: a left turn and the mirror undo them.
+        QTest::mouseClick(dialog.FlipHorizontalButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog.RotateLeftButton(), Qt::LeftButton);
+        WaitForRun(dialog);
+        options = ImportOptions();
+        options.cut = true;
+        options.platform = dialog.ShownResult().platform;
+        EXPECT_EQ(dialog.ShownResult().gif, ImportPicture(wide.data(), wide.size(), options).gif);
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+}
+
+TEST_F(ImportDialog, TheFrameRangeStepSpeedAndDirectionShapeTheAnimation)
+{
+    Import(WriteFile("anim.gif", MakeTestGif(300, 100, 6)), [](CImportDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.HasSource(); }, 30000));
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.RangeLabel()->text(), "frames 0 to 5 of 6, 0.6 s");
+        dialog.LastFrameBox()->setValue(4);
+        dialog.FirstFrameBox()->setValue(1);
+        EXPECT_EQ(dialog.RangeLabel()->text(), "frames 1 to 4 of 6, 0.4 s");
+        EXPECT_FALSE(dialog.FirstThumbnail()->pixmap().isNull());
+        EXPECT_FALSE(dialog.LastThumbnail()->pixmap().isNull());
+        // The ends keep to their sides of each other.
+        EXPECT_EQ(dialog.FirstFrameBox()->maximum(), 4);
+        EXPECT_EQ(dialog.LastFrameBox()->minimum(), 1);
+        // Every second frame, each lasting as long as the two: the same time.
+        dialog.StepBox()->setValue(2);
+        EXPECT_EQ(dialog.RangeLabel()->text(), "frames 1 to 4 of 6, 0.4 s");
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.ShownResult().framesKept, 2);
+        EXPECT_EQ(dialog.ShownResult().duration, 40);
+        // Twice as fast, then forward and back (the ends not repeated: 2 frames stay 2).
+        dialog.SpeedBox()->setValue(2.0);
+        EXPECT_EQ(dialog.RangeLabel()->text(), "frames 1 to 4 of 6, 0.2 s");
+        dialog.StepBox()->setValue(1);
+        dialog.DirectionBox()->setCurrentIndex(2);
+        dialog.LoopBox()->setValue(3);
+        WaitForRun(dialog);
+        EXPECT_EQ(dialog.ShownResult().framesOut, 6); // 1 2 3 4 3 2
+        EXPECT_EQ(dialog.ShownResult().duration, 30);
+        EXPECT_EQ(dialog.ShownResult().loopCount, 3);
+        EXPECT_EQ(dialog.PlaybackLabel()->text().section(',', 0, 0),
+                  QStringLiteral("%1/6").arg(dialog.FrameIndex() + 1));
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+}
+
+TEST_F(ImportDialog, AValueOutOfRangeIsRefusedWithTheBeepAndTheRange)
+{
+    Import(WriteFile("anim.gif", MakeTestGif(300, 100, 5)), [this](CImportDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.HasSource(); }, 30000));
+        QSpinBox* first = dialog.FirstFrameBox();
+        EXPECT_EQ(first->toolTip(), "First frame: 0 to 4");
+        EXPECT_EQ(dialog.SpeedBox()->toolTip(), "Speed: 0.1 to 10");
+        first->setFocus();
+        first->selectAll();
+        QTest::keyClicks(first, "9");
+        EXPECT_EQ(prompts.beeps, 1);
+        EXPECT_EQ(first->value(), 0);
+        QTest::keyClicks(first, "3");
+        EXPECT_EQ(prompts.beeps, 1);
+        EXPECT_EQ(first->text(), "3");
+        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+    });
+}
+
 TEST_F(ImportDialog, TheButtonsCaptionNeverMakesTheWindowsFontSmaller)
 {
     // The font the other captions allow: the largest with which they all fit.
