@@ -1,10 +1,9 @@
 // The import dialog's framing and timing: the turn buttons, the frame range with its first and
 // last frames shown, the step, the speed, the loop and the direction. The spin boxes refuse a
 // keystroke that leaves their range as the main window's edits do: a beep and the range.
-#include "app/window/ImportDlg.h"
-
 #include "app/PictureImport.h"
 #include "app/window/CropView.h"
+#include "app/window/ImportDlg.h"
 #include "app/window/WindowPrompts.h"
 
 #include <numeric>
@@ -229,8 +228,8 @@ void CImportDlg::FollowFraming()
     const std::vector<TimedFrame> plan =
         PlanPlayback(SteppedDelays(m_source.delays, span, options.frameStep), options.reverse,
                      options.pingPong, options.speed);
-    const int duration = std::accumulate(plan.begin(), plan.end(), 0,
-                                         [](int sum, const TimedFrame& f) { return sum + f.delay; });
+    const int duration = std::accumulate(
+        plan.begin(), plan.end(), 0, [](int sum, const TimedFrame& f) { return sum + f.delay; });
     m_range->setText(DescribeFrameRange(span.first, span.last, count, duration));
 }
 
@@ -247,7 +246,8 @@ void CImportDlg::ApplyTiming()
         options.frames.last = last == count - 1 ? kOpenEnd : last;
         options.frameStep = m_step->value();
         options.speed = m_speed->value();
-        options.loop = m_loop->value() == kNoLoop ? std::nullopt : std::optional<int32_t>(m_loop->value());
+        options.loop =
+            m_loop->value() == kNoLoop ? std::nullopt : std::optional<int32_t>(m_loop->value());
         options.reverse = direction.reverse;
         options.pingPong = direction.pingPong;
     });
