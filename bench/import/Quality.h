@@ -41,7 +41,7 @@ std::vector<float> ResampleLanczos3(const std::vector<float>& source, int32_t so
 // light or in the stored (gamma) values, then composited over mid grey (sRGB 128). dx and dy
 // move the fill window by that many output pixels: a tool that crops to whole pixels is judged
 // at its own best alignment, not at ours.
-LumaImage ReferenceFill(const Frame& source, int32_t width, int32_t height, bool linearLight,
+LumaImage ReferenceFill(const Frame& source, int32_t width, int32_t height, bool linearLight = true,
                         double dx = 0, double dy = 0);
 
 // A decoded output frame over the same mid grey; a pixel counts as transparent below alpha 128.
