@@ -418,6 +418,27 @@ TEST(ImportTiming, SkippedFramesStillDrawIntoTheKeptOnes)
     EXPECT_EQ(result.duration, 30);
 }
 
+TEST(ImportTiming, OnlyTheKeptFramesAreFitted)
+{
+    // Each fitted frame is reported as read; the frames outside the range and between the steps
+    // are decoded but never fitted, so never reported.
+    const std::vector<uint8_t> gif = SevenFrames(0);
+    ImportOptions options;
+    options.frames = FrameRange{1, kOpenEnd};
+    options.frameStep = 2;
+    std::vector<std::pair<int32_t, int32_t>> reads;
+    options.progress = [&reads](ImportStage stage, int32_t done, int32_t total) {
+        if (stage == ImportStage::Reading)
+            reads.emplace_back(done, total);
+        return true;
+    };
+    const FittedPicture fitted = FitPicture(gif.data(), gif.size(), options);
+    ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+    EXPECT_EQ(fitted.info.framesKept, 3);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}, {1, 3}, {2, 3}, {3, 3}};
+    EXPECT_EQ(reads, expected);
+}
+
 TEST(ImportTiming, RefusedBeforeAnyFrameIsFitted)
 {
     const std::vector<uint8_t> gif = SevenFrames(0);
