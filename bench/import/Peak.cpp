@@ -57,29 +57,27 @@ bool WritePng(const std::string& path)
 }
 } // namespace
 
-void ReportImportPeak(const std::string& jovtool, const std::string& workDir)
+std::string MeasureImportPeak(const std::string& jovtool, const std::string& workDir)
 {
     const std::string path = workDir + "/photo-100mpx.png";
     const std::string partial = path + ".part";
     struct stat info;
     if (stat(path.c_str(), &info) != 0 &&
-        (!WritePng(partial) || std::rename(partial.c_str(), path.c_str()) != 0)) {
-        std::printf("import-peak: cannot write %s\n", path.c_str());
-        return;
-    }
+        (!WritePng(partial) || std::rename(partial.c_str(), path.c_str()) != 0))
+        return "import-peak: cannot write " + path + "\n";
     const std::string out = workDir + "/photo-100mpx.gif";
     const ChildOutcome outcome = RunProgramInChild({jovtool, "import", path, "-o", out},
                                                    kAddressSpace, "", "", kTimeoutSeconds);
-    if (!outcome.exited || outcome.exitStatus != 0) {
-        std::printf("import-peak: jovtool import failed on %s (%s)\n", path.c_str(),
-                    DescribeOutcome(outcome).c_str());
-        return;
-    }
-    std::printf("\n# import-peak: our peak resident memory importing a %ux%u PNG, in MiB "
-                "(goal: under 256), %s\n",
-                kWidth, kHeight, DescribeOutcome(outcome).c_str());
-    std::printf("RATIO import-peak jov %.1f\n",
-                static_cast<double>(outcome.peakRssBytes) / (1024.0 * 1024.0));
+    if (!outcome.exited || outcome.exitStatus != 0)
+        return "import-peak: jovtool import failed on " + path + " (" + DescribeOutcome(outcome) +
+               ")\n";
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "\n# import-peak: our peak resident memory importing a %ux%u PNG, in MiB "
+                  "(goal: under 256), %s\nRATIO import-peak jov %.1f\n",
+                  kWidth, kHeight, DescribeOutcome(outcome).c_str(),
+                  static_cast<double>(outcome.peakRssBytes) / (1024.0 * 1024.0));
+    return text;
 }
 
 } // namespace importbench

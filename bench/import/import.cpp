@@ -235,6 +235,10 @@ int main(int argc, char** argv)
     const std::string jovtool = override ? override : JOV_JOVTOOL_PATH;
     const std::string workDir = JOV_BENCH_WORK_DIR;
     const std::string outDir = workDir + "/out";
+    // The peak is measured before the inputs are loaded: a child starts as a copy of this
+    // process, and the kernel's peak for it counts what it held before it ran jovtool.
+    mkdir(workDir.c_str(), 0755);
+    const std::string peak = HasImport(jovtool) ? MeasureImportPeak(jovtool, workDir) : "";
     std::vector<Case> cases;
     try {
         for (const BenchInput& input : PrepareInputs(JOV_CORPUS_DIR, workDir))
@@ -259,7 +263,7 @@ int main(int argc, char** argv)
     MeasureAll(cases);
     PrintReport(cases, haveImport);
     if (haveImport) {
-        ReportImportPeak(jovtool, workDir);
+        std::fputs(peak.c_str(), stdout);
         ReportFrameStep(jovtool, workDir);
     }
     return 0;
