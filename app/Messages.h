@@ -25,10 +25,13 @@ constexpr const char kMsgStartupOutOfMemory[] =
 
 constexpr const char kGifFilter[] = "Gif Files (*.gif)|*.gif||";
 constexpr const char kTemplateFilter[] = "Caller ID template files (*.jov)|*.jov||";
-// Import Picture's file dialog: every format the importer reads, then any file (the importer
-// tells formats by content, so a picture with a wrong or no extension imports too).
+// Import Picture's file dialog: every format the importer reads, the usual video clips' names,
+// then any file (the importer tells formats by content, so a picture with a wrong or no
+// extension imports too, and so does a clip in any container FFmpeg reads).
 constexpr const char kPictureFilter[] =
     "Picture Files (*.gif *.png *.jpg *.jpeg *.bmp *.webp)|*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.webp|"
+    "Video Clips (*.mp4 *.m4v *.mov *.webm *.mkv *.avi *.3gp)|"
+    "*.mp4;*.m4v;*.mov;*.webm;*.mkv;*.avi;*.3gp|"
     "All Files (*)|*||";
 // A failed import: the file's name, then the importer's reason on a line of its own.
 constexpr const char kMsgImportFailed[] = "Unable to import file '%s'.";

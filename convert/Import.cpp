@@ -181,7 +181,7 @@ public:
 
     void Working() override
     {
-        Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_header.frameCount);
+        Report(ImportStage::Reading, static_cast<int32_t>(m_frames->size()), m_kept);
     }
 
     void Warning(const std::string& text) override { m_info->warnings.push_back(text); }

@@ -15,9 +15,10 @@
 
 namespace {
 
-// The names a drop takes: the window's own files and the pictures the importer reads.
-constexpr const char* kDroppedExtensions[] = {".gif",  ".jov", ".png", ".jpg",
-                                              ".jpeg", ".bmp", ".webp"};
+// The names a drop takes: the window's own files and the pictures and clips the importer reads.
+constexpr const char* kDroppedExtensions[] = {".gif",  ".jov",  ".png", ".jpg", ".jpeg",
+                                              ".bmp",  ".webp", ".mp4", ".m4v", ".mov",
+                                              ".webm", ".mkv",  ".avi", ".3gp"};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "support/RowNames.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,45 @@ TEST(ClipImport, MakesALoopingAnimationAndCancels)
     const ImportResult cancelled = ImportPicture(clip.data(), clip.size(), options);
     EXPECT_FALSE(cancelled.ok);
     EXPECT_TRUE(cancelled.cancelled);
+}
+
+TEST(ClipImport, FramingOptionsApplyToTheClipsFrames)
+{
+    const std::vector<uint8_t>& clip = ThreeSecondClip();
+    ImportOptions options;
+    options.clip = Range(1, 1, 10); // source frames 30, 33, ... 57, 10 hundredths each
+    options.turn.rotate = 90;       // 48 x 64: the SmartPhone's shape
+    options.frames.first = 2;
+    options.frames.last = 7;
+    options.frameStep = 2; // frames 2, 4, 6 of the clip's ten
+    options.speed = 2;
+    options.reverse = true;
+    options.loop = 3;
+    options.mode = FitMode::Stretch; // every bar stays in the picture
+    const FittedPicture fitted = FitPicture(clip.data(), clip.size(), options);
+    ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+    EXPECT_EQ(fitted.info.framesIn, 10);
+    EXPECT_EQ(fitted.info.platform, ImportPlatform::SmartPhone);
+    ASSERT_EQ(fitted.frames.size(), 3u);
+    std::vector<int> numbers;
+    for (const RgbaFrame& f : fitted.frames) {
+        EXPECT_EQ(f.delay, 10); // two frames of 10 hundredths each, twice as fast
+        // Turned a quarter clockwise, the bars run down the picture: read it transposed.
+        RgbaImage across;
+        across.width = f.image.height;
+        across.height = f.image.width;
+        across.pixels.resize(f.image.pixels.size());
+        for (int32_t y = 0; y < across.height; ++y)
+            for (int32_t x = 0; x < across.width; ++x)
+                std::memcpy(across.Row(y) + size_t(x) * 4, f.image.Row(x) + size_t(y) * 4, 4);
+        numbers.push_back(
+            cliptest::ReadFrameNumber(across.pixels.data(), across.width, across.height));
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{48, 42, 36}));
+    const ImportResult result = ImportPicture(clip.data(), clip.size(), options);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.loopCount, 3);
+    EXPECT_EQ(result.framesOut, 3);
 }
 
 TEST(ClipInfoAndFrames, LengthSizeAndAFrameAtATime)

@@ -311,6 +311,7 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
         // A picture to import is loaded as a GIF first, whatever its extension's case.
         {folder / "photo.JPEG", FileCommand::LoadGif, FileCommand::LoadGif},
         {folder / "logo.webp", FileCommand::LoadGif, FileCommand::LoadGif},
+        {folder / "beach.MP4", FileCommand::LoadGif, FileCommand::LoadGif},
         {folder / "notes.txt", FileCommand::LoadGif, std::nullopt},
     };
     for (const auto& f : files) {

@@ -176,7 +176,8 @@ TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
     ASSERT_EQ(prompts.openFilters.size(), 1u);
     EXPECT_EQ(prompts.openFilters[0], DialogFilter(kPictureFilter));
     EXPECT_EQ(prompts.openFilters[0],
-              "Picture Files (*.gif *.png *.jpg *.jpeg *.bmp *.webp);;All Files (*)");
+              "Picture Files (*.gif *.png *.jpg *.jpeg *.bmp *.webp);;Video Clips (*.mp4 *.m4v "
+              "*.mov *.webm *.mkv *.avi *.3gp);;All Files (*)");
     EXPECT_TRUE(prompts.errors.empty());
     EXPECT_EQ(window->windowTitle(), "Untitled - Orvane Caller ID JOV Tool");
     EXPECT_TRUE(Button(IDC_SMARTPHONE)->isChecked());
