@@ -121,7 +121,7 @@ bool CPictureImport::SetBackground(const Background& background)
 
 void CPictureImport::SetColors(int colors)
 {
-    const int kept = std::clamp(colors, 2, 256);
+    const int kept = std::clamp(colors, kMinColors, kMaxColors);
     if (kept != m_options.colors)
         Changed();
     m_options.colors = kept;

@@ -335,7 +335,7 @@ bool ParseColors(const std::string& text, int* out)
         }))
         return false;
     *out = std::stoi(text);
-    return *out >= 2 && *out <= 256;
+    return *out >= kMinColors && *out <= kMaxColors;
 }
 
 bool ParseFps(const std::string& text, int* out)

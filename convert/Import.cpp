@@ -576,8 +576,9 @@ ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions
     CFitSink sink(options, &result, &frames);
     const PictureFormat format = DetectPictureFormat(data, size);
     Guarded(&result, format, sink, [&] {
-        if (options.colors < 2 || options.colors > 256)
-            RaiseConvertError(FormatString("colours must be 2 to 256, not %d", options.colors),
+        if (options.colors < kMinColors || options.colors > kMaxColors)
+            RaiseConvertError(FormatString("colours must be %d to %d, not %d", kMinColors,
+                                           kMaxColors, options.colors),
                               ImportProblem::BadOption);
         DecodePicture(data, size, options.limits, sink, options.clip, options.threads);
         sink.Finish();

@@ -93,7 +93,7 @@ struct ImportOptions
     double speed = 1.0;
     // The loop extension's count (0 loops forever); without it the source's loop is kept.
     std::optional<int32_t> loop;
-    int colors = 256; // 2 to 256
+    int colors = kMaxColors; // kMinColors to kMaxColors
     bool dither = true;
     // How far (in 8-bit RGB) a pixel's colour may move where that lets the GIF's compression
     // continue a string; 0 keeps every pixel exactly as reduced. The default is below what the

@@ -404,7 +404,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         out.delays.push_back(f.delay);
     }
     const bool transparent = HasTransparency(frames);
-    const int colors = std::clamp(options.colors, 2, 256);
+    const int colors = std::clamp(options.colors, kMinColors, kMaxColors);
     // A picture whose frames hold few enough colours keeps them exactly, with room for the
     // transparent entry when it has transparent pixels or a window is to be cut (and, in an
     // animation, when there is room, for the encoder to mark unchanged pixels with).

@@ -12,9 +12,14 @@
 // Alpha below this makes a pixel transparent; from it up the pixel is opaque.
 constexpr uint8_t kAlphaThreshold = 128;
 
+// The palette sizes an import may ask for, the transparent entry included: a GIF's colour table
+// holds 2 to 256 entries.
+constexpr int kMinColors = 2;
+constexpr int kMaxColors = 256;
+
 struct QuantizeOptions
 {
-    int colors = 256; // 2 to 256, the transparent entry included
+    int colors = kMaxColors; // kMinColors to kMaxColors, the transparent entry included
     bool dither = true;
     // Keep one palette entry free for a transparent index even when no pixel is transparent, so
     // the encoder can mark unchanged pixels of later frames.

@@ -178,7 +178,7 @@ void CImportDlg::CreateControls()
     m_colour->setIcon(SwatchIcon(m_colourRef));
     m_colour->setEnabled(!m_transparent->isChecked());
     m_colours = new QSpinBox(this);
-    m_colours->setRange(2, 256);
+    m_colours->setRange(kMinColors, kMaxColors);
     m_colours->setValue(m_import.Options().colors);
     m_dither = new QCheckBox(QStringLiteral("&Dither"), this);
     m_dither->setChecked(m_import.Options().dither);
