@@ -149,8 +149,8 @@ GifLoad ReadGifBytes(std::vector<uint8_t> bytes)
 {
     EnsureErrorTexts();
     // The GIF length is 32-bit: larger bytes are as good as bytes we have no memory for.
-    if (bytes.size() > UINT32_MAX)
-        return Failure<LoadedPicture>(LoadProblem::OutOfMemory, "larger than 4 GiB");
+    if (bytes.size() > kMaxSourceBytes)
+        return Failure<LoadedPicture>(LoadProblem::OutOfMemory, kLargerThanSourceText);
     GifLoad result = DecodeGif(std::move(bytes));
     if (!result)
         return result;
@@ -174,8 +174,8 @@ GifLoad ReadGifFile(const std::string& path)
     if (size < 0)
         return Failure<LoadedPicture>(LoadProblem::ReadFailed,
                                       std::string("read error: ") + std::strerror(errno));
-    if (static_cast<uint64_t>(size) > UINT32_MAX)
-        return Failure<LoadedPicture>(LoadProblem::OutOfMemory, "larger than 4 GiB");
+    if (static_cast<uint64_t>(size) > kMaxSourceBytes)
+        return Failure<LoadedPicture>(LoadProblem::OutOfMemory, kLargerThanSourceText);
     std::vector<uint8_t> bytes;
     try {
         bytes.resize(static_cast<size_t>(size));

@@ -298,7 +298,7 @@ void DecodeBmpPicture(const uint8_t* data, size_t size, const ImportLimits& limi
                       CFrameSink& sink)
 {
     if (size > kMaxPictureBytes)
-        RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
+        RaiseConvertError(kLargerThanSourceText, ImportProblem::TooLarge);
     if (size < kFileHeaderSize + 4)
         RaiseBadBmp("the header is cut off");
     const uint32_t headerSize = U32At(data, kFileHeaderSize);

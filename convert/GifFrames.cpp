@@ -199,7 +199,7 @@ void DecodeGifPicture(const uint8_t* data, size_t size, const ImportLimits& limi
                       CFrameSink& sink)
 {
     if (size > kMaxPictureBytes)
-        RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
+        RaiseConvertError(kLargerThanSourceText, ImportProblem::TooLarge);
     CGifCompositor compositor(data, size);
     compositor.Run(limits, sink);
 }

@@ -607,7 +607,7 @@ ImportResult ImportPictureFile(const std::string& path, const ImportOptions& opt
         return ImportPicture(nullptr, 0, options);
     if (uint64_t(size) > kMaxPictureBytes) {
         result.problem = ImportProblem::TooLarge;
-        result.reason = "the file is larger than 4 GiB";
+        result.reason = kLargerThanSourceText;
         return result;
     }
     CFileMapping mapping;

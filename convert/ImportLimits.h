@@ -6,6 +6,8 @@
 // against what the picture's headers declare before anything of that size is allocated.
 #pragma once
 
+#include "imaging/sources/ByteSource.h"
+
 #include <cstdint>
 
 struct ImportLimits
@@ -29,5 +31,5 @@ struct ImportLimits
 constexpr ImportLimits kImportLimits{};
 
 // The largest picture an import reads, in bytes: the image library's byte sources address 32
-// bits. A larger file is refused before any of it is read.
-constexpr uint64_t kMaxPictureBytes = 0xFFFFFFFFull;
+// bits. A larger file is refused before any of it is read, as too large (kLargerThanSourceText).
+constexpr uint64_t kMaxPictureBytes = kMaxSourceBytes;

@@ -60,7 +60,7 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
                        CFrameSink& sink)
 {
     if (size > kMaxPictureBytes)
-        RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
+        RaiseConvertError(kLargerThanSourceText, ImportProblem::TooLarge);
     CMemorySource source;
     source.Open(data, static_cast<uint32_t>(size));
     CJpegScanlines jpeg;

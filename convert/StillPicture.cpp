@@ -56,7 +56,7 @@ void DecodeStillPicture(const uint8_t* data, size_t size, const ImportLimits& li
                         CFrameSink& sink)
 {
     if (size > kMaxPictureBytes)
-        RaiseConvertError("the file is larger than 4 GiB", ImportProblem::TooLarge);
+        RaiseConvertError(kLargerThanSourceText, ImportProblem::TooLarge);
     ImageInfo info{};
     InitImageInfo(&info);
     {

@@ -13,7 +13,6 @@ constexpr uint32_t kLineReadPastEnd = 11;
 constexpr uint32_t kLineSeekPastEnd = 12;
 constexpr uint32_t kLineMemoryBadArgument = 13;
 constexpr uint32_t kLineFileBadArgument = 14;
-constexpr uint64_t kMaxSourceLength = 0xFFFFFFFFu;
 } // namespace
 
 void CByteSource::SetLength(uint32_t length)
@@ -110,7 +109,7 @@ void CMappedFileSource::Open(const char* fileName)
     const int64_t size = m_file.Size();
     if (size < 0)
         CFileException::ThrowOsError(errno, fileName);
-    if (static_cast<uint64_t>(size) > kMaxSourceLength)
+    if (static_cast<uint64_t>(size) > kMaxSourceBytes)
         CFileException::ThrowOsError(EFBIG, fileName);
     if (const int rc = m_mapping.Map(m_file, static_cast<uint64_t>(size)); rc != 0)
         CFileException::ThrowOsError(rc, fileName);

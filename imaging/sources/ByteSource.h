@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <string>
 
+// The most bytes a byte source holds: positions and lengths are 32-bit. Every reader of whole
+// files (Load GIF, the import) refuses a larger one with the same words.
+constexpr uint64_t kMaxSourceBytes = 0xFFFFFFFFu;
+constexpr const char kLargerThanSourceText[] = "the file is larger than 4 GiB";
+
 class CByteSource
 {
 public:
