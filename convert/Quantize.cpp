@@ -16,7 +16,7 @@
 #include <optional>
 
 namespace {
-// libimagequant's speed: 7 for animations, 8 for a still and for an enlarged picture. On an
+// libimagequant's speed: 7 for animations, 8 for an enlarged picture. On an
 // animation its palette search over every frame's colours below 7 costs more than the rest of
 // the import together, for a likeness the same to the third decimal and a GIF at most a few
 // percent smaller. 8 also counts colours at 7 bits a channel, which bands a smooth gradient
@@ -25,8 +25,12 @@ namespace {
 // between its own pixels, which the coarser count loses nothing of, and there the finer count
 // costs the most: on an animation enlarged six times, the palette took twice the rest of the
 // import.
+// A still that is not enlarged takes 6: judged at each output's best alignment in gamma and
+// in linear light, the benchmark's photos gain 0.0007 to 0.0011 of SSIM and the panorama 0.0008
+// over 8, for about 40 ms more, as much as 4 gives at twice that.
 constexpr int kAnimationSpeed = 7;
 constexpr int kQuickSpeed = 8;
+constexpr int kStillSpeed = 6;
 // The colour tables' hash: Fibonacci hashing, 2^32 / phi, the top bits taken as the slot.
 constexpr uint32_t kHashMultiplier = 0x9E3779B1;
 // The strength of the error diffusion: a tenth of Floyd-Steinberg's full error. Some diffusion
@@ -420,8 +424,10 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     } else {
         const bool reserve =
             keep || (options.reserveTransparent && colors > 2 && RepeatsPixels(frames));
-        const bool quick = frames.size() == 1 || options.enlarged;
-        ChoosePalette(frames, colors, reserve, quick ? kQuickSpeed : kAnimationSpeed, &out);
+        const int speed = options.enlarged     ? kQuickSpeed
+                          : frames.size() == 1 ? kStillSpeed
+                                               : kAnimationSpeed;
+        ChoosePalette(frames, colors, reserve, speed, &out);
     }
 
     out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
