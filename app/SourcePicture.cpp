@@ -4,6 +4,7 @@
 #include "convert/ConvertError.h"
 #include "convert/ImportLimits.h"
 #include "convert/PictureDecoder.h"
+#include "convert/VideoClip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +73,14 @@ public:
                 Shrink(canvas, kThumbnailWidth, kThumbnailHeight, delay));
     }
 
+    // A clip's decoder between frames it does not keep (seeking, a frame rate above the one
+    // taken): a chance to stop.
+    void Working() override
+    {
+        if (m_stop && m_stop())
+            RaiseConvertError("cancelled", ImportProblem::Cancelled);
+    }
+
     // A still's rows: only those the view shows are kept, never the whole picture.
     void Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits&) override
     {
@@ -103,12 +112,17 @@ private:
 } // namespace
 
 SourcePicture ReadSourcePicture(const std::vector<uint8_t>& bytes,
-                                const std::function<bool()>& stop)
+                                const std::function<bool()>& stop, const ClipRange& range)
 {
     SourcePicture picture;
     CSourceSink sink(&picture, stop);
     try {
-        DecodePicture(bytes.data(), bytes.size(), kImportLimits, sink);
+        if (DetectPictureFormat(bytes.data(), bytes.size()) == PictureFormat::Video) {
+            const ClipInfo info = ReadClipInfo(bytes.data(), bytes.size());
+            picture.clip = true;
+            picture.clipSeconds = info.ok ? info.seconds : 0.0;
+        }
+        DecodePicture(bytes.data(), bytes.size(), kImportLimits, sink, range);
         picture.ok = !picture.delays.empty();
         // An animation's header may count frames it could not decode.
         picture.frameCount = int32_t(picture.delays.size());
@@ -126,10 +140,11 @@ SourcePicture ReadSourcePicture(const std::vector<uint8_t>& bytes,
 }
 
 CSourceReader::CSourceReader(const std::vector<uint8_t>& bytes,
-                             std::function<void(SourcePicture)> done)
+                             std::function<void(SourcePicture)> done, const ClipRange& range)
 {
-    m_thread = std::thread([this, &bytes, done = std::move(done)] {
-        SourcePicture picture = ReadSourcePicture(bytes, [this] { return m_stop.load(); });
+    m_thread = std::thread([this, &bytes, range, done = std::move(done)] {
+        SourcePicture picture = ReadSourcePicture(
+            bytes, [this] { return m_stop.load(); }, range);
         if (!m_stop)
             done(std::move(picture));
     });

@@ -31,18 +31,24 @@ struct SourcePicture
     std::vector<int32_t> delays; // of every frame, hundredths as stored
     PreviewImage view;           // frame 0 within kSourceViewWidth x kSourceViewHeight
     std::vector<PreviewImage> thumbnails;
+    // A video clip: its frames are those of the range read, and the clip lasts clipSeconds.
+    bool clip = false;
+    double clipSeconds = 0.0;
 };
 
-// Reads the picture; stop (when given) is asked between frames and abandons the reading.
+// Reads the picture (of a video clip, the part range takes); stop (when given) is asked between
+// frames and abandons the reading.
 SourcePicture ReadSourcePicture(const std::vector<uint8_t>& bytes,
-                                const std::function<bool()>& stop = {});
+                                const std::function<bool()>& stop = {},
+                                const ClipRange& range = ClipRange{});
 
 // ReadSourcePicture on a thread of its own, its result to done on that thread. The destructor
 // stops the reading and waits, so no callback comes after it. bytes must outlive the reader.
 class CSourceReader
 {
 public:
-    CSourceReader(const std::vector<uint8_t>& bytes, std::function<void(SourcePicture)> done);
+    CSourceReader(const std::vector<uint8_t>& bytes, std::function<void(SourcePicture)> done,
+                  const ClipRange& range = ClipRange{});
     ~CSourceReader();
     CSourceReader(const CSourceReader&) = delete;
     CSourceReader& operator=(const CSourceReader&) = delete;

@@ -3,12 +3,14 @@
 
 #include "app/FileKind.h"
 #include "app/FileNames.h"
+#include "convert/PictureDecoder.h"
 
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
@@ -20,6 +22,21 @@ constexpr const char* kDroppedExtensions[] = {".gif",  ".jov",  ".png", ".jpg", 
                                               ".bmp",  ".webp", ".mp4", ".m4v", ".mov",
                                               ".webm", ".mkv",  ".avi", ".3gp"};
 
+// Enough of a file's start for the import's detection: the pictures' signatures and
+// libavformat's probe, which looks at a few kilobytes.
+constexpr qint64 kHeadBytes = 64 * 1024;
+
+// Whether the import reads the file by its first bytes (a regular file only).
+bool ImportReadsFile(const std::string& path)
+{
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kHeadBytes);
+    return DetectPictureFormat(reinterpret_cast<const uint8_t*>(head.constData()),
+                               static_cast<size_t>(head.size())) != PictureFormat::Unknown;
+}
+
 } // namespace
 
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path)
@@ -28,6 +45,11 @@ std::optional<FileCommand> CommandForDroppedFile(const std::string& path)
         if (PathHasExtension(path, extension))
             return CommandForStartFile(path);
     }
+    // Any other name: the content alone decides whether the drop is taken.
+    if (FileKindOf(path) == FileKind::Template)
+        return FileCommand::OpenTemplate;
+    if (ImportReadsFile(path))
+        return FileCommand::LoadGif;
     return std::nullopt;
 }
 

@@ -15,10 +15,11 @@ enum class FileCommand
     OpenTemplate,
 };
 
-// The command for a dropped file: a drop takes only a .gif or .jov name or a picture's (.png,
-// .jpg, .jpeg, .bmp, .webp; the extension in any case), then the content decides as for the file
-// named at start; any other file is not taken. A picture is loaded as a GIF, which hands it on to
-// the import dialog when Load GIF refuses it.
+// The command for a dropped file: a drop takes a .gif or .jov name or a picture's (.png, .jpg,
+// .jpeg, .bmp, .webp; the extension in any case), then the content decides as for the file
+// named at start; a file of another name is taken when its content is a template, a picture or
+// a video clip the import reads; any other file is not taken. A picture or clip is loaded as a GIF,
+// which hands it on to the import dialog when Load GIF refuses it.
 std::optional<FileCommand> CommandForDroppedFile(const std::string& path);
 // The command for the file named at start: a template by its content is opened, a GIF loaded,
 // whatever the name; a file that is neither goes by its name (OpensAsTemplate), so its message

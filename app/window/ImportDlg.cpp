@@ -142,12 +142,9 @@ CImportDlg::CImportDlg(CPictureImport& import, CWindowPrompts& prompts, QWidget*
         QMetaObject::invokeMethod(
             this, [this, made, shown] { TakeRun(made, *shown); }, Qt::QueuedConnection);
     });
-    m_sourceReader = std::make_unique<CSourceReader>(m_import.Bytes(), [this](SourcePicture read) {
-        auto source = std::make_shared<SourcePicture>(std::move(read));
-        QMetaObject::invokeMethod(
-            this, [this, source] { TakeSource(source); }, Qt::QueuedConnection);
-    });
+    ReadSource();
     FollowFraming();
+    FollowClip();
     StartRun();
 }
 
@@ -326,6 +323,9 @@ void CImportDlg::NameControls()
     name(m_loop, "Loop count", nullptr);
     name(m_direction, "Direction", "Play the kept frames forward, backward, or forward then back");
     name(m_range, "Frames kept", nullptr);
+    name(m_clipLength, "Clip length", nullptr);
+    name(m_clipStart, "Start", nullptr);
+    name(m_clipDuration, "Length", nullptr);
     name(m_ok, "OK", "Import the picture as the template's picture");
     name(m_cancel, "Cancel", "Close without importing");
 }

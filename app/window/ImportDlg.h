@@ -31,6 +31,7 @@ class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QAbstractSpinBox;
 class QLabel;
 class QLayout;
@@ -87,6 +88,10 @@ public:
     QDoubleSpinBox* SpeedBox() const { return m_speed; }
     QSpinBox* LoopBox() const { return m_loop; }
     QComboBox* DirectionBox() const { return m_direction; }
+    // A video clip's length, and the part of it taken.
+    QLabel* ClipLengthLabel() const { return m_clipLength; }
+    QDoubleSpinBox* ClipStartBox() const { return m_clipStart; }
+    QDoubleSpinBox* ClipDurationBox() const { return m_clipDuration; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
     CImportPreview* Preview() const { return m_preview; }
@@ -132,6 +137,10 @@ private:
     // The frame controls from the source and the options: ranges, thumbnails, the kept time.
     void FollowFraming();
     void ApplyTiming();
+    // The clip controls from the source read; a change of them reads the part taken again.
+    void FollowClip();
+    void ApplyClip();
+    void ReadSource();
     void LayOutControls(QDialogButtonBox* buttons);
     void NameControls();
     void ConnectControls();
@@ -217,6 +226,11 @@ private:
     QDoubleSpinBox* m_speed = nullptr;
     QSpinBox* m_loop = nullptr;
     QComboBox* m_direction = nullptr;
+    QLabel* m_clipLength = nullptr;
+    QDoubleSpinBox* m_clipStart = nullptr;
+    QDoubleSpinBox* m_clipDuration = nullptr;
+    QFormLayout* m_framingForm = nullptr;
+    int m_rangeCount = 0; // the frame count the range controls were set for
     QLabel* m_info = nullptr;
     QLabel* m_size = nullptr;
     QProgressBar* m_progress = nullptr;

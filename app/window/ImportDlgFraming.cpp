@@ -5,6 +5,7 @@
 #include "app/window/CropView.h"
 #include "app/window/ImportDlg.h"
 #include "app/window/WindowPrompts.h"
+#include "convert/VideoClip.h"
 
 #include <numeric>
 
@@ -104,6 +105,21 @@ void CImportDlg::CreateFramingControls()
     }
     m_range = new QLabel(this);
     m_range->setTextFormat(Qt::PlainText);
+    m_clipLength = new QLabel(this);
+    m_clipLength->setTextFormat(Qt::PlainText);
+    const auto seconds = [this] {
+        auto* box = new QDoubleSpinBox(this);
+        box->setDecimals(1);
+        box->setSingleStep(0.5);
+        box->setSuffix(QStringLiteral(" s"));
+        box->setEnabled(false);
+        return box;
+    };
+    m_clipStart = seconds();
+    m_clipDuration = seconds();
+    m_clipStart->setRange(0.0, 0.0);
+    m_clipDuration->setRange(0.1, kMaxClipSeconds);
+    m_clipDuration->setValue(kDefaultClipSeconds);
     ConnectFramingControls();
 }
 
@@ -125,6 +141,10 @@ QLayout* CImportDlg::LayOutFramingControls()
     thumbnails->addWidget(m_lastThumbnail);
     thumbnails->addStretch();
     auto* form = new QFormLayout;
+    m_framingForm = form;
+    form->addRow(QString(), m_clipLength);
+    form->addRow(QStringLiteral("Start (&J):"), m_clipStart);
+    form->addRow(QStringLiteral("Length (&Q):"), m_clipDuration);
     form->addRow(QString(), turns);
     form->addRow(QStringLiteral("&Frames:"), range);
     // The label of a row of several controls gives the focus to the first.
@@ -161,6 +181,10 @@ void CImportDlg::ConnectFramingControls()
         connect(box, &QSpinBox::valueChanged, this, [this] { ApplyTiming(); });
     }
     WatchRefusals(m_speed);
+    for (QDoubleSpinBox* box : {m_clipStart, m_clipDuration}) {
+        WatchRefusals(box);
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { ApplyClip(); });
+    }
     connect(m_speed, &QDoubleSpinBox::valueChanged, this, [this] { ApplyTiming(); });
     connect(m_direction, &QComboBox::currentIndexChanged, this, [this] { ApplyTiming(); });
 }
@@ -205,9 +229,14 @@ void CImportDlg::FollowFraming()
     const QSignalBlocker first(m_firstFrame);
     const QSignalBlocker last(m_lastFrame);
     const QSignalBlocker step(m_step);
-    if (m_lastFrame->maximum() == 0) {
+    if (m_rangeCount != count) {
+        // Another part of a clip read: the whole of it again.
+        m_rangeCount = count;
+        m_firstFrame->setRange(0, count - 1);
+        m_firstFrame->setValue(0);
         m_lastFrame->setRange(0, count - 1);
         m_lastFrame->setValue(count - 1);
+        m_step->setValue(1);
     }
     m_firstFrame->setRange(0, m_lastFrame->value());
     m_lastFrame->setRange(m_firstFrame->value(), count - 1);
@@ -253,4 +282,57 @@ void CImportDlg::ApplyTiming()
     });
     FollowFraming();
     StartRun();
+}
+
+void CImportDlg::FollowClip()
+{
+    const bool clip = m_source.clip;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_clipLength, m_clipStart, m_clipDuration}) {
+        m_framingForm->setRowVisible(w, clip);
+        w->setEnabled(clip);
+    }
+    for (QAbstractSpinBox* box :
+         std::initializer_list<QAbstractSpinBox*>{m_clipStart, m_clipDuration})
+        box->setToolTip(RangeText(box));
+    if (!clip)
+        return;
+    m_clipLength->setText(QStringLiteral("A clip of %1")
+                              .arg(QString::fromStdString(FormatClipTime(m_source.clipSeconds))));
+    const QSignalBlocker start(m_clipStart);
+    const QSignalBlocker duration(m_clipDuration);
+    const double length = m_source.clipSeconds > 0 ? m_source.clipSeconds : kMaxClipSeconds;
+    m_clipStart->setRange(0.0, length);
+    const double room = std::min(kMaxClipSeconds, std::max(0.1, length - m_clipStart->value()));
+    m_clipDuration->setRange(0.1, room);
+    m_clipDuration->setValue(std::min(m_clipDuration->value(), room));
+    for (QAbstractSpinBox* box :
+         std::initializer_list<QAbstractSpinBox*>{m_clipStart, m_clipDuration})
+        box->setToolTip(RangeText(box));
+}
+
+void CImportDlg::ApplyClip()
+{
+    m_import.EditOptions([&](ImportOptions& options) {
+        options.clip.start = m_clipStart->value();
+        options.clip.duration = m_clipDuration->value();
+        // The frames are those of the part taken: all of them, until chosen again.
+        options.frames = FrameRange();
+        options.frameStep = 1;
+    });
+    FollowClip();
+    ReadSource();
+    StartRun();
+}
+
+void CImportDlg::ReadSource()
+{
+    m_sourceReader.reset();
+    m_sourceReader = std::make_unique<CSourceReader>(
+        m_import.Bytes(),
+        [this](SourcePicture read) {
+            auto source = std::make_shared<SourcePicture>(std::move(read));
+            QMetaObject::invokeMethod(
+                this, [this, source] { TakeSource(source); }, Qt::QueuedConnection);
+        },
+        m_import.Options().clip);
 }

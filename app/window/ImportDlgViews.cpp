@@ -159,6 +159,7 @@ void CImportDlg::TakeSource(const std::shared_ptr<SourcePicture>& source)
         b->setEnabled(true);
     FollowCropShape();
     FollowFraming();
+    FollowClip();
 }
 
 void CImportDlg::ShowSourceView()

@@ -5,6 +5,7 @@
 #include "app/window/FileOpening.h"
 #include "app/window/PreviewOverlay.h"
 #include "support/BmpBuilder.h"
+#include "support/ClipBuilder.h"
 #include "support/TemplateBuilder.h"
 
 #include <QApplication>
@@ -291,8 +292,11 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
     const std::string noExtension =
         WriteFile("template", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
     const std::string gif = WriteFile("pic", MakeTestGif(218, 172));
+    const std::string clip = WriteFile("movie", cliptest::BuildClip(cliptest::ClipSpec()));
+    const std::string text = WriteFile("readme", {'h', 'e', 'l', 'l', 'o'});
     // The content decides over the name, for the start file and a drop alike, as in jovtool;
-    // a drop takes only a .gif or .jov name, or a picture's.
+    // a drop takes a .gif or .jov name, a picture's, or a file whose content is a template, a
+    // picture or a clip.
     const std::string misnamed =
         WriteFile("template.gif", MakeTemplate(2, {0, 0, 9, 9}, MakeTestGif(218, 172)));
     const std::string gifAsJov = WriteFile("picture.jov", MakeTestGif(218, 172));
@@ -303,8 +307,10 @@ TEST_F(DirectManipulation, TheFileNamedAtStartOpensAsTheDialogsWould)
         std::optional<FileCommand> dropped;
     } files[] = {
         {jov, FileCommand::OpenTemplate, FileCommand::OpenTemplate},
-        {noExtension, FileCommand::OpenTemplate, std::nullopt},
-        {gif, FileCommand::LoadGif, std::nullopt},
+        {noExtension, FileCommand::OpenTemplate, FileCommand::OpenTemplate},
+        {gif, FileCommand::LoadGif, FileCommand::LoadGif},
+        {clip, FileCommand::LoadGif, FileCommand::LoadGif},
+        {text, FileCommand::LoadGif, std::nullopt},
         {folder / "missing.Gif", FileCommand::LoadGif, FileCommand::LoadGif},
         {misnamed, FileCommand::OpenTemplate, FileCommand::OpenTemplate},
         {gifAsJov, FileCommand::LoadGif, FileCommand::LoadGif},

@@ -10,6 +10,7 @@
 #include "app/window/ImportPreview.h"
 #include "app/window/QtPrompts.h"
 #include "support/BmpBuilder.h"
+#include "support/ClipBuilder.h"
 
 #include <functional>
 #include <memory>
@@ -624,6 +625,42 @@ TEST_F(ImportDialog, AValueOutOfRangeIsRefusedWithTheBeepAndTheRange)
         EXPECT_EQ(first->text(), "3");
         QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
     });
+}
+
+TEST_F(ImportDialog, AClipTellsItsLengthAndTakesTheStartAndLengthChosen)
+{
+    cliptest::ClipSpec spec;
+    spec.container = "matroska";
+    spec.frames = 90; // 3 s at 30 frames a second
+    const std::string clip = WriteFile("clip", cliptest::BuildClip(spec));
+    Import(clip, [](CImportDlg& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.HasSource(); }, 30000));
+        EXPECT_TRUE(dialog.ClipStartBox()->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.ClipLengthLabel()->text(), "A clip of 0:03.0");
+        EXPECT_EQ(dialog.ClipStartBox()->maximum(), 3.0);
+        EXPECT_EQ(dialog.ClipDurationBox()->maximum(), 3.0);
+        // 3 s at 15 frames a second.
+        EXPECT_EQ(dialog.RangeLabel()->text().section(',', 0, 0), "frames 0 to 44 of 45");
+        WaitForRun(dialog);
+        // From 1 s, for 1.5 s: 22 or 23 frames at 15 a second, their first and last shown.
+        dialog.ClipStartBox()->setValue(1.0);
+        dialog.ClipDurationBox()->setValue(1.5);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return dialog.HasSource() && dialog.LastFrameBox()->maximum() < 30 &&
+                       !dialog.IsBusy();
+            },
+            30000));
+        const int kept = dialog.LastFrameBox()->maximum() + 1;
+        EXPECT_NEAR(kept, 22.5, 1.0);
+        EXPECT_FALSE(dialog.FirstThumbnail()->pixmap().isNull());
+        EXPECT_FALSE(dialog.LastThumbnail()->pixmap().isNull());
+        EXPECT_EQ(dialog.ShownResult().framesIn, kept);
+        EXPECT_NEAR(dialog.ShownResult().duration, 150, 7);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(prompts.errors.empty());
+    EXPECT_TRUE(window->Document().HasGifBytes());
 }
 
 TEST_F(ImportDialog, TheButtonsCaptionNeverMakesTheWindowsFontSmaller)
