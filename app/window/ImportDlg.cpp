@@ -212,6 +212,24 @@ void CImportDlg::CreateControls()
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     LayOutControls(buttons);
     NameControls();
+    SetTabOrder();
+}
+
+// Tab goes down each column, left to right, as the controls are laid out.
+void CImportDlg::SetTabOrder()
+{
+    const std::initializer_list<QWidget*> chain = {
+        m_platform,     m_mode,       m_transparent,  m_colour,     m_colours,     m_dither,
+        m_cut,          m_clipStart,  m_clipDuration, m_rotateLeft, m_rotateRight, m_flipHorizontal,
+        m_flipVertical, m_firstFrame, m_lastFrame,    m_step,       m_speed,       m_loop,
+        m_direction,    m_cropView,   m_resetCrop,    m_preview,    m_back,        m_play,
+        m_next,         m_zoom,       m_beforeAfter,  m_ok,         m_cancel};
+    QWidget* before = nullptr;
+    for (QWidget* widget : chain) {
+        if (before != nullptr)
+            setTabOrder(before, widget);
+        before = widget;
+    }
 }
 
 void CImportDlg::LayOutControls(QDialogButtonBox* buttons)

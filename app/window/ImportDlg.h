@@ -143,6 +143,7 @@ private:
     void ReadSource();
     void LayOutControls(QDialogButtonBox* buttons);
     void NameControls();
+    void SetTabOrder();
     void ConnectControls();
     void OnChooseColour();
     void ApplyBackground();

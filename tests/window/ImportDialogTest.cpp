@@ -532,6 +532,18 @@ TEST_F(ImportDialog, EveryControlHasAOneLineTooltipAndItsOwnMnemonic)
         EXPECT_TRUE(letters.insert(key).second) << "used twice: " << QString(key).toStdString();
     }
     EXPECT_GE(letters.size(), 15u);
+
+    // Tab reaches the crop view and the preview, whose arrow keys move the crop and the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.HasSource(); }, 30000));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PlatformBox()->setFocus();
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 40 && reached.insert(QApplication::focusWidget()).second; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(reached.count(dialog.CropView()), 1u);
+    EXPECT_EQ(reached.count(dialog.Preview()), 1u);
+    EXPECT_EQ(reached.count(dialog.PlayButton()), 1u);
 }
 
 TEST(ImportDialogText, TheRangeLineTellsTheFramesKeptAndTheirTime)
