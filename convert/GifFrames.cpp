@@ -100,6 +100,52 @@ void DrawFrame(const CDibSurface& surface, const RECT& region, int32_t transpare
     }
 }
 
+// The rows of a picture of one image, each made from the frame's indices as it is asked for:
+// transparent where the image does not reach or shows its transparent index, as the canvas would
+// be.
+class CGifStillRows final : public CRowSource
+{
+public:
+    CGifStillRows(const CDibSurface* surface, const RECT& region, int32_t transparent,
+                  int32_t width)
+        : m_surface(surface)
+        , m_region(region)
+        , m_transparent(transparent)
+        , m_row(size_t(width) * 4)
+    {
+        if (surface == nullptr)
+            return;
+        const PaletteRecord* palette = surface->Palette();
+        for (size_t i = 0; i < m_rgba.size(); ++i) {
+            const PaletteEntry& e = palette->entries[i];
+            m_rgba[i] = {e.red, e.green, e.blue, 255};
+        }
+    }
+
+    const uint8_t* NextRow() override
+    {
+        const int32_t y = m_next++;
+        std::fill(m_row.begin(), m_row.end(), uint8_t(0));
+        if (m_surface == nullptr || y < m_region.top || y >= m_region.bottom)
+            return m_row.data();
+        const uint8_t* in = m_surface->Row(y - m_region.top);
+        uint8_t* out = m_row.data() + static_cast<size_t>(m_region.left) * 4;
+        for (int32_t x = 0; x < m_surface->Width(); ++x, out += 4)
+            if (in[x] != m_transparent)
+                std::memcpy(out, m_rgba[in[x]].data(), 4);
+        return m_row.data();
+    }
+    void SkipRow() override { ++m_next; }
+
+private:
+    const CDibSurface* m_surface;
+    RECT m_region;
+    int32_t m_transparent;
+    std::array<std::array<uint8_t, 4>, 256> m_rgba{};
+    std::vector<uint8_t> m_row;
+    int32_t m_next = 0;
+};
+
 // The smallest rectangle holding both (either may be empty).
 RECT Bounds(const RECT& a, const RECT& b)
 {
@@ -122,7 +168,16 @@ public:
         ImageInfo info{};
         InitImageInfo(&info);
         m_reader.Open(&m_source, &info);
-        CheckCanvasLimits(info.width, info.height, info.frameCount, limits);
+        // A picture of one image larger than a quarter of a canvas is handed over row by row
+        // from its frame's indices (a byte a pixel, within the image library's surface limit)
+        // instead of being composited onto a canvas of four bytes a pixel.
+        const bool still = info.frameCount == 1 && uint64_t(std::max(0, info.width)) *
+                                                           uint64_t(std::max(0, info.height)) * 4 >
+                                                       limits.maxCanvasBytes / 4;
+        if (still)
+            CheckStillLimits(info.width, info.height, limits);
+        else
+            CheckCanvasLimits(info.width, info.height, info.frameCount, limits);
         PictureHeader header;
         header.format = PictureFormat::Gif;
         header.width = info.width;
@@ -132,6 +187,8 @@ public:
             header.frameCount += IsTile(i, info.frameCount) ? 0 : 1;
         header.loopCount = m_reader.LoopCount();
         sink.Begin(header);
+        if (still)
+            return OneImageStill(info.width, info.height, limits, sink);
         m_canvas.width = info.width;
         m_canvas.height = info.height;
         m_canvas.pixels.assign(m_canvas.RowBytes() * static_cast<size_t>(info.height), 0);
@@ -182,6 +239,24 @@ private:
         else
             return;
         m_changed = Bounds(m_changed, region);
+    }
+
+    void OneImageStill(int32_t width, int32_t height, const ImportLimits& limits, CFrameSink& sink)
+    {
+        FrameInfo record;
+        InitFrameInfo(&record);
+        m_reader.GetFrameInfo(&m_source, &record, 0);
+        const RECT screen{0, 0, width, height};
+        RECT region{0, 0, 0, 0};
+        IntersectRect(&region, &record.rect, &screen);
+        const bool visible = RectWidth(region) > 0 && RectHeight(region) > 0;
+        if (visible) {
+            CreateFrameSurface(
+                &m_surface, SIZE{int32_t(RectWidth(region)), int32_t(RectHeight(region))}, record);
+            DecodeIntoSurface(m_reader, &m_source, &record, &m_surface, region, 0, 0);
+        }
+        CGifStillRows rows(visible ? &m_surface : nullptr, region, record.transparent, width);
+        sink.Still(width, height, rows, limits);
     }
 
     CMemorySource m_source;

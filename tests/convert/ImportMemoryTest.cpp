@@ -7,6 +7,7 @@
 #include "convert/Import.h"
 #include "support/ByteWriter.h"
 #include "support/ChildProcess.h"
+#include "support/GifBuilder.h"
 #include "support/HostileFiles.h"
 
 #include <cstdio>
@@ -77,6 +78,16 @@ std::vector<uint8_t> StripedBmp(uint32_t width, uint32_t height)
     return bmp;
 }
 
+// A GIF of one width x height image of one colour.
+std::vector<uint8_t> FlatGif(uint32_t width, uint32_t height)
+{
+    gif::ImageSpec image;
+    image.width = uint16_t(width);
+    image.height = uint16_t(height);
+    image.pixels.assign(size_t(width) * height, 1);
+    return gif::GifBuilder(uint16_t(width), uint16_t(height), 1).Image(image).Trailer().Build();
+}
+
 uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned threads)
 {
     ImportOptions options;
@@ -113,6 +124,33 @@ TEST(ImportMemory, AStillFittedRowByRowIsTheStillFittedWhole)
         ASSERT_EQ(rows.frames.size(), 1u);
         EXPECT_TRUE(rows.frames[0].image.pixels == whole.frames[0].image.pixels);
     }
+}
+
+TEST(ImportMemory, AGifOfOneImageHandedOverRowByRowIsTheGifFittedWhole)
+{
+    // An interlaced image smaller than its 120 x 90 screen, with a transparent index: the rows
+    // made from its indices are those of the canvas it would be drawn on, fitted the same.
+    gif::ImageSpec image;
+    image.left = 10;
+    image.top = 7;
+    image.width = 97;
+    image.height = 71;
+    image.interlaced = true;
+    image.localBits = 4;
+    for (uint16_t y = 0; y < image.height; ++y)
+        for (uint16_t x = 0; x < image.width; ++x)
+            image.pixels.push_back(uint8_t((x * 3 + y * 5) % 16));
+    const gif::Bytes bytes =
+        gif::GifBuilder(120, 90, 0).GraphicControl(0, 0, 3).Image(image).Trailer().Build();
+    ImportOptions options;
+    options.mode = FitMode::Fit;
+    const FittedPicture whole = FitPicture(bytes.data(), bytes.size(), options);
+    // 40 KiB: the 42 KB canvas would be refused.
+    options.limits.maxCanvasBytes = 40 << 10;
+    const FittedPicture rows = FitPicture(bytes.data(), bytes.size(), options);
+    ASSERT_TRUE(whole.info.ok && rows.info.ok) << rows.info.reason;
+    ASSERT_EQ(rows.frames.size(), 1u);
+    EXPECT_TRUE(rows.frames[0].image.pixels == whole.frames[0].image.pixels);
 }
 
 TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
@@ -160,6 +198,8 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
          64ull << 20},
         // The same as a bitmap, whose 12 MB stay in the file's pages.
         {"HundredMegapixelBmp", StripedBmp, 10000, 10000, FitMode::Fill, 64ull << 20},
+        // A GIF past the canvas limit, held as its frame's indices alone (36 MB).
+        {"GifOf36Megapixels", FlatGif, 6000, 6000, FitMode::Fill, 96ull << 20},
     };
     for (const auto& row : rows) {
         const std::vector<uint8_t> png = row.make(row.width, row.height);
