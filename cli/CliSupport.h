@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/Json.h"
+#include "imaging/render/SurfaceRgba.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,3 @@ bool WritesStream(const std::string& path);
 // (WritesStream) is written straight. Returns an empty text, or "cannot be written: REASON"
 // (without the path).
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// RGBA rows of a surface, packed: palette colours for 1-byte surfaces (alpha 0 exactly at the
-// transparent index, else 255), opaque colour for 3-byte ones.
-std::vector<uint8_t> SurfaceToRgba(const CDibSurface& surface);

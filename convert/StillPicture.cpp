@@ -6,33 +6,16 @@
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
 #include "imaging/render/Frame.h"
+#include "imaging/render/SurfaceRgba.h"
 #include "imaging/sources/ByteSource.h"
 
 namespace {
-RgbaImage SurfaceToRgba(const CDibSurface& surface)
+RgbaImage SurfaceImage(const CDibSurface& surface)
 {
     RgbaImage out;
     out.width = surface.Width();
     out.height = surface.Height();
-    out.pixels.resize(out.RowBytes() * static_cast<size_t>(out.height));
-    const PaletteRecord* palette = surface.Palette();
-    for (int32_t y = 0; y < out.height; ++y) {
-        const uint8_t* in = surface.Row(y);
-        uint8_t* o = out.Row(y);
-        for (int32_t x = 0; x < out.width; ++x, o += 4) {
-            if (surface.BytesPerPixel() == 3) {
-                o[0] = in[3 * x + 2];
-                o[1] = in[3 * x + 1];
-                o[2] = in[3 * x];
-            } else {
-                const PaletteEntry& e = palette->entries[in[x]];
-                o[0] = e.red;
-                o[1] = e.green;
-                o[2] = e.blue;
-            }
-            o[3] = 255;
-        }
-    }
+    out.pixels = SurfaceToRgba(surface);
     return out;
 }
 
@@ -47,7 +30,7 @@ RgbaImage DecodeOneFrame(CImageReader& reader, const uint8_t* data, size_t size,
     const CFrameArray owner(frames, set.frameCount);
     if (owner.Count() < 1 || owner[0]->surface.IsEmpty())
         RaiseConvertError("the picture has no pixels");
-    return SurfaceToRgba(owner[0]->surface);
+    return SurfaceImage(owner[0]->surface);
 }
 
 } // namespace
