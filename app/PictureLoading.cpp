@@ -55,20 +55,9 @@ std::string OpenFailure(const std::string& path, int error)
 // the diagnostic numbers.
 void SplitException(CException* e, std::string* words, std::string* numbers)
 {
-    if (const auto* file = dynamic_cast<const CFileException*>(e)) {
-        *words = std::strerror(file->GetOsError());
-        return;
-    }
-    char text[CZEPException::kMessageSize];
-    e->GetErrorMessage(text, sizeof text);
-    *words = text;
-    const size_t newline = words->find('\n');
-    if (newline != std::string::npos) {
-        *numbers = words->substr(newline + 1);
-        words->erase(newline);
-    }
-    if (words->empty())
-        *words = "error";
+    ExceptionText text = DescribeException(e);
+    *words = std::move(text.words);
+    *numbers = std::move(text.numbers);
 }
 
 // The bytes decoded frame by frame. Only a GIF is decoded: any other picture is refused by its

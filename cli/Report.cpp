@@ -107,21 +107,10 @@ Failure ExceptionFailure(const std::string& file, CException* e)
 {
     if (const auto* fileError = dynamic_cast<const CFileException*>(e))
         return OpenFailure(file, fileError->GetOsError());
-    char text[CZEPException::kMessageSize];
-    e->GetErrorMessage(text, sizeof text);
-    std::string words = text;
-    std::string numbers;
-    const size_t newline = words.find('\n');
-    if (newline != std::string::npos) {
-        numbers = words.substr(newline + 1);
-        words.erase(newline);
-    }
-    words = AsReason(words);
-    if (words.empty())
-        words = "error";
+    ExceptionText text = DescribeException(e);
     const auto* library = dynamic_cast<const CZEPException*>(e);
-    return Failure{file, library != nullptr ? CodeName(library->GetCode()) : "failed", words,
-                   numbers, kExitFailure};
+    return Failure{file, library != nullptr ? CodeName(library->GetCode()) : "failed",
+                   std::move(text.words), std::move(text.numbers), kExitFailure};
 }
 
 Failure GifFailure(const std::string& file, const LoadError& error)
@@ -191,17 +180,6 @@ int Fail(const Failure& failure)
         std::fflush(stdout);
     }
     return PrintFailureLine(failure);
-}
-
-std::string AsReason(std::string text)
-{
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    // Only a capital that starts a plain word: "JPEG data ..." keeps its capitals.
-    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
-        std::islower(static_cast<unsigned char>(text[1])))
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 std::string OneLine(std::string text)

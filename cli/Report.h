@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cli/Command.h"
+#include "platform/Exception.h"
 
 #include <string>
 
@@ -49,9 +50,6 @@ std::string FailureObjectJson(const Failure& failure);
 int Fail(const Failure& failure);
 // Prints the line on stderr only, for a command that prints its own JSON. Returns the status.
 int PrintFailureLine(const Failure& failure);
-
-// A library text as part of a reason: "The file was not found." as "the file was not found".
-std::string AsReason(std::string text);
 
 // text with line breaks turned into spaces: every report is one line, whatever a name holds.
 std::string OneLine(std::string text);

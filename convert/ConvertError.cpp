@@ -31,20 +31,9 @@ FailureText DescribeFailure(CException* e)
         out.reason = std::strerror(file->GetOsError());
         return out;
     }
-    char text[CZEPException::kMessageSize];
-    e->GetErrorMessage(text, sizeof text);
-    out.reason = text;
-    // The library's text ends with a line of diagnostic numbers.
-    const size_t newline = out.reason.find('\n');
-    if (newline != std::string::npos) {
-        out.diagnostic = out.reason.substr(newline + 1);
-        out.reason.erase(newline);
-    }
-    if (!out.reason.empty() && out.reason.back() == '.')
-        out.reason.pop_back();
-    if (out.reason.size() > 1 && std::isupper(static_cast<unsigned char>(out.reason[0])) &&
-        std::islower(static_cast<unsigned char>(out.reason[1])))
-        out.reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out.reason[0])));
+    ExceptionText text = DescribeException(e);
+    out.reason = std::move(text.words);
+    out.diagnostic = std::move(text.numbers);
     if (const auto* library = dynamic_cast<const CZEPException*>(e);
         library != nullptr && library->GetCode() == IDS_ERR_OUT_OF_MEMORY)
         out.problem = ImportProblem::TooLarge;

@@ -3,6 +3,7 @@
 
 #include "platform/StringTable.h"
 
+#include <cctype>
 #include <cstring>
 
 void CException::Delete() noexcept
@@ -34,4 +35,35 @@ bool CFileException::GetErrorMessage(char* buffer, unsigned size, unsigned*)
 void CFileException::ThrowOsError(int osError, const char* fileName)
 {
     throw new CFileException(osError, fileName != nullptr ? fileName : "");
+}
+
+std::string AsReason(std::string text)
+{
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        std::islower(static_cast<unsigned char>(text[1])))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+ExceptionText DescribeException(CException* e)
+{
+    ExceptionText out;
+    if (const auto* file = dynamic_cast<const CFileException*>(e)) {
+        out.words = std::strerror(file->GetOsError());
+        return out;
+    }
+    char text[1024];
+    e->GetErrorMessage(text, sizeof text);
+    out.words = text;
+    const size_t newline = out.words.find('\n');
+    if (newline != std::string::npos) {
+        out.numbers = out.words.substr(newline + 1);
+        out.words.erase(newline);
+    }
+    out.words = AsReason(std::move(out.words));
+    if (out.words.empty())
+        out.words = "error";
+    return out;
 }

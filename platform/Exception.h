@@ -59,3 +59,19 @@ private:
     int m_osError;
     std::string m_fileName;
 };
+
+// "Text." as a reason inside a sentence: the full stop dropped, and a capital that starts a plain
+// word lowered ("The data ended too early." becomes "the data ended too early"; "JPEG data ..."
+// keeps its capitals).
+std::string AsReason(std::string text);
+
+// A caught exception in words and numbers, the one reading every command shows a failure by: a
+// file error's system text; otherwise the exception's own text up to its first newline, as a
+// reason (AsReason), and the diagnostic numbers the image library puts after it. Empty words are
+// never given: "error" stands in.
+struct ExceptionText
+{
+    std::string words;
+    std::string numbers; // "38003:33:551:0", or empty
+};
+ExceptionText DescribeException(CException* e);
