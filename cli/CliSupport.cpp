@@ -120,7 +120,9 @@ std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& 
     int error = file.Create(path.c_str());
     if (error == 0)
         error = file.Write(bytes.data(), bytes.size());
+    // A GIF or PNG made from a picture that is still there: replaced whole, never waited for on
+    // the disk.
     if (error == 0)
-        error = file.Commit();
+        error = file.Commit(CommitSync::Unsynced);
     return error == 0 ? std::string() : std::string("cannot be written: ") + std::strerror(error);
 }

@@ -27,6 +27,7 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
 bool WritesStream(const std::string& path);
 
 // Writes bytes to path whole or not at all: an earlier file there survives a failure. A stream
-// (WritesStream) is written straight. Returns an empty text, or "cannot be written: REASON"
-// (without the path).
+// (WritesStream) is written straight. The new file replaces the old at once, without waiting for
+// the disk (templates, written by WriteTemplateFile, are synced). Returns an empty text, or
+// "cannot be written: REASON" (without the path).
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -86,12 +86,14 @@ int CreateTempFile(const std::string& destination, unsigned mode, CFileHandle* f
     }
 }
 
-int RenameFile(const std::string& from, const std::string& to) noexcept
+int RenameFile(const std::string& from, const std::string& to, CommitSync sync) noexcept
 {
     if (const int fault = InjectedFault(FileOperation::Rename); fault != 0)
         return fault;
     if (rename(from.c_str(), to.c_str()) != 0)
         return errno;
+    if (sync == CommitSync::Unsynced)
+        return 0;
     try {
         SyncFolder(FolderOf(to));
     } catch (const std::bad_alloc&) {
@@ -153,15 +155,15 @@ int CSafeFile::Write(const void* data, size_t n) noexcept
     return 0;
 }
 
-int CSafeFile::Commit() noexcept
+int CSafeFile::Commit(CommitSync sync) noexcept
 {
     if (!m_file.IsOpen())
         return EBADF;
-    int rc = m_file.Sync();
+    int rc = sync == CommitSync::Synced ? m_file.Sync() : 0;
     if (const int closed = m_file.Close(); rc == 0)
         rc = closed;
     if (rc == 0)
-        rc = RenameFile(m_tempPath, m_destination);
+        rc = RenameFile(m_tempPath, m_destination, sync);
     if (rc != 0) {
         Discard();
         return rc;

@@ -1,6 +1,7 @@
 // Replacing a file without ever losing the earlier one. The new content goes to a temporary file
-// in the destination's folder; only when it is complete and synced does a rename put it in the
-// destination's place. Until then, and after any failure, the destination is as it was.
+// in the destination's folder; only when it is complete (and, unless asked otherwise, synced)
+// does a rename put it in the destination's place. Until then, and after any failure, the
+// destination is as it was.
 #pragma once
 
 #include "platform/File.h"
@@ -9,13 +10,27 @@
 #include <cstdint>
 #include <string>
 
+// How far Commit waits for the disk. Synced: the temporary's data and then the folder reach the
+// disk before Commit returns, so the new file survives a crash of the system (a document the
+// user saved). Unsynced: only the rename, so other programs see the old file or the whole new
+// one, never part of it, and the disk is left to write it in its own time, as copying and
+// converting tools do (an output made again from its input; on a busy disk the wait for the
+// disk costs many times a small picture's whole import).
+enum class CommitSync
+{
+    Synced,
+    Unsynced,
+};
+
 // Creates a temporary file beside destination (same folder, so the final rename stays on one
 // file system) with mkstemp. The file gets mode, limited to the permission bits. Returns 0 and
 // fills *file and *tempPath, or the errno value.
 [[nodiscard]] int CreateTempFile(const std::string& destination, unsigned mode, CFileHandle* file,
                                  std::string* tempPath) noexcept;
-// rename(2) under the fault hook; on success the folder is synced as well (best effort).
-[[nodiscard]] int RenameFile(const std::string& from, const std::string& to) noexcept;
+// rename(2) under the fault hook; on success the folder is synced as well (best effort) unless
+// sync is Unsynced.
+[[nodiscard]] int RenameFile(const std::string& from, const std::string& to,
+                             CommitSync sync = CommitSync::Synced) noexcept;
 // Removes a file; its own failure is ignored.
 void RemoveFile(const std::string& path) noexcept;
 
@@ -36,8 +51,9 @@ public:
     // a new file gets 0666 less the umask. A symbolic link is followed: its target is replaced.
     [[nodiscard]] int Create(const char* destination) noexcept;
     [[nodiscard]] int Write(const void* data, size_t n) noexcept;
-    // Sync, close, rename over the destination. Any failure removes the temporary.
-    [[nodiscard]] int Commit() noexcept;
+    // Sync (as sync asks), close, rename over the destination. Any failure removes the
+    // temporary.
+    [[nodiscard]] int Commit(CommitSync sync = CommitSync::Synced) noexcept;
     // Closes and removes the temporary, if this object has one.
     void Discard() noexcept;
 

@@ -122,6 +122,37 @@ TEST(SafeFile, CommitReplacesTheDestinationAtOnce)
     EXPECT_EQ(EBADF, f.Commit());
 }
 
+TEST(SafeFile, AnUnsyncedCommitSkipsOnlyTheSync)
+{
+    TempDir dir;
+    const std::string dest = dir.Write("d.txt", {1});
+    FileFaults faults;
+    faults.failSync = true;
+    CFileFaultScope scope(faults);
+    {
+        CSafeFile f;
+        ASSERT_EQ(0, f.Create(dest.c_str()));
+        ASSERT_EQ(0, f.Write("abc", 3));
+        EXPECT_EQ(EIO, f.Commit()) << "a synced commit fails with its sync";
+        EXPECT_EQ(std::vector<uint8_t>{1}, ReadFileBytes(dest));
+    }
+    CSafeFile f;
+    ASSERT_EQ(0, f.Create(dest.c_str()));
+    ASSERT_EQ(0, f.Write("abc", 3));
+    ASSERT_EQ(0, f.Commit(CommitSync::Unsynced));
+    EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'c'}), ReadFileBytes(dest));
+    EXPECT_EQ(std::vector<std::string>{"d.txt"}, dir.List()) << "no temporary left";
+    faults.failSync = false;
+    faults.failRename = true;
+    CFileFaultScope renameFails(faults);
+    CSafeFile g;
+    ASSERT_EQ(0, g.Create(dest.c_str()));
+    ASSERT_EQ(0, g.Write("x", 1));
+    EXPECT_EQ(EIO, g.Commit(CommitSync::Unsynced));
+    EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'c'}), ReadFileBytes(dest));
+    EXPECT_EQ(std::vector<std::string>{"d.txt"}, dir.List());
+}
+
 TEST(SafeFile, CreateRefusesDirectoriesOtherFilesAndMissingFolders)
 {
     TempDir dir;
