@@ -125,6 +125,8 @@ public slots:
 
 private:
     void CreateControls();
+    // The runner of the import and where its results go.
+    void CreateRunner();
     void CreateCropControls();
     void CreatePlaybackControls();
     void CreateFramingControls();
