@@ -69,13 +69,9 @@ void Ours(benchmark::State& state, int bitsPerPixel)
 {
     const std::vector<uint8_t>& file = Bitmap(bitsPerPixel);
     for (auto _ : state) {
-        CMemorySource source;
-        source.Open(file.data(), static_cast<uint32_t>(file.size()));
         CAutoImageReader reader;
         CFrameSet set;
-        CFrame** frames = nullptr;
-        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-        CFrameArray owner(frames, set.frameCount);
+        const CFrameArray owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set);
         benchmark::DoNotOptimize(owner[0]->surface.Bits());
         benchmark::ClobberMemory();
     }

@@ -94,13 +94,9 @@ size_t DecodeRowPath(const Bytes& file, std::vector<uint8_t>& buffer)
 // As the window loads a GIF: every frame into a surface of its own, all kept until the end.
 int LoadFramesOurs(const Bytes& file)
 {
-    CMemorySource source;
-    source.Open(file.data(), static_cast<uint32_t>(file.size()));
     CGifReader reader;
     CFrameSet set;
-    CFrame** frames = nullptr;
-    reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-    const CFrameArray owner(frames, set.frameCount);
+    const CFrameArray owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set);
     return set.frameCount;
 }
 

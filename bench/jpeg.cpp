@@ -102,14 +102,11 @@ void Ours(benchmark::State& state, int width, int height)
 {
     const std::vector<uint8_t>& file = Photo();
     for (auto _ : state) {
-        CMemorySource source;
-        source.Open(file.data(), static_cast<uint32_t>(file.size()));
         CAutoImageReader reader;
         CFrameSet set;
-        CFrame** frames = nullptr;
         const SIZE size{width, height};
-        reader.LoadFrames(&source, &set, &frames, width == kWidth ? nullptr : &size, nullptr);
-        CFrameArray owner(frames, set.frameCount);
+        const CFrameArray owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set,
+                                                       width == kWidth ? nullptr : &size);
         benchmark::DoNotOptimize(owner[0]->surface.Bits());
         benchmark::ClobberMemory();
     }

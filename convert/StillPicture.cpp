@@ -22,12 +22,8 @@ RgbaImage SurfaceImage(const CDibSurface& surface)
 // Decodes the one frame by reader at size (the picture's own size when null).
 RgbaImage DecodeOneFrame(CImageReader& reader, const uint8_t* data, size_t size, const SIZE* scaled)
 {
-    CMemorySource source;
-    source.Open(data, static_cast<uint32_t>(size));
     CFrameSet set;
-    CFrame** frames = nullptr;
-    reader.LoadFrames(&source, &set, &frames, scaled, nullptr);
-    const CFrameArray owner(frames, set.frameCount);
+    const CFrameArray owner = LoadFramesFromMemory(reader, data, size, &set, scaled);
     if (owner.Count() < 1 || owner[0]->surface.IsEmpty())
         RaiseConvertError("the picture has no pixels");
     return SurfaceImage(owner[0]->surface);

@@ -50,18 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ImportResult result = ImportPicture(data, size - 1, options);
     if (!result.ok)
         return 0;
-    CMemorySource source;
-    source.Open(result.gif.data(), static_cast<uint32_t>(result.gif.size()));
     CAutoImageReader reader;
     CFrameSet set;
-    CFrame** frames = nullptr;
+    CFrameArray owner;
     try {
-        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
+        owner = LoadFramesFromMemory(reader, result.gif.data(), result.gif.size(), &set);
     } catch (CException* e) {
         e->Delete();
         std::abort(); // the encoder wrote a GIF our own reader refuses
     }
-    const CFrameArray owner(frames, set.frameCount);
     if (set.width != result.width || set.height != result.height)
         std::abort();
     if (options.cut && !WindowCut(owner, result.window))

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "imaging/PaletteRecord.h"
+#include "imaging/readers/FrameSet.h"
 #include "platform/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CByteSource;
@@ -111,6 +113,13 @@ public:
 protected:
     CImageReader() = default;
 };
+
+// LoadFrames as most callers make it: bytes held in memory (size below kMaxSourceBytes), every
+// frame into *set, clipped and scaled as LoadFrames takes them, the frame array owned by the
+// result. Raises as LoadFrames does.
+CFrameArray LoadFramesFromMemory(CImageReader& reader, const uint8_t* data, size_t size,
+                                 CFrameSet* set, const SIZE* scaled = nullptr,
+                                 const RECT* clip = nullptr);
 
 // The proportional fit of a source size into a maximum size (force: enlarge small pictures too).
 void FitSize(int maxWidth, int maxHeight, int sourceWidth, int sourceHeight, SIZE* out, int force);

@@ -191,13 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Animations, ImportRoundTrip, ::testing::ValuesIn(Animat
 // What the window's Load GIF reads: a GIF of the platform's size with every frame decoding.
 void ExpectLoadable(const std::vector<uint8_t>& gif, int32_t width, int32_t height)
 {
-    CMemorySource source;
-    source.Open(gif.data(), static_cast<uint32_t>(gif.size()));
     CAutoImageReader reader;
     CFrameSet set;
-    CFrame** frames = nullptr;
-    reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-    const CFrameArray owner(frames, set.frameCount);
+    const CFrameArray owner = LoadFramesFromMemory(reader, gif.data(), gif.size(), &set);
     EXPECT_EQ(set.format, FormatGif);
     EXPECT_EQ(set.width, width);
     EXPECT_EQ(set.height, height);

@@ -128,13 +128,9 @@ Decoded DecodeFile(const std::vector<uint8_t>& bytes)
 {
     Decoded d;
     d.error = CatchLibraryError([&] {
-        CMemorySource source;
-        source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
         CAutoImageReader reader;
         CFrameSet set;
-        CFrame** frames = nullptr;
-        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-        d.frames.Reset(frames, set.frameCount);
+        d.frames = LoadFramesFromMemory(reader, bytes.data(), bytes.size(), &set);
     });
     return d;
 }
