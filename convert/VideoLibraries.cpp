@@ -28,7 +28,9 @@ bool Load(VideoLibraries* av)
     if (avutil == nullptr || avcodec == nullptr || avformat == nullptr || swscale == nullptr)
         return false;
     bool ok = true;
+    ok = Bind(avutil, "av_dict_free", &av->av_dict_free) && ok;
     ok = Bind(avutil, "av_dict_get", &av->av_dict_get) && ok;
+    ok = Bind(avutil, "av_dict_set", &av->av_dict_set) && ok;
     ok = Bind(avutil, "av_display_matrix_flip", &av->av_display_matrix_flip) && ok;
     ok = Bind(avutil, "av_display_rotation_get", &av->av_display_rotation_get) && ok;
     ok = Bind(avutil, "av_frame_alloc", &av->av_frame_alloc) && ok;

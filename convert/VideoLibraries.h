@@ -15,7 +15,9 @@ extern "C" {
 struct VideoLibraries
 {
     // libavutil
+    decltype(&::av_dict_free) av_dict_free = nullptr;
     decltype(&::av_dict_get) av_dict_get = nullptr;
+    decltype(&::av_dict_set) av_dict_set = nullptr;
     decltype(&::av_display_matrix_flip) av_display_matrix_flip = nullptr;
     decltype(&::av_display_rotation_get) av_display_rotation_get = nullptr;
     decltype(&::av_frame_alloc) av_frame_alloc = nullptr;

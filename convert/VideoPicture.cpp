@@ -20,6 +20,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int kIoBufferBytes = 64 * 1024;
@@ -213,7 +216,7 @@ const AVCodec* ChooseDecoder(const AVStream* stream)
 class COpenClip
 {
 public:
-    COpenClip(const uint8_t* data, size_t size)
+    COpenClip(const uint8_t* data, size_t size, const ImportLimits& limits)
     {
         const AVInputFormat* container = ProbeContainer(data, size);
         if (container == nullptr)
@@ -245,10 +248,8 @@ public:
         // Reading the stream information decodes the first frames on one thread (tens of
         // milliseconds for a 1080p clip); a container with a header already says what the import
         // needs.
-        if (NeedsStreamInfo()) {
-            if (const int error = Av().avformat_find_stream_info(format, nullptr); error < 0)
-                RaiseConvertError("the video clip does not decode: " + AvText(error));
-        }
+        if (NeedsStreamInfo())
+            ReadStreamInfo(limits);
         ChooseStream();
     }
 
@@ -301,6 +302,36 @@ public:
     }
 
 private:
+    // The decoders that read the stream information are held to the canvas limit as the
+    // import's own is: a few bytes may declare frames of gigabytes.
+    void ReadStreamInfo(const ImportLimits& limits)
+    {
+        const unsigned streams = m_format->nb_streams;
+        std::vector<AVDictionary*> options(streams, nullptr);
+        std::vector<std::pair<int, int>> declared(streams);
+        const std::string pixels = std::to_string(limits.maxCanvasBytes / 4);
+        for (unsigned i = 0; i < streams; ++i) {
+            Av().av_dict_set(&options[i], "max_pixels", pixels.c_str(), 0);
+            Av().av_dict_set(&options[i], "threads", "1", 0);
+            const AVCodecParameters* codec = m_format->streams[i]->codecpar;
+            declared[i] = {codec->width, codec->height};
+        }
+        const int error = Av().avformat_find_stream_info(m_format.get(), options.data());
+        for (AVDictionary*& o : options)
+            Av().av_dict_free(&o);
+        if (error < 0)
+            RaiseConvertError("the video clip does not decode: " + AvText(error));
+        // A frame refused for its size leaves the stream without one; the size the container
+        // declared then says why the clip is refused.
+        for (unsigned i = 0; i < streams && i < m_format->nb_streams; ++i) {
+            AVCodecParameters* codec = m_format->streams[i]->codecpar;
+            if (codec->width <= 0 || codec->height <= 0) {
+                codec->width = declared[i].first;
+                codec->height = declared[i].second;
+            }
+        }
+    }
+
     // Whether the container leaves a video stream's codec, size or rate to be found by decoding
     // (an elementary stream, MPEG-TS, a header that does not say).
     bool NeedsStreamInfo() const
@@ -625,6 +656,19 @@ private:
     RgbaImage m_shown;  // turned as the display matrix says
 };
 
+// Refuses a clip whose frames pass the canvas limit, before anything of their size is decoded.
+// A container that does not declare the size leaves it to the stream information, whose
+// decoders refuse frames past the limit: then no size is known.
+void CheckClipSize(const COpenClip& clip, const ImportLimits& limits)
+{
+    if (clip.StoredWidth() <= 0 || clip.StoredHeight() <= 0)
+        RaiseConvertError(
+            FormatString("the clip's video does not decode, or its frames are larger "
+                         "than the %llu MiB a frame the import takes",
+                         static_cast<unsigned long long>(limits.maxCanvasBytes >> 20)));
+    CheckCanvasLimits(clip.ShownWidth(), clip.ShownHeight(), 1, limits);
+}
+
 // Keeps the one frame it is given.
 class CFirstFrameSink final : public CFrameSink
 {
@@ -670,9 +714,9 @@ bool IsVideoClip(const uint8_t* data, size_t size) noexcept
 void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
                         const ClipRange& clip, unsigned threads, CFrameSink& sink)
 {
-    const COpenClip opened(data, size);
+    const COpenClip opened(data, size, limits);
     const ClipPlan plan = PlanClip(opened, clip);
-    CheckCanvasLimits(opened.ShownWidth(), opened.ShownHeight(), 1, limits);
+    CheckClipSize(opened, limits);
     PictureHeader header;
     header.format = PictureFormat::Video;
     header.width = opened.ShownWidth();
@@ -687,8 +731,8 @@ void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& li
 ClipInfo ReadClipInfo(const uint8_t* data, size_t size, const ImportLimits& limits)
 {
     return Describing<ClipInfo>([&](ClipInfo* info) {
-        const COpenClip opened(data, size);
-        CheckCanvasLimits(opened.ShownWidth(), opened.ShownHeight(), 1, limits);
+        const COpenClip opened(data, size, limits);
+        CheckClipSize(opened, limits);
         info->width = opened.ShownWidth();
         info->height = opened.ShownHeight();
         info->seconds = opened.Seconds();
@@ -703,7 +747,7 @@ ClipFrame ReadClipFrame(const uint8_t* data, size_t size, double seconds,
                         const ImportLimits& limits, unsigned threads)
 {
     return Describing<ClipFrame>([&](ClipFrame* out) {
-        const COpenClip opened(data, size);
+        const COpenClip opened(data, size, limits);
         ClipRange range;
         range.start = std::max(0.0, seconds);
         range.duration = 0.01;
@@ -714,7 +758,7 @@ ClipFrame ReadClipFrame(const uint8_t* data, size_t size, double seconds,
         if (length > 0)
             range.start = std::max(0.0, std::min(range.start, length - 1.0 / rate));
         const ClipPlan plan = PlanClip(opened, range);
-        CheckCanvasLimits(opened.ShownWidth(), opened.ShownHeight(), 1, limits);
+        CheckClipSize(opened, limits);
         CFirstFrameSink sink;
         CClipDecoder decoder(opened, plan, limits, threads, sink);
         decoder.Run();

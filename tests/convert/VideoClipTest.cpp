@@ -312,7 +312,13 @@ ImportLimits Limits(uint64_t canvas, uint64_t fitted)
 
 TEST(ClipImport, RefusesBadRangesAndClipsPastTheLimits)
 {
-    const std::vector<uint8_t>& clip = ThreeSecondClip();
+    const std::vector<uint8_t>& mp4 = ThreeSecondClip();
+    const std::vector<uint8_t> matroska = [] {
+        ClipSpec spec;
+        spec.container = "matroska";
+        spec.frames = 90;
+        return BuildClip(spec);
+    }();
     const ImportLimits normal = kImportLimits;
     for (const RefusalRow& row : {
              RefusalRow{"NoFrameRate", Range(0, 1, 0), normal, ImportProblem::BadOption,
@@ -327,6 +333,9 @@ TEST(ClipImport, RefusesBadRangesAndClipsPastTheLimits)
                         "the start"},
              RefusalRow{"FrameTooLarge", ClipRange{}, Limits(64 * 48 * 4 - 1, 128 << 20),
                         ImportProblem::TooLarge, "too large"},
+             // MP4 leaves an MPEG-4 stream's size to its decoder, which is held to the limit.
+             RefusalRow{"UndeclaredFrameTooLarge", ClipRange{}, Limits(64 * 48 * 4 - 1, 128 << 20),
+                        ImportProblem::Damaged, "or its frames are larger than the 0 MiB"},
              RefusalRow{"TooManyFrames", Range(0, 3, 15), Limits(128 << 20, 218 * 172 * 4 * 44),
                         ImportProblem::TooLarge, "too many frames to import (45"},
          }) {
@@ -339,6 +348,9 @@ TEST(ClipImport, RefusesBadRangesAndClipsPastTheLimits)
             progressCalls += done > 0 ? 1 : 0;
             return true;
         };
+        // Matroska declares the frames' size in its header.
+        const std::vector<uint8_t>& clip =
+            std::string(row.name) == "UndeclaredFrameTooLarge" ? mp4 : matroska;
         const ImportResult result = ImportPicture(clip.data(), clip.size(), options);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.problem, row.problem);
