@@ -160,7 +160,8 @@ struct ImportResult
     // whether it is cut through.
     TransparentWindow window;
     bool cut = false;
-    // An animation whose transparency changed from frame to frame was laid over white
+    // An animation whose transparency changed from frame to frame was laid over white where
+    // some frame draws
     // (SettleTransparency in convert/TemplateFrames.h).
     bool settled = false;
     // With a cut: what makes the GIF again (MakeImportGif); null otherwise.
@@ -176,9 +177,9 @@ struct ImportResult
 
 // How a template's picture is made into a GIF under the one playback model (template/Playback.h):
 // every frame left in place, never "restore"; an animation whose transparency changes from
-// frame to frame laid over white, so that no frame has to clear what an earlier one drew; the
-// window's pixels, when cut, transparent in every frame. The GIF then plays alike in the
-// preview and in any GIF89a player.
+// frame to frame laid over white where some frame draws, so that no frame has to clear what an
+// earlier one drew; the window's pixels, when cut, transparent in every frame. The GIF then plays
+// alike in the preview and in any GIF89a player.
 ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions& options);
 ImportResult ImportPictureFile(const std::string& path, const ImportOptions& options);
 

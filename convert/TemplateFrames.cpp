@@ -10,17 +10,26 @@ bool Opaque(const uint8_t* pixel)
     return pixel[3] >= kAlphaThreshold;
 }
 
-// Whether some pixel is opaque in one frame and transparent in another.
-bool TransparencyChanges(const std::vector<RgbaFrame>& frames)
+// Which pixels are opaque in some frame (one byte each, 1 for opaque), or an empty vector when
+// every pixel is opaque in every frame or in none (nothing would have to be cleared).
+std::vector<uint8_t> OpaqueSomewhereWhereTransparencyChanges(const std::vector<RgbaFrame>& frames)
 {
-    const std::vector<uint8_t>& first = frames.front().image.pixels;
-    for (size_t f = 1; f < frames.size(); ++f) {
-        const std::vector<uint8_t>& pixels = frames[f].image.pixels;
-        for (size_t i = 3; i < pixels.size() && i < first.size(); i += 4)
-            if (Opaque(&pixels[i - 3]) != Opaque(&first[i - 3]))
-                return true;
+    const size_t count = frames.front().image.pixels.size() / 4;
+    std::vector<uint8_t> opaque(count, 0);
+    std::vector<uint8_t> transparent(count, 0);
+    for (const RgbaFrame& frame : frames) {
+        const std::vector<uint8_t>& pixels = frame.image.pixels;
+        for (size_t i = 0; i < count && 4 * i + 3 < pixels.size(); ++i) {
+            if (Opaque(&pixels[4 * i]))
+                opaque[i] = 1;
+            else
+                transparent[i] = 1;
+        }
     }
-    return false;
+    for (size_t i = 0; i < count; ++i)
+        if (opaque[i] && transparent[i])
+            return opaque;
+    return {};
 }
 
 uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
@@ -29,10 +38,13 @@ uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
         (unsigned(colour) * alpha + unsigned(beneath) * (255u - alpha) + 127u) / 255u);
 }
 
-void LayOverSettledColour(RgbaImage* image)
+// Lays the pixels opaque in some frame over the settled colour; the others stay transparent.
+void LayOverSettledColour(const std::vector<uint8_t>& opaqueSomewhere, RgbaImage* image)
 {
-    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-        uint8_t* p = &image->pixels[i];
+    for (size_t i = 0; i < opaqueSomewhere.size() && 4 * i + 3 < image->pixels.size(); ++i) {
+        if (!opaqueSomewhere[i])
+            continue;
+        uint8_t* p = &image->pixels[4 * i];
         p[0] = Over(p[0], p[3], kSettledRed);
         p[1] = Over(p[1], p[3], kSettledGreen);
         p[2] = Over(p[2], p[3], kSettledBlue);
@@ -44,10 +56,13 @@ void LayOverSettledColour(RgbaImage* image)
 
 bool SettleTransparency(std::vector<RgbaFrame>* frames)
 {
-    if (frames->size() < 2 || !TransparencyChanges(*frames))
+    if (frames->size() < 2)
+        return false;
+    const std::vector<uint8_t> opaqueSomewhere = OpaqueSomewhereWhereTransparencyChanges(*frames);
+    if (opaqueSomewhere.empty())
         return false;
     for (RgbaFrame& frame : *frames)
-        LayOverSettledColour(&frame.image);
+        LayOverSettledColour(opaqueSomewhere, &frame.image);
     return true;
 }
 

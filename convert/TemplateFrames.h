@@ -17,9 +17,10 @@ constexpr uint8_t kSettledBlue = 255;
 
 // When some pixel is transparent (alpha below kAlphaThreshold) in one frame and opaque in
 // another, a frame would have to clear what an earlier one drew, which the playback model never
-// does: every frame is then laid over the settled colour (alpha blended, every pixel opaque).
-// Pixels transparent in every frame (a fitted picture's transparent bands, a still's holes) stay
-// as they are. Returns whether the frames were laid over the colour.
+// does: every pixel that is opaque in some frame is then laid over the settled colour in every
+// frame (alpha blended, made opaque). Pixels transparent in every frame (the background around a
+// moving sprite, a fitted picture's transparent bands, a still's holes) stay transparent, since
+// no frame draws them. Returns whether the frames were laid over the colour.
 bool SettleTransparency(std::vector<RgbaFrame>* frames);
 
 // Every pixel inside window (clipped to the frames) becomes the transparent index in every

@@ -84,7 +84,8 @@ std::vector<AnimationCase> Animations()
     {
         // Transparency that comes back: a hole in the first frame, a patch that is cleared
         // again (disposal 2), then a frame over the cleared screen. No frame of the import
-        // clears anything, so the hole becomes white.
+        // clears anything, so the patch's place becomes white; the rest of the hole, which no
+        // frame draws, stays transparent.
         gif::GifBuilder b(kWidth, kHeight, 2, kPalette);
         b.Raw(LoopBlock(3)).GraphicControl(1, 10, 3);
         b.Image(Rect(0, 0, kWidth, kHeight, [&](int x, int y) {
@@ -133,11 +134,16 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
 
     EXPECT_EQ(result.settled, c.settled);
     // Frames that repeat the one before are merged, their delays added up.
+    // Settled: the pixels some frame draws are white where a frame leaves them transparent.
+    std::vector<bool> drawn(input.frames.front().image.pixels.size() / 4, false);
+    for (const RgbaFrame& f : input.frames)
+        for (size_t i = 0; i < drawn.size(); ++i)
+            drawn[i] = drawn[i] || f.image.pixels[4 * i + 3] != 0;
     std::vector<RgbaFrame> expected;
     for (RgbaFrame f : input.frames) {
-        for (size_t i = 0; c.settled && i < f.image.pixels.size(); i += 4)
-            if (f.image.pixels[i + 3] == 0)
-                std::fill_n(f.image.pixels.begin() + ptrdiff_t(i), 4, uint8_t{255});
+        for (size_t i = 0; c.settled && i < drawn.size(); ++i)
+            if (drawn[i] && f.image.pixels[4 * i + 3] == 0)
+                std::fill_n(f.image.pixels.begin() + ptrdiff_t(4 * i), 4, uint8_t{255});
         if (!expected.empty() && expected.back().image.pixels == f.image.pixels)
             expected.back().delay += f.delay;
         else

@@ -167,6 +167,7 @@ TEST(ImportCutWindow, MadeAgainAtAnotherWindowAsAnImportThereMakesIt)
 }
 
 // Frames as rows of letters (r, g, b, w; '.' transparent), and back after settling.
+// Only the pixels some frame draws are laid over white; those no frame draws stay transparent.
 TEST(SettleTransparency, LaysAnAnimationOverWhiteOnlyWhereTransparencyChanges)
 {
     struct Row
@@ -177,7 +178,8 @@ TEST(SettleTransparency, LaysAnAnimationOverWhiteOnlyWhereTransparencyChanges)
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {"MovingSprite", {"r..|...", "...|..r"}, true, {"rww|www", "www|wwr"}},
+        {"MovingSprite", {"r..|...", "...|..r"}, true, {"r..|..w", "w..|..r"}},
+        {"SpriteOverABand", {"rg.|...", "gr.|.r."}, true, {"rg.|.w.", "gr.|.r."}},
         {"ShrinkingShape", {"rrr|rrr", ".r.|..."}, true, {"rrr|rrr", "wrw|www"}},
         {"StillHolesStay", {"r..|g..", "g..|r.."}, false, {"r..|g..", "g..|r.."}},
         {"OneFrame", {"r..|..."}, false, {"r..|..."}},
