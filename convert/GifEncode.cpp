@@ -35,20 +35,37 @@ struct PlannedFrame
     Indices before; // the screen before it is drawn
 };
 
-void Include(RECT* r, int32_t x, int32_t y)
-{
-    const RECT pixel{x, y, x + 1, y + 1};
-    UnionRect(r, r, &pixel);
-}
-
 // The pixels a frame must redraw: opaque in target and different on the screen. A pixel that
-// target leaves transparent keeps what the screen shows, whatever is drawn there.
+// target leaves transparent keeps what the screen shows, whatever is drawn there. Their bounding
+// rectangle, or an empty one; each row is looked at from both ends, to its first and its last.
 RECT Changed(const Indices& target, const Indices& screen, int32_t width, int transparent)
 {
+    const auto differs = [&](size_t i) {
+        return target[i] != screen[i] && target[i] != transparent;
+    };
+    const size_t w = size_t(width);
+    const size_t rows = w == 0 ? 0 : target.size() / w;
     RECT r{0, 0, 0, 0};
-    for (size_t i = 0; i < target.size(); ++i)
-        if (target[i] != screen[i] && target[i] != transparent)
-            Include(&r, int32_t(i % size_t(width)), int32_t(i / size_t(width)));
+    bool found = false;
+    for (size_t y = 0; y < rows; ++y) {
+        const size_t row = y * w;
+        size_t first = 0;
+        while (first < w && !differs(row + first))
+            ++first;
+        if (first == w)
+            continue;
+        size_t last = w - 1;
+        while (!differs(row + last))
+            --last;
+        if (!found) {
+            r = RECT{int32_t(first), int32_t(y), int32_t(last + 1), int32_t(y + 1)};
+            found = true;
+            continue;
+        }
+        r.left = std::min(r.left, int32_t(first));
+        r.right = std::max(r.right, int32_t(last + 1));
+        r.bottom = int32_t(y + 1);
+    }
     return r;
 }
 
