@@ -211,8 +211,8 @@ const CCommandRegistration kRender(
      {"FILE"},
      {{"-o", "OUT.png", "the PNG file to write", true},
       {"--frame", "N",
-       "the picture after playing frames 0 to N, each drawn over what the ones before left and "
-       "without the outline; N must be a frame of the picture (default 0)"},
+       "the picture after playing frames 0 to N, each drawn over what the ones before left and, "
+       "for N above 0, without the outline; N must be a frame of the picture (default 0)"},
       {"--merge", nullptr, "fill the window with the sample photo instead of outlining it"},
       {"--fg", "RRGGBB", "the outline colour in hex (default 000000, black)"},
       {"--bg", "RRGGBB", "the background colour in hex (default FFFFFF, white)"},
