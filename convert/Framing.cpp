@@ -5,6 +5,7 @@
 #include "convert/ExifOrientation.h"
 
 #include <array>
+#include <utility>
 
 bool IsQuarterTurn(int32_t rotate) noexcept
 {
@@ -39,6 +40,41 @@ void TurnedSize(const PictureTurn& turn, int32_t width, int32_t height, int32_t*
 RgbaImage TurnPicture(const RgbaImage& picture, const PictureTurn& turn)
 {
     return ApplyOrientation(picture, TurnOrientation(turn));
+}
+
+namespace {
+// A rectangle of the picture as shown, back in the stored picture's coordinates
+// (storedWidth x storedHeight), by the mapping ApplyOrientation reads pixels with.
+void UnturnRect(const Orientation& o, double storedWidth, double storedHeight, double* x, double* y,
+                double* w, double* h) noexcept
+{
+    if (o.transposed) {
+        std::swap(*x, *y);
+        std::swap(*w, *h);
+    }
+    if (o.mirrorU)
+        *x = storedWidth - *x - *w;
+    if (o.mirrorV)
+        *y = storedHeight - *y - *h;
+}
+} // namespace
+
+FitPlan UnturnedFitPlan(const FitPlan& plan, const PictureTurn& turn, int32_t storedWidth,
+                        int32_t storedHeight) noexcept
+{
+    const Orientation& o = OrientationForExifTag(TurnOrientation(turn));
+    FitPlan out = plan;
+    if (o.transposed)
+        std::swap(out.outWidth, out.outHeight);
+    UnturnRect(o, storedWidth, storedHeight, &out.srcX, &out.srcY, &out.srcW, &out.srcH);
+    double x = plan.dest.left;
+    double y = plan.dest.top;
+    double w = RectWidth(plan.dest);
+    double h = RectHeight(plan.dest);
+    UnturnRect(o, out.outWidth, out.outHeight, &x, &y, &w, &h);
+    // Whole output pixels in, whole pixels out.
+    out.dest = RECT{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)};
+    return out;
 }
 
 std::string ParseRotation(const std::string& text, int32_t* rotate)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/Canvas.h"
+#include "convert/Fit.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,14 @@ void TurnedSize(const PictureTurn& turn, int32_t width, int32_t height, int32_t*
 
 // The picture turned; the same picture when turn changes nothing.
 RgbaImage TurnPicture(const RgbaImage& picture, const PictureTurn& turn);
+
+// The plan for the picture as stored (storedWidth x storedHeight, before the turn) whose output,
+// once turned, is what plan (for the turned picture) makes: the output's size, its destination
+// and the source rectangle turned back. A large still is so fitted row by row as it is stored
+// and only the small output turned. Resampling is separable and its filter symmetric, so the two
+// ways agree but for float rounding and where averaged blocks of a large reduction fall.
+FitPlan UnturnedFitPlan(const FitPlan& plan, const PictureTurn& turn, int32_t storedWidth,
+                        int32_t storedHeight) noexcept;
 
 // Parsing the texts a person gives (jovtool's options, the import dialog): "" with the value
 // stored, or a one-line reason the text is refused (the value untouched).

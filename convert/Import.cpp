@@ -122,6 +122,8 @@ public:
     {
         CheckFramingOptions(m_options);
         m_header = header;
+        m_storedWidth = header.width;
+        m_storedHeight = header.height;
         // From here on the picture is the turned one: the crop and the fit see it so.
         TurnedSize(m_options.turn, header.width, header.height, &m_header.width, &m_header.height);
         m_orientation = TurnOrientation(m_options.turn);
@@ -191,12 +193,15 @@ public:
         // A canvas of up to a quarter of the canvas limit is taken whole, to be fitted on
         // threads; a larger still is fitted row by row as the decoder makes the rows, and the
         // rows below the last one the fit reads are never made.
-        // A turned still is taken whole too: its rows do not come in the order the fit reads.
-        if (uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4 ||
-            m_orientation != 1)
+        if (uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4)
             return CFrameSink::Still(width, height, rows, limits);
         m_delays.push_back(0);
-        const CResampler resampler(m_plan, m_header.width, m_header.height, width, height,
+        // A turned still is fitted as stored, by the plan turned back, and only the fitted
+        // output is turned: its rows come in the order the fit reads them.
+        const FitPlan plan = m_orientation == 1 ? m_plan
+                                                : UnturnedFitPlan(m_plan, m_options.turn,
+                                                                  m_storedWidth, m_storedHeight);
+        const CResampler resampler(plan, m_storedWidth, m_storedHeight, width, height,
                                    m_options.background);
         CRowFitter fitter(resampler);
         for (int32_t y = 0; y < height; ++y) {
@@ -211,7 +216,7 @@ public:
                 fitter.SkipRow();
             }
         }
-        m_frames->push_back(RgbaFrame{fitter.Finish(), 0});
+        m_frames->push_back(RgbaFrame{ApplyOrientation(fitter.Finish(), m_orientation), 0});
         Report(ImportStage::Reading, 1, 1);
     }
 
@@ -278,7 +283,9 @@ private:
     FitPlan m_plan;
     std::unique_ptr<CFrameFitter> m_fitter;
     bool m_cancelled = false;
-    int m_orientation = 1; // the turn, as the orientation that shows the canvas turned
+    int m_orientation = 1;     // the turn, as the orientation that shows the canvas turned
+    int32_t m_storedWidth = 0; // the picture's size before the turn
+    int32_t m_storedHeight = 0;
     FrameSpan m_span;
     int32_t m_kept = 0;            // frames the range and step keep
     std::vector<int32_t> m_delays; // every frame's delay as decoded

@@ -10,7 +10,10 @@
 #include "support/GifBuilder.h"
 #include "support/HostileFiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <unistd.h>
@@ -88,11 +91,13 @@ std::vector<uint8_t> FlatGif(uint32_t width, uint32_t height)
     return gif::GifBuilder(uint16_t(width), uint16_t(height), 1).Image(image).Trailer().Build();
 }
 
-uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned threads)
+uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned threads,
+                       const PictureTurn& turn)
 {
     ImportOptions options;
     options.mode = mode;
     options.threads = threads;
+    options.turn = turn;
     const ImportResult result = ImportPicture(png.data(), png.size(), options);
     if (!result.ok)
         std::fprintf(stderr, "%s\n", result.reason.c_str());
@@ -153,6 +158,54 @@ TEST(ImportMemory, AGifOfOneImageHandedOverRowByRowIsTheGifFittedWhole)
     EXPECT_TRUE(rows.frames[0].image.pixels == whole.frames[0].image.pixels);
 }
 
+TEST(ImportMemory, ATurnedStillFittedRowByRowIsTheTurnedStillFittedWhole)
+{
+    // Fitted as stored by the plan turned back, then turned, a still row by row matches the
+    // turned canvas fitted whole but for rounding, through every turn, with a crop of the turned
+    // picture and a reduction large enough to average blocks. The picture is smooth (so that
+    // where averaged blocks fall moves no pixel far) and no two of its corners alike, so any
+    // turn or crop mapped back wrongly shows at once.
+    RgbaImage picture;
+    // Odd sizes, so that mirrored the averaged blocks' grid falls a pixel apart.
+    picture.width = 1601;
+    picture.height = 1101;
+    picture.pixels.resize(picture.RowBytes() * size_t(picture.height));
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint8_t* p = picture.Row(y) + 4 * x;
+            p[0] = uint8_t(x * 255 / picture.width);
+            p[1] = uint8_t(y * 255 / picture.height);
+            p[2] = uint8_t(127 + 120 * std::sin((x + 2 * y) / 100.0));
+            p[3] = uint8_t(255 - (x + y) / 16);
+        }
+    const std::vector<uint8_t> png = convert_test::EncodePng(picture, "rgba8");
+    const PictureTurn turns[] = {{90, false, false}, {180, false, false}, {270, false, false},
+                                 {0, true, false},   {0, false, true},    {90, true, false},
+                                 {270, false, true}};
+    for (const PictureTurn& turn : turns)
+        for (const std::optional<CropRect>& crop :
+             {std::optional<CropRect>(), std::optional<CropRect>(CropRect{30, 50, 260, 150})}) {
+            SCOPED_TRACE(std::to_string(turn.rotate) + FlipName(turn) + (crop ? " cropped" : ""));
+            ImportOptions options;
+            options.turn = turn;
+            options.crop = crop;
+            options.platform = ImportPlatform::PocketPC;
+            const FittedPicture whole = FitPicture(png.data(), png.size(), options);
+            options.limits.maxCanvasBytes = 64 << 10;
+            const FittedPicture rows = FitPicture(png.data(), png.size(), options);
+            ASSERT_TRUE(whole.info.ok && rows.info.ok) << rows.info.reason;
+            ASSERT_EQ(rows.frames.size(), 1u);
+            const RgbaImage& a = whole.frames[0].image;
+            const RgbaImage& b = rows.frames[0].image;
+            ASSERT_EQ(a.width, b.width);
+            ASSERT_EQ(a.height, b.height);
+            int worst = 0;
+            for (size_t i = 0; i < a.pixels.size(); ++i)
+                worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+            EXPECT_LE(worst, 2);
+        }
+}
+
 TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
 {
     // One canvas row of 2^25 pixels stretched over the output: every band reads the whole row,
@@ -189,26 +242,54 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
         uint32_t width, height;
         FitMode mode;
         uint64_t peak;
+        PictureTurn turn;
     } rows[] = {
         // A 4 KB file of one row as wide as a canvas may be: libpng's row and ours.
-        {"OneRowStretched", convert_test::EncodeStripedPng, uint32_t(kWideWidth), 1,
-         FitMode::Stretch, kImportPeak},
+        {"OneRowStretched",
+         convert_test::EncodeStripedPng,
+         uint32_t(kWideWidth),
+         1,
+         FitMode::Stretch,
+         kImportPeak,
+         {}},
         // 100 million pixels, far past what one canvas may hold: a few rows at a time.
-        {"HundredMegapixels", convert_test::EncodeStripedPng, 10000, 10000, FitMode::Fill,
-         64ull << 20},
+        {"HundredMegapixels",
+         convert_test::EncodeStripedPng,
+         10000,
+         10000,
+         FitMode::Fill,
+         64ull << 20,
+         {}},
         // The same as a bitmap, whose 12 MB stay in the file's pages.
-        {"HundredMegapixelBmp", StripedBmp, 10000, 10000, FitMode::Fill, 64ull << 20},
+        {"HundredMegapixelBmp", StripedBmp, 10000, 10000, FitMode::Fill, 64ull << 20, {}},
         // A GIF past the canvas limit, held as its frame's indices alone (36 MB).
-        {"GifOf36Megapixels", FlatGif, 6000, 6000, FitMode::Fill, 96ull << 20},
+        {"GifOf36Megapixels", FlatGif, 6000, 6000, FitMode::Fill, 96ull << 20, {}},
+        // Turned, the same: fitted as stored and only the output turned.
+        {"HundredMegapixelsTurned",
+         convert_test::EncodeStripedPng,
+         10000,
+         8000,
+         FitMode::Fill,
+         64ull << 20,
+         {90, true, false}},
+        {"HundredMegapixelBmpTurned",
+         StripedBmp,
+         8000,
+         10000,
+         FitMode::Fit,
+         64ull << 20,
+         {270, false, false}},
     };
     for (const auto& row : rows) {
         const std::vector<uint8_t> png = row.make(row.width, row.height);
         for (const unsigned threads : {1u, 8u}) {
             SCOPED_TRACE(std::string(row.name) + " on " + std::to_string(threads) + " threads");
             const FitMode mode = row.mode;
+            const PictureTurn turn = row.turn;
             Holding held;
             const ChildOutcome outcome = RunMeasured(
-                [&png, mode, threads] { return ImportInChild(png, mode, threads); }, &held);
+                [&png, mode, threads, turn] { return ImportInChild(png, mode, threads, turn); },
+                &held);
             EXPECT_TRUE(outcome.reported && outcome.result == 1);
             EXPECT_TRUE(WithinPeak(outcome, row.peak + held.resident)) << DescribeOutcome(outcome);
             std::printf("[ figures  ] %s, %u threads: %s\n", row.name, threads,
