@@ -24,6 +24,12 @@ bool ParseCount(const std::string& text, int32_t* out)
     return true;
 }
 
+// Digits only, at least one: a whole number, however many digits.
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -129,6 +135,13 @@ std::string ParseFrameRange(const std::string& text, FrameRange* range)
     const bool ok = dash != std::string::npos && (!first.empty() || !last.empty()) &&
                     (first.empty() || ParseCount(first, &parsed.first)) &&
                     (last.empty() || ParseCount(last, &parsed.last));
+    // A number of more digits than ParseCount takes is a frame past any animation, not a
+    // malformed range.
+    const bool numbers = dash != std::string::npos && (!first.empty() || !last.empty()) &&
+                         (first.empty() || AllDigits(first)) && (last.empty() || AllDigits(last));
+    if (!ok && numbers)
+        return "the frame range " + text + " reaches past any animation: frame numbers go up to " +
+               "999999999";
     if (!ok)
         return Quoted(text) + " is not a frame range: give A-B, A- or -B (0-based frame numbers)";
     if (!first.empty() && !last.empty() && parsed.first > parsed.last)
@@ -140,6 +153,8 @@ std::string ParseFrameRange(const std::string& text, FrameRange* range)
 std::string ParseFrameStep(const std::string& text, int32_t* step)
 {
     int32_t value = 0;
+    if (!ParseCount(text, &value) && AllDigits(text))
+        return "the frame step " + text + " is too large: give a whole number from 1 to 999999999";
     if (!ParseCount(text, &value) || value < 1)
         return Quoted(text) + " is not a frame step: give a whole number from 1 up (2 keeps every "
                               "other frame)";
@@ -150,16 +165,18 @@ std::string ParseFrameStep(const std::string& text, int32_t* step)
 std::string ParseSpeed(const std::string& text, double* speed)
 {
     // Digits and at most one point: strtod alone would take "inf", "1e1" or leading spaces.
-    const bool plain = !text.empty() && text.size() <= 16 &&
+    // Of any length: a number of many digits is out of range, not malformed.
+    const bool plain = !text.empty() &&
                        text.find_first_not_of("0123456789.") == std::string::npos &&
                        std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
     char* end = nullptr;
     errno = 0;
     const double value = plain ? std::strtod(text.c_str(), &end) : 0;
-    if (!plain || errno != 0 || end == nullptr || *end != '\0')
+    if (!plain || end == nullptr || *end != '\0')
         return Quoted(text) + " is not a speed: give a number from 0.1 to 10 (2 plays twice as "
                               "fast)";
-    if (value < kMinSpeed || value > kMaxSpeed)
+    // ERANGE: too large for a double, or so small it is taken as 0.
+    if (errno != 0 || value < kMinSpeed || value > kMaxSpeed)
         return "the speed " + text + " is out of range: give a number from 0.1 to 10";
     *speed = value;
     return std::string();

@@ -165,6 +165,37 @@ TEST(FrameTiming, RangesAgainstTheAnimation)
     }
 }
 
+TEST(FrameTiming, LongNumbersAreRefusedForTheirSizeNotTheirForm)
+{
+    // A number of many digits is a value past the option's range: the reason says so rather
+    // than asking for the form the person gave.
+    FrameRange range;
+    int32_t count = 0;
+    double speed = 0;
+    const struct
+    {
+        const char* name;
+        std::string problem;
+        const char* says;
+    } rows[] = {
+        {"RangeEnd", ParseFrameRange("0-99999999999", &range), "reaches past any animation"},
+        {"RangeStart", ParseFrameRange("99999999999-", &range), "reaches past any animation"},
+        {"Step", ParseFrameStep("99999999999", &count), "is too large"},
+        {"SpeedJustBelow", ParseSpeed("0.0999999999999999", &speed), "is out of range"},
+        {"SpeedPastDouble", ParseSpeed("1" + std::string(400, '0'), &speed), "is out of range"},
+        {"SpeedBelowDouble", ParseSpeed("0." + std::string(400, '0') + "1", &speed),
+         "is out of range"},
+        {"Loop", ParseLoop("99999999999", &count), "from 0 to 65535"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(row.problem.find(row.says), std::string::npos) << row.problem;
+    }
+    EXPECT_EQ(range.first, kOpenEnd);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(speed, 0);
+}
+
 TEST(FrameTiming, OptionTexts)
 {
     struct RangeRow
