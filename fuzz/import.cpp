@@ -1,7 +1,9 @@
-// Fuzz target for the whole import: any bytes through format detection, decoding, fitting,
-// colour reduction and GIF encoding, with the mode, platform, colour count, dithering and the
-// window's cut taken from the input's last byte. A GIF that comes out must decode through our
-// own reader, and with a cut every pixel of every frame inside the window must be transparent.
+// Fuzz target for the whole import: any bytes through format detection, decoding, framing and
+// timing, fitting, colour reduction and GIF encoding. The input's last byte chooses the mode,
+// platform, colour count, dithering and the window's cut; the two before it the turn, the
+// playback order and loop count, the frame range, step and speed (values at and past their
+// edges among them); the rest is the picture. A GIF that comes out must decode through our own
+// reader, and with a cut every pixel of every frame inside the window must be transparent.
 #include "convert/Import.h"
 
 #include "ImportFuzzSupport.h"
@@ -29,11 +31,34 @@ bool WindowCut(const CFrameArray& frames, const TransparentWindow& window)
     }
     return true;
 }
+
+// The framing and timing options from two bytes: turn (rotation, mirrors, reverse, ping-pong,
+// loop) and timing (range, step, speed). Ranges past a small animation's end and a step longer
+// than the range are among them, so refusals and single-frame results are reached too.
+void ChooseFraming(uint8_t turn, uint8_t timing, ImportOptions* options)
+{
+    options->turn.rotate = (turn & 3) * 90;
+    options->turn.flipHorizontal = (turn & 4) != 0;
+    options->turn.flipVertical = (turn & 8) != 0;
+    options->reverse = (turn & 16) != 0;
+    options->pingPong = (turn & 32) != 0;
+    static const int32_t kLoops[] = {-1, 0, 1, 65535};
+    if (const int32_t loop = kLoops[turn >> 6]; loop >= 0)
+        options->loop = loop;
+    static const FrameRange kRanges[] = {
+        {kOpenEnd, kOpenEnd}, {1, kOpenEnd}, {kOpenEnd, 0}, {0, 1}, {1, 2},
+        {2, kOpenEnd},        {0, 1000},     {3, 3}};
+    options->frames = kRanges[timing & 7];
+    static const int32_t kSteps[] = {1, 2, 3, 1000};
+    options->frameStep = kSteps[(timing >> 3) & 3];
+    static const double kSpeeds[] = {1.0, kMinSpeed, 2.5, kMaxSpeed};
+    options->speed = kSpeeds[(timing >> 5) & 3];
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || size > 0xFFFFFFFFu)
+    if (size < 4 || size > 0xFFFFFFFFu)
         return 0;
     fuzz::LowerDecodeLimits();
     const uint8_t choice = data[size - 1];
@@ -44,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.colors = choice & 0x40 ? 256 : 2 + (choice & 15);
     options.dither = (choice & 0x80) != 0;
     options.cut = (choice & 0x20) != 0;
+    ChooseFraming(data[size - 2], data[size - 3], &options);
     // Threads would share the coverage counters, each slowing the others many times over; the
     // GIF is the same on one.
     options.threads = 1;
-    const ImportResult result = ImportPicture(data, size - 1, options);
+    const ImportResult result = ImportPicture(data, size - 3, options);
     if (!result.ok)
         return 0;
     CAutoImageReader reader;
@@ -62,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (set.width != result.width || set.height != result.height)
         std::abort();
     if (options.cut && !WindowCut(owner, result.window))
+        std::abort();
+    // The frames kept lie in the range asked for, and each plays at least once.
+    if (result.framesKept < 1 || result.frames.first > result.frames.last ||
+        result.framesOut > PlaybackLength(result.framesKept, options.pingPong))
         std::abort();
     return 0;
 }
