@@ -264,6 +264,13 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
         {"HundredMegapixelBmp", StripedBmp, 10000, 10000, FitMode::Fill, 64ull << 20, {}},
         // A GIF past the canvas limit, held as its frame's indices alone (36 MB).
         {"GifOf36Megapixels", FlatGif, 6000, 6000, FitMode::Fill, 96ull << 20, {}},
+        {"GifOf36MegapixelsTurned",
+         FlatGif,
+         6000,
+         6000,
+         FitMode::Fill,
+         96ull << 20,
+         {90, false, true}},
         // Turned, the same: fitted as stored and only the output turned.
         {"HundredMegapixelsTurned",
          convert_test::EncodeStripedPng,
