@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 std::string TemplateName(const std::string& input)
@@ -57,4 +58,43 @@ void CProgressLine::Clear()
         std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     m_shownLength = 0;
+}
+
+BatchOutcome
+RunTemplateBatch(const std::vector<std::string>& inputs, const std::string& folder, bool quiet,
+                 const std::function<bool(const std::string&, const std::string&, Failure*)>& make,
+                 const std::function<void(const std::string&, const std::string&)>& made,
+                 const std::function<void(const Failure&)>& failed)
+{
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    CProgressLine progress(quiet);
+    std::map<std::string, std::string> written; // template path -> the input it came from
+    BatchOutcome outcome;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        const std::string output = prefix + TemplateName(ShownName(input));
+        progress.Show(i + 1, inputs.size(), ShownName(input));
+        Failure failure;
+        bool done = false;
+        if (const auto earlier = written.find(output); earlier != written.end())
+            failure = Failure{input, "already_written",
+                              output + " was already written from " + ShownName(earlier->second) +
+                                  " in this run",
+                              "", kExitFailure};
+        else
+            done = make(input, output, &failure);
+        progress.Clear();
+        if (done) {
+            written.emplace(output, input);
+            ++outcome.made;
+            made(input, output);
+        } else {
+            outcome.failed.push_back(input);
+            // The worst failure decides: a window that does not fit is a bad option value.
+            outcome.status = std::max(outcome.status, PrintFailureLine(failure));
+            failed(failure);
+        }
+    }
+    progress.Clear();
+    return outcome;
 }

@@ -66,49 +66,25 @@ int RunSingle(const CreateOptions& options)
 
 int RunBatch(const CreateOptions& options)
 {
-    const std::string folder = options.output;
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    CProgressLine progress(options.quiet);
-    std::map<std::string, std::string> written; // template path -> the GIF it came from
-    std::vector<std::string> failed;
-    size_t createdCount = 0;
-    int status = kExitOk;
-    const size_t count = options.inputs.size();
-    for (size_t i = 0; i < count; ++i) {
-        const std::string& gif = options.inputs[i];
-        progress.Show(i + 1, count, gif);
-        const std::string out = prefix + TemplateName(ShownName(gif));
-        Failure failure;
-        bool created = false;
-        // Two GIFs of the same name from different folders must not silently replace each other.
-        if (const auto earlier = written.find(out); earlier != written.end())
-            failure = Failure{gif, "already_written",
-                              out + " was already written from " + ShownName(earlier->second) +
-                                  " in this run",
-                              "", kExitFailure};
-        else
-            created = CreateOne(options, gif, out, &failure);
-        progress.Clear();
-        if (created) {
-            written.emplace(out, gif);
-            ++createdCount;
+    const std::string& folder = options.output;
+    const BatchOutcome outcome = RunTemplateBatch(
+        options.inputs, folder, options.quiet,
+        [&](const std::string& gif, const std::string& out, Failure* failure) {
+            return CreateOne(options, gif, out, failure);
+        },
+        [](const std::string& gif, const std::string& out) {
             std::printf("%s\n", OneLine(ShownName(gif) + " -> " + out).c_str());
             std::fflush(stdout);
-        } else {
-            failed.push_back(gif);
-            // The worst failure decides: a window that does not fit is a bad option value.
-            status = std::max(status, PrintFailureLine(failure));
-        }
-    }
-    progress.Clear();
+        },
+        [](const Failure&) {});
     if (!options.quiet) {
-        std::printf("%zu of %zu created in %s, %zu failed\n", createdCount, count, folder.c_str(),
-                    failed.size());
-        for (const std::string& gif : failed)
+        std::printf("%zu of %zu created in %s, %zu failed\n", outcome.made, options.inputs.size(),
+                    folder.c_str(), outcome.failed.size());
+        for (const std::string& gif : outcome.failed)
             std::printf("failed: %s\n", OneLine(ShownName(gif)).c_str());
     }
     std::fflush(stdout);
-    return status;
+    return outcome.status;
 }
 
 int RunCreate(const CCommandLine& line)

@@ -233,61 +233,44 @@ int RunSingle(const ImportRun& run, const std::string& input, const std::string&
 int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
              const std::string& folder)
 {
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    CProgressLine progress(run.quiet);
-    std::map<std::string, std::string> written; // template path -> the picture it came from
-    std::vector<std::string> failed;
     std::vector<std::string> objects;
-    size_t importedCount = 0;
-    int status = kExitOk;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        ImportDone done;
-        done.input = inputs[i];
-        done.output = prefix + TemplateName(ShownName(done.input));
-        done.kind = OutputKind::Template;
-        progress.Show(i + 1, inputs.size(), ShownName(done.input));
-        Failure failure;
-        bool imported = false;
-        // Two pictures of the same name from different folders must not replace each other.
-        if (const auto earlier = written.find(done.output); earlier != written.end())
-            failure = Failure{done.input, "already_written",
-                              done.output + " was already written from " +
-                                  ShownName(earlier->second) + " in this run",
-                              "", kExitFailure};
-        else
-            imported = ImportOne(run, &done, &failure);
-        progress.Clear();
-        if (imported) {
-            written.emplace(done.output, done.input);
-            ++importedCount;
+    ImportDone done; // the input under way
+    const BatchOutcome outcome = RunTemplateBatch(
+        inputs, folder, run.quiet,
+        [&](const std::string& input, const std::string& output, Failure* failure) {
+            done = ImportDone{};
+            done.input = input;
+            done.output = output;
+            done.kind = OutputKind::Template;
+            return ImportOne(run, &done, failure);
+        },
+        [&](const std::string& input, const std::string& output) {
             if (run.json)
                 objects.push_back(DoneJson(run, done));
             else
-                std::printf("%s\n", OneLine(ShownName(done.input) + " -> " + done.output).c_str());
+                std::printf("%s\n", OneLine(ShownName(input) + " -> " + output).c_str());
             std::fflush(stdout);
-        } else {
-            failed.push_back(done.input);
+        },
+        [&](const Failure& failure) {
             if (run.json)
                 objects.push_back(FailureJson(failure));
-            status = std::max(status, PrintFailureLine(failure));
-        }
-    }
-    progress.Clear();
+        });
     if (run.json) {
         std::string json = "{" + JsonNameMembers("output", folder) +
-                           ", \"imported\": " + std::to_string(importedCount) +
-                           ", \"failed\": " + std::to_string(failed.size()) + ", \"files\": [";
+                           ", \"imported\": " + std::to_string(outcome.made) +
+                           ", \"failed\": " + std::to_string(outcome.failed.size()) +
+                           ", \"files\": [";
         for (size_t i = 0; i < objects.size(); ++i)
             json += (i == 0 ? "" : ", ") + objects[i];
         std::printf("%s]}\n", json.c_str());
     } else if (!run.quiet) {
-        std::printf("%zu of %zu imported into %s, %zu failed\n", importedCount, inputs.size(),
-                    folder.c_str(), failed.size());
-        for (const std::string& picture : failed)
+        std::printf("%zu of %zu imported into %s, %zu failed\n", outcome.made, inputs.size(),
+                    folder.c_str(), outcome.failed.size());
+        for (const std::string& picture : outcome.failed)
             std::printf("failed: %s\n", OneLine(ShownName(picture)).c_str());
     }
     std::fflush(stdout);
-    return status;
+    return outcome.status;
 }
 
 bool ParseBackground(const std::string& text, Background* out)
