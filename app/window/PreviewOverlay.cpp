@@ -4,12 +4,14 @@
 #include "app/window/TemplateToolDlg.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
+#include <QTimer>
 
 namespace {
 // The focus line's distance from the overlay's edge: inside the frame's own line, which is drawn
@@ -138,8 +140,27 @@ void CPreviewOverlay::keyPressEvent(QKeyEvent* event)
     }
     // Taken even when nothing can move (playing, at the border), so the arrows never wander
     // off to another control.
-    m_drag.Nudge(dx, dy);
     event->accept();
+    if (event->isAutoRepeat()) {
+        m_repeatedDx += dx;
+        m_repeatedDy += dy;
+        if (!m_repeatsPending) {
+            m_repeatsPending = true;
+            QTimer::singleShot(0, this, [this] { NudgeByRepeats(); });
+        }
+        return;
+    }
+    NudgeByRepeats();
+    m_drag.Nudge(dx, dy);
+}
+
+void CPreviewOverlay::NudgeByRepeats()
+{
+    m_repeatsPending = false;
+    const int32_t dx = std::exchange(m_repeatedDx, 0);
+    const int32_t dy = std::exchange(m_repeatedDy, 0);
+    if (dx != 0 || dy != 0)
+        m_drag.Nudge(dx, dy);
 }
 
 void CPreviewOverlay::focusInEvent(QFocusEvent* event)

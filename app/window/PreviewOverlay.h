@@ -43,7 +43,14 @@ protected:
 
 private:
     void ShowCursorFor(DragHandle handle);
+    // Moves the window by the nudges that a held arrow key repeated while the last move was
+    // made: an imported picture's GIF is made again for each move, so repeats queued behind one
+    // are one move, not a backlog that goes on after the key is let go.
+    void NudgeByRepeats();
 
     CTemplateToolDlg& m_dialog;
     CWindowDrag m_drag;
+    int32_t m_repeatedDx = 0;
+    int32_t m_repeatedDy = 0;
+    bool m_repeatsPending = false;
 };

@@ -192,6 +192,31 @@ TEST_F(DirectManipulation, ArrowKeysNudgeWhileThePreviewHasTheFocus)
     EXPECT_EQ(window->focusWidget(), Overlay()); // the arrows never moved the focus
 }
 
+// A held arrow key's repeats that queued up behind a slow move (an imported picture's GIF made
+// again) are one move by their sum, not a backlog; a key pressed anew moves at once.
+TEST_F(DirectManipulation, RepeatsOfAHeldArrowQueuedTogetherAreOneMove)
+{
+    Mouse(QEvent::MouseButtonPress, At(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(10, 10), Qt::LeftButton, Qt::NoButton);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::postEvent(Overlay(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Right,
+                                                             Qt::NoModifier, QString(), true));
+    QCoreApplication::postEvent(Overlay(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Down,
+                                                         Qt::ShiftModifier, QString(), true));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"84", "56", "60", "80"}));
+    window->Document().Undo(); // the queued repeats made one move
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"79", "46", "60", "80"}));
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(Overlay(), &repeat);
+    QTest::keyClick(Overlay(), Qt::Key_Up); // a new press first makes the repeats' move
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"78", "45", "60", "80"}));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Edits(), (std::array<std::string, 4>{"78", "45", "60", "80"}));
+}
+
 TEST_F(DirectManipulation, FocusIsAFrameOutsideThePictureThatKeepsItsColours)
 {
     // A red picture on each platform: every image pixel is painted the same with and without the
