@@ -172,20 +172,28 @@ void CCropView::mouseReleaseEvent(QMouseEvent* event)
 void CCropView::keyPressEvent(QKeyEvent* event)
 {
     const int64_t step = NudgeStep() * ((event->modifiers() & Qt::ShiftModifier) ? 10 : 1);
+    // Ctrl resizes by the right or the bottom edge, as a drag of that edge would; otherwise the
+    // whole rectangle moves.
+    const bool resize = (event->modifiers() & Qt::ControlModifier) != 0;
+    DragHandle handle = DragHandle::Move;
     int64_t dx = 0;
     int64_t dy = 0;
     switch (event->key()) {
     case Qt::Key_Left:
         dx = -step;
+        handle = resize ? DragHandle::Right : DragHandle::Move;
         break;
     case Qt::Key_Right:
         dx = step;
+        handle = resize ? DragHandle::Right : DragHandle::Move;
         break;
     case Qt::Key_Up:
         dy = -step;
+        handle = resize ? DragHandle::Bottom : DragHandle::Move;
         break;
     case Qt::Key_Down:
         dy = step;
+        handle = resize ? DragHandle::Bottom : DragHandle::Move;
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -194,9 +202,9 @@ void CCropView::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (!HasPicture())
         return;
-    const CropRect target =
-        DraggedCrop(m_crop, DragHandle::Move, dx, dy, m_width, m_height, m_aspect);
-    if (target.x == m_crop.x && target.y == m_crop.y)
+    const CropRect target = DraggedCrop(m_crop, handle, dx, dy, m_width, m_height, m_aspect);
+    if (target.x == m_crop.x && target.y == m_crop.y && target.w == m_crop.w &&
+        target.h == m_crop.h)
         return;
     m_crop = target;
     update();

@@ -1,7 +1,8 @@
 // The import dialog's crop view: the whole source picture (as shown, after its orientation),
 // scaled to fit, with the part the import keeps inside a rectangle and the rest dimmed. The
 // rectangle is moved by its inside and resized by its edges and corners (the pointer shape tells
-// which), and moved by the arrow keys (Shift: ten steps); the rules are CropDrag's. The widget
+// which), and moved by the arrow keys (Shift: ten steps; with Ctrl they move its right or bottom
+// edge); the rules are CropDrag's. The widget
 // keeps the rectangle in source pixels and says when it changed.
 #pragma once
 

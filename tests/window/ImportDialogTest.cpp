@@ -493,6 +493,13 @@ TEST_F(ImportDialog, TheCropIsDraggedOverTheWholePictureInThePlatformsShapeForFi
         EXPECT_EQ(text(view->Crop()), "0,0,400,200");
         Drag(view, view->PointOfSource(0.5, 100), view->PointOfSource(0.5, 100) + QPoint(40, 0));
         EXPECT_EQ(text(view->Crop()), "50,0,350,200");
+        // Ctrl and the arrow keys resize by the right and the bottom edge.
+        QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_EQ(text(view->Crop()), "50,0,349,199");
+        QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(text(view->Crop()), "50,0,350,200");
         // Back to Fill: the crop chosen takes the platform's shape about its middle.
         dialog.ModeBox()->setCurrentIndex(0);
         EXPECT_EQ(text(view->Crop()), "98,0,253,200");
