@@ -26,23 +26,66 @@ namespace {
 constexpr uint16_t kMaxDelay = 0xFFFF;
 
 using Indices = std::vector<uint8_t>;
+using Palette = std::vector<std::array<uint8_t, 3>>;
+// What a pixel shows: with one palette its index, with a palette for each frame its colour
+// (0xRRGGBB), so that frames of different palettes compare by what they show. kClear where a
+// pixel is transparent.
+using Keys = std::vector<uint32_t>;
+constexpr uint32_t kClearColour = uint32_t(1) << 24;
 
 struct PlannedFrame
 {
     size_t source = 0; // the frame of IndexedFrames it shows
     RECT rect{0, 0, 0, 0};
     int32_t delay = 0;
-    Indices before; // the screen before it is drawn
+    Keys before; // the screen before it is drawn
 };
+
+const Palette& PaletteOf(const IndexedFrames& in, size_t frame)
+{
+    return in.locals.empty() ? in.palette : in.locals[frame].colours;
+}
+int TransparentOf(const IndexedFrames& in, size_t frame)
+{
+    return in.locals.empty() ? in.transparent : in.locals[frame].transparent;
+}
+// The key of a transparent pixel: with one palette the transparent index (none when there is
+// no such index), otherwise kClearColour.
+uint32_t ClearKey(const IndexedFrames& in)
+{
+    if (!in.locals.empty())
+        return kClearColour;
+    return in.transparent < 0 ? 0xFFFFFFFF : uint32_t(in.transparent);
+}
+
+Keys KeysOf(const IndexedFrames& in, size_t frame)
+{
+    const Indices& indices = in.frames[frame];
+    Keys keys(indices.size());
+    if (in.locals.empty()) {
+        std::copy(indices.begin(), indices.end(), keys.begin());
+        return keys;
+    }
+    const Palette& palette = PaletteOf(in, frame);
+    const int t = TransparentOf(in, frame);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const uint8_t k = indices[i];
+        if (k == t || k >= palette.size()) {
+            keys[i] = kClearColour;
+            continue;
+        }
+        const std::array<uint8_t, 3>& c = palette[k];
+        keys[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    return keys;
+}
 
 // The pixels a frame must redraw: opaque in target and different on the screen. A pixel that
 // target leaves transparent keeps what the screen shows, whatever is drawn there. Their bounding
 // rectangle, or an empty one; each row is looked at from both ends, to its first and its last.
-RECT Changed(const Indices& target, const Indices& screen, int32_t width, int transparent)
+RECT Changed(const Keys& target, const Keys& screen, int32_t width, uint32_t clear)
 {
-    const auto differs = [&](size_t i) {
-        return target[i] != screen[i] && target[i] != transparent;
-    };
+    const auto differs = [&](size_t i) { return target[i] != screen[i] && target[i] != clear; };
     const size_t w = size_t(width);
     const size_t rows = w == 0 ? 0 : target.size() / w;
     RECT r{0, 0, 0, 0};
@@ -70,10 +113,10 @@ RECT Changed(const Indices& target, const Indices& screen, int32_t width, int tr
 }
 
 // The screen once target is drawn over screen.
-Indices DrawnOver(const Indices& target, Indices screen, int transparent)
+Keys DrawnOver(const Keys& target, Keys screen, uint32_t clear)
 {
     for (size_t i = 0; i < target.size(); ++i)
-        if (target[i] != transparent)
+        if (target[i] != clear)
             screen[i] = target[i];
     return screen;
 }
@@ -81,23 +124,25 @@ Indices DrawnOver(const Indices& target, Indices screen, int transparent)
 std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
 {
     const int32_t w = in.width;
-    const int t = in.transparent;
+    const uint32_t clear = ClearKey(in);
     std::vector<PlannedFrame> plan;
-    Indices screen; // what the frames planned so far leave
+    Keys screen; // what the frames planned so far leave
+    Keys shown;  // the keys of the last planned frame
     for (size_t k = 0; k < in.frames.size(); ++k) {
-        const Indices& target = in.frames[k];
+        Keys target = KeysOf(in, k);
         if (plan.empty()) {
             PlannedFrame first;
             first.source = k;
             first.rect = RECT{0, 0, w, in.height};
             first.delay = in.delays[k];
-            first.before.assign(target.size(), static_cast<uint8_t>(t < 0 ? 0 : t));
-            screen = DrawnOver(target, first.before, t);
+            first.before.assign(target.size(), in.locals.empty() && in.transparent < 0 ? 0 : clear);
+            screen = DrawnOver(target, first.before, clear);
+            shown = std::move(target);
             plan.push_back(std::move(first));
             continue;
         }
         PlannedFrame& last = plan.back();
-        if (target == in.frames[last.source] && int64_t(last.delay) + in.delays[k] <= kMaxDelay) {
+        if (target == shown && int64_t(last.delay) + in.delays[k] <= kMaxDelay) {
             last.delay += in.delays[k]; // nothing changes: the frame before simply stays longer
             continue;
         }
@@ -105,30 +150,43 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
         next.source = k;
         next.delay = in.delays[k];
         next.before = screen;
-        next.rect = Changed(target, next.before, w, t);
+        next.rect = Changed(target, next.before, w, clear);
         if (IsRectEmpty(&next.rect))
             next.rect = RECT{0, 0, 1, 1}; // a frame needs a pixel; it redraws one unchanged
-        screen = DrawnOver(target, std::move(screen), t);
+        screen = DrawnOver(target, std::move(screen), clear);
+        shown = std::move(target);
         plan.push_back(std::move(next));
     }
     return plan;
 }
 
 // The pixels of a planned frame's rectangle, optionally with the unchanged ones transparent.
-Indices FramePixels(const PlannedFrame& frame, const Indices& target, int32_t width,
-                    int transparent, bool markUnchanged)
+Indices FramePixels(const IndexedFrames& in, const PlannedFrame& frame, bool markUnchanged)
 {
+    const Indices& target = in.frames[frame.source];
+    const Keys keys = KeysOf(in, frame.source);
+    const int transparent = TransparentOf(in, frame.source);
+    const uint32_t clear = ClearKey(in);
+    const bool one = in.locals.empty();
+    const size_t width = size_t(in.width);
     Indices out;
     out.reserve(size_t(RectWidth(frame.rect)) * size_t(RectHeight(frame.rect)));
     for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y)
         for (int32_t x = frame.rect.left; x < frame.rect.right; ++x) {
-            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            const size_t i = size_t(y) * width + size_t(x);
             // A pixel the frame leaves as it was, or cannot change, is written as it is on the
-            // screen (or transparent, where that is smaller).
-            const uint8_t shown = target[i] == transparent ? frame.before[i] : target[i];
-            out.push_back(markUnchanged && shown == frame.before[i]
-                              ? static_cast<uint8_t>(transparent)
-                              : shown);
+            // screen (or transparent, where that is smaller). With palettes of their own, the
+            // screen's colour may not be in this frame's: such a pixel stays transparent.
+            const bool left = keys[i] == clear;
+            if (left && !one) {
+                out.push_back(static_cast<uint8_t>(transparent));
+                continue;
+            }
+            const uint32_t shown = left ? frame.before[i] : keys[i];
+            if (markUnchanged && shown == frame.before[i])
+                out.push_back(static_cast<uint8_t>(transparent));
+            else
+                out.push_back(one ? static_cast<uint8_t>(shown) : target[i]);
         }
     return out;
 }
@@ -141,12 +199,16 @@ Indices FramePixels(const PlannedFrame& frame, const Indices& target, int32_t wi
 class CLossyLzw
 {
 public:
-    CLossyLzw(const IndexedFrames& in, double tolerance)
-        : m_palette(in.palette)
-        , m_transparent(in.transparent)
-        , m_tolerance2(SquaredTolerance(tolerance))
+    explicit CLossyLzw(double tolerance)
+        : m_tolerance2(SquaredTolerance(tolerance))
+    {}
+
+    // The palette the pixels that follow index into.
+    void Use(const Palette& palette, int transparent)
     {
-        m_roots = 1 << std::max(gif::ColorTableBitsFor(in.palette.size()), 2);
+        m_palette = &palette;
+        m_transparent = transparent;
+        m_roots = 1 << std::max(gif::ColorTableBitsFor(palette.size()), 2);
     }
 
     void Apply(Indices* pixels)
@@ -199,14 +261,15 @@ private:
     // takes its value.
     int NearChild(int code, uint8_t* pixel) const
     {
-        const std::array<uint8_t, 3>& want = m_palette[*pixel];
+        const Palette& palette = *m_palette;
+        const std::array<uint8_t, 3>& want = palette[*pixel];
         int best = -1;
         int bestDistance = m_tolerance2 + 1;
         for (int c = m_firstChild[size_t(code)]; c >= 0; c = m_sibling[size_t(c)]) {
             const uint8_t v = m_value[size_t(c)];
-            if (v == m_transparent || v >= m_palette.size())
+            if (v == m_transparent || v >= palette.size())
                 continue;
-            const std::array<uint8_t, 3>& have = m_palette[v];
+            const std::array<uint8_t, 3>& have = palette[v];
             const int dr = int(have[0]) - want[0];
             const int dg = int(have[1]) - want[1];
             const int db = int(have[2]) - want[2];
@@ -230,8 +293,8 @@ private:
             Reset();
     }
 
-    const std::vector<std::array<uint8_t, 3>>& m_palette;
-    int m_transparent;
+    const Palette* m_palette = nullptr;
+    int m_transparent = -1;
     int m_tolerance2;
     int m_roots = 4;
     int m_next = 0;
@@ -411,7 +474,7 @@ std::vector<uint8_t> EncodeImageBlock(const IndexedFrames& in, const RECT& rect,
 
 // The pixels renumbered into a table of only the colours they use, when that table's codes are
 // shorter. False when they are not.
-bool Localise(const IndexedFrames& in, const Indices& pixels, ImageChoice* out)
+bool Localise(const Palette& palette, int transparent, const Indices& pixels, ImageChoice* out)
 {
     std::array<int, 256> slot;
     slot.fill(-1);
@@ -419,36 +482,42 @@ bool Localise(const IndexedFrames& in, const Indices& pixels, ImageChoice* out)
     for (const uint8_t p : pixels)
         if (slot[p] < 0) {
             slot[p] = static_cast<int>(local.size());
-            local.push_back(p < in.palette.size() ? in.palette[p] : std::array<uint8_t, 3>{});
+            local.push_back(p < palette.size() ? palette[p] : std::array<uint8_t, 3>{});
         }
-    if (gif::ColorTableBitsFor(local.size()) >= gif::ColorTableBitsFor(in.palette.size()))
+    if (gif::ColorTableBitsFor(local.size()) >= gif::ColorTableBitsFor(palette.size()))
         return false;
     out->pixels.resize(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         out->pixels[i] = static_cast<uint8_t>(slot[pixels[i]]);
     out->local = std::move(local);
-    out->transparent = in.transparent >= 0 ? slot[size_t(in.transparent)] : -1;
+    out->transparent = transparent >= 0 ? slot[size_t(transparent)] : -1;
     return true;
 }
 
 // The smallest way to store a planned frame: its pixels as they are or, after the first frame,
-// with unchanged ones transparent; each with the global table or a local one.
+// with unchanged ones transparent; each with the frame's table (the global one, unless the
+// frame has a palette of its own that differs) or a local one of only the colours it uses.
 ImageChoice ChooseImage(const IndexedFrames& in, const PlannedFrame& frame, bool first,
                         CLossyLzw& lossy)
 {
-    const Indices& target = in.frames[frame.source];
+    const Palette& palette = PaletteOf(in, frame.source);
+    const int transparent = TransparentOf(in, frame.source);
+    const bool ownTable = palette != in.palette;
+    lossy.Use(palette, transparent);
     std::vector<ImageChoice> choices;
     for (const bool mark : {false, true}) {
-        if (mark && (first || in.transparent < 0))
+        if (mark && (first || transparent < 0))
             continue;
-        ImageChoice global;
-        global.pixels = FramePixels(frame, target, in.width, in.transparent, mark);
-        lossy.Apply(&global.pixels);
-        global.transparent = in.transparent;
+        ImageChoice whole;
+        whole.pixels = FramePixels(in, frame, mark);
+        lossy.Apply(&whole.pixels);
+        whole.transparent = transparent;
+        if (ownTable)
+            whole.local = palette;
         ImageChoice local;
-        if (Localise(in, global.pixels, &local))
+        if (Localise(palette, transparent, whole.pixels, &local))
             choices.push_back(std::move(local));
-        choices.push_back(std::move(global));
+        choices.push_back(std::move(whole));
     }
     size_t best = 0;
     for (size_t i = 0; i < choices.size(); ++i) {
@@ -471,8 +540,7 @@ std::vector<ImageChoice> ChooseImages(const IndexedFrames& in,
 {
     std::vector<ImageChoice> images(plan.size());
     RunInParallel(
-        plan.size(), threads,
-        [&](size_t) { return std::make_unique<CLossyLzw>(in, lossyTolerance); },
+        plan.size(), threads, [&](size_t) { return std::make_unique<CLossyLzw>(lossyTolerance); },
         [&](std::unique_ptr<CLossyLzw>& lossy, size_t k) {
             images[k] = ChooseImage(in, plan[k], k == 0, *lossy);
         });
@@ -485,6 +553,8 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTol
 {
     if (in.frames.empty() || in.palette.empty())
         RaiseConvertError("the picture has no frame");
+    if (!in.locals.empty() && in.locals.size() != in.frames.size())
+        RaiseConvertError("the frames and their palettes do not match");
     const std::vector<PlannedFrame> plan = PlanFrames(in);
     const bool animated = plan.size() > 1;
     EncodedGif result;

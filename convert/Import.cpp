@@ -402,8 +402,13 @@ Made ReduceOnce(std::vector<RgbaFrame>& frames, const Reduction& r, bool enlarge
     IndexedFrames indexed = QuantizeFrames(use, quantize);
     // Reordered once reduced (a frame played twice is reduced once and repeats its indices),
     // the speed applied to the delays of the frames kept.
-    Replay(PlanPlayback(delays, options.reverse, options.pingPong, options.speed), &indexed.frames,
-           &indexed.delays);
+    const std::vector<TimedFrame> playback =
+        PlanPlayback(delays, options.reverse, options.pingPong, options.speed);
+    if (!indexed.locals.empty()) {
+        std::vector<int32_t> ownDelays = indexed.delays;
+        Replay(playback, &indexed.locals, &ownDelays);
+    }
+    Replay(playback, &indexed.frames, &indexed.delays);
     Made made;
     for (const int32_t delay : indexed.delays)
         made.duration += delay;

@@ -55,6 +55,14 @@ constexpr int32_t kAnimationRowStep = 2;
 // at least one pixel in this many of the later frames repeats the frame before it; otherwise
 // that entry does more good as a colour.
 constexpr size_t kRepeatsForReserve = 64;
+// An animation's frames take palettes of their own when the one shared palette leaves them this
+// many times further (in summed squared error) from their pixels.
+// and the shared palette's error is visible: at least this mean squared distance a pixel. On the
+// import benchmark, a fiery animation (8.3 shared, 3.7 own) gains 0.010 of SSIM in gamma and in
+// linear light for 17% more bytes; a cartoon (2.0 shared, 0.6 own) gains nothing for 4.5 times
+// the bytes, and a wave animation (11.0 against 10.9) nothing either.
+constexpr double kOwnPaletteGain = 2.0;
+constexpr double kVisibleError = 4.0;
 
 // libimagequant spreads its loops over OpenMP threads. For pictures of a template's size the
 // threads cost more than they save, and on a busy machine their spinning costs several times
@@ -141,7 +149,7 @@ void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
 // row of an animation's), at most maxColors entries. With transparent, one of them is the
 // transparent entry, fixed before the search so that it is there whatever the budget and the
 // share of transparent pixels; its index goes to out->transparent.
-void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, bool transparent, int speed,
+void ChoosePalette(RgbaFrame* frames, size_t count, int maxColors, bool transparent, int speed,
                    IndexedFrames* out)
 {
     const COneThread oneThread;
@@ -151,11 +159,11 @@ void ChoosePalette(std::vector<RgbaFrame>& frames, int maxColors, bool transpare
     Check(liq_set_max_colors(attr.get(), maxColors), "colours");
     Check(liq_set_speed(attr.get(), speed), "speed");
     std::vector<void*> rows;
-    rows.reserve(frames.size() * size_t(out->height));
-    const int32_t rowStep = frames.size() > 1 ? kAnimationRowStep : 1;
-    for (RgbaFrame& f : frames)
+    rows.reserve(count * size_t(out->height));
+    const int32_t rowStep = count > 1 ? kAnimationRowStep : 1;
+    for (size_t f = 0; f < count; ++f)
         for (int32_t y = 0; y < out->height; y += rowStep)
-            rows.push_back(f.image.Row(y));
+            rows.push_back(frames[f].image.Row(y));
     const int tallHeight = static_cast<int>(rows.size());
     const std::unique_ptr<liq_image, ImageDelete> image(
         liq_image_create_rgba_rows(attr.get(), rows.data(), out->width, tallHeight, 0));
@@ -382,6 +390,59 @@ private:
     std::vector<uint8_t> m_values;           // its nearest entry
     std::vector<float> m_here, m_below;
 };
+// The sum over a frame's opaque pixels of the squared distance (in 8-bit RGB) from each pixel
+// to the colour it was given.
+double SquaredError(const RgbaImage& image, const std::vector<uint8_t>& indices,
+                    const std::vector<std::array<uint8_t, 3>>& palette)
+{
+    double sum = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const uint8_t* p = &image.pixels[i * 4];
+        if (p[3] == 0)
+            continue;
+        const std::array<uint8_t, 3>& c = palette[indices[i]];
+        const int dr = int(p[0]) - c[0];
+        const int dg = int(p[1]) - c[1];
+        const int db = int(p[2]) - c[2];
+        sum += double(dr * dr + dg * dg + db * db);
+    }
+    return sum;
+}
+
+// Where a later frame repeats the frame before it pixel for pixel, it repeats the colour shown
+// there too when its own palette holds that colour, so still parts do not shimmer.
+void RepeatStillColours(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
+{
+    for (size_t f = 1; f < frames.size(); ++f) {
+        const FramePalette& mine = out->locals[f];
+        const FramePalette& theirs = out->locals[f - 1];
+        std::vector<std::pair<uint32_t, uint8_t>> byColour;
+        for (size_t i = 0; i < mine.colours.size(); ++i)
+            if (static_cast<int32_t>(i) != mine.transparent) {
+                const auto& c = mine.colours[i];
+                byColour.emplace_back(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2],
+                                      static_cast<uint8_t>(i));
+            }
+        std::stable_sort(byColour.begin(), byColour.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const uint32_t* now = reinterpret_cast<const uint32_t*>(frames[f].image.pixels.data());
+        const uint32_t* before =
+            reinterpret_cast<const uint32_t*>(frames[f - 1].image.pixels.data());
+        std::vector<uint8_t>& indices = out->frames[f];
+        const std::vector<uint8_t>& previous = out->frames[f - 1];
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (now[i] != before[i] || previous[i] == theirs.transparent)
+                continue;
+            const auto& c = theirs.colours[previous[i]];
+            const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+            const auto at = std::lower_bound(
+                byColour.begin(), byColour.end(), key,
+                [](const std::pair<uint32_t, uint8_t>& e, uint32_t k) { return e.first < k; });
+            if (at != byColour.end() && at->first == key)
+                indices[i] = at->second;
+        }
+    }
+}
 } // namespace
 
 void ThresholdAlpha(RgbaImage* image)
@@ -427,7 +488,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         const int speed = options.enlarged     ? kQuickSpeed
                           : frames.size() == 1 ? kStillSpeed
                                                : kAnimationSpeed;
-        ChoosePalette(frames, colors, reserve, speed, &out);
+        ChoosePalette(frames.data(), frames.size(), colors, reserve, speed, &out);
     }
 
     out.frames.assign(frames.size(), std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
@@ -441,6 +502,52 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         [&](std::unique_ptr<CRemapper>& remapper, size_t f) {
             remapper->Remap(frames[f].image, out.frames[f].data());
         });
-    RepeatStillPixels(frames, &out);
+    if (exact || frames.size() < 2) {
+        RepeatStillPixels(frames, &out);
+        return out;
+    }
+    // Each frame's own palette, chosen and remapped to on a few threads, and how far each
+    // leaves its frame from its pixels against how far the shared one does.
+    std::vector<IndexedFrames> own(frames.size());
+    std::vector<double> sharedError(frames.size());
+    std::vector<double> ownError(frames.size());
+    RunInParallel(
+        frames.size(), options.threads, [&](size_t) { return 0; },
+        [&](int&, size_t f) {
+            IndexedFrames& o = own[f];
+            o.width = out.width;
+            o.height = out.height;
+            const int speed = options.enlarged ? kQuickSpeed : kAnimationSpeed;
+            ChoosePalette(&frames[f], 1, colors, true, speed, &o);
+            const float ownLevel =
+                !options.dither
+                    ? 0.0f
+                    : (o.palette.size() >= kManyEntries ? kDitherLevel : kFewEntriesDitherLevel);
+            o.frames.assign(1, std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
+            CRemapper(o.palette, o.transparent, ownLevel)
+                .Remap(frames[f].image, o.frames[0].data());
+            sharedError[f] = SquaredError(frames[f].image, out.frames[f], out.palette);
+            ownError[f] = SquaredError(frames[f].image, o.frames[0], o.palette);
+        });
+    double shared = 0;
+    double ownTotal = 0;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        shared += sharedError[f];
+        ownTotal += ownError[f];
+    }
+    const double pixels = double(frames.size()) * double(out.frames[0].size());
+    if (shared < kVisibleError * pixels || !(ownTotal * kOwnPaletteGain < shared)) {
+        RepeatStillPixels(frames, &out);
+        return out;
+    }
+    out.locals.resize(frames.size());
+    for (size_t f = 0; f < frames.size(); ++f) {
+        out.locals[f].colours = std::move(own[f].palette);
+        out.locals[f].transparent = own[f].transparent;
+        out.frames[f] = std::move(own[f].frames[0]);
+    }
+    out.palette = out.locals[0].colours;
+    out.transparent = out.locals[0].transparent;
+    RepeatStillColours(frames, &out);
     return out;
 }

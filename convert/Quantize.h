@@ -33,6 +33,13 @@ struct QuantizeOptions
     unsigned threads = kMaxImportThreads; // the most the frames are remapped on
 };
 
+// A palette of one frame's own, and its transparent index (-1 for none).
+struct FramePalette
+{
+    std::vector<std::array<uint8_t, 3>> colours; // 1 to 256 entries
+    int32_t transparent = -1;
+};
+
 // The frames as palette indices.
 struct IndexedFrames
 {
@@ -42,6 +49,9 @@ struct IndexedFrames
     int32_t transparent = -1;                    // the transparent index, -1 for none
     std::vector<std::vector<uint8_t>> frames;    // width * height indices each
     std::vector<int32_t> delays;
+    // Empty when every frame's indices are into palette. Otherwise one palette for each frame,
+    // its indices into that one; palette and transparent are then the first frame's.
+    std::vector<FramePalette> locals;
 };
 
 // Every pixel's alpha becomes 0 (below kAlphaThreshold, colour cleared too) or 255, in place.
@@ -54,6 +64,8 @@ void ThresholdAlpha(RgbaImage* image);
 // pixel that is transparent gets the transparent index, whatever the budget; one that is not
 // never does. Where a later frame repeats the frame before it pixel for pixel, it repeats
 // its index too, so dithering does not make still parts of an animation shimmer. The frames are
-// remapped on a few threads; the result does not depend on how many. Raises CConvertException*
+// remapped on a few threads; the result does not depend on how many. An animation whose colours
+// move so that one palette would leave its frames much further from their pixels than palettes
+// of their own gets those (locals), each with a transparent entry. Raises CConvertException*
 // (ImportProblem::NotReduced) when libimagequant fails.
 IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptions& options);

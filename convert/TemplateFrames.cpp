@@ -70,14 +70,20 @@ void CutWindow(const TransparentWindow& window, IndexedFrames* frames)
 {
     if (frames->transparent < 0)
         return;
+    const bool own = !frames->locals.empty();
     const int32_t left = std::clamp(window.x, 0, frames->width);
     const int32_t top = std::clamp(window.y, 0, frames->height);
     const auto right = static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{window.x} + window.w, left, frames->width));
     const auto bottom = static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{window.y} + window.h, top, frames->height));
-    const uint8_t hole = static_cast<uint8_t>(frames->transparent);
-    for (std::vector<uint8_t>& frame : frames->frames)
+    for (size_t f = 0; f < frames->frames.size(); ++f) {
+        std::vector<uint8_t>& frame = frames->frames[f];
+        const int32_t t = own ? frames->locals[f].transparent : frames->transparent;
+        if (t < 0)
+            continue;
+        const uint8_t hole = static_cast<uint8_t>(t);
         for (int32_t y = top; y < bottom; ++y)
             std::fill_n(frame.begin() + ptrdiff_t(y) * frames->width + left, right - left, hole);
+    }
 }

@@ -1,0 +1,132 @@
+// Palettes of their own for the frames of an animation whose colours move: chosen only where
+// one palette would cost likeness, and written so that the GIF plays the frames' colours alike
+// in our decoder and in a player that honours disposal, window cut or not, on any thread count.
+#include "ConvertTestUtil.h"
+#include "convert/GifEncode.h"
+#include "convert/Quantize.h"
+#include "convert/TemplateFrames.h"
+#include "support/GiflibComposite.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using convert_test::DecodeAll;
+
+constexpr int32_t kWidth = 48;
+constexpr int32_t kHeight = 32;
+
+// Frames of many colours each. With moving, every frame lies in a hue of its own (red, green,
+// blue, yellow), so one palette for all must spread over all four; otherwise every frame shows
+// the same colours, shifted along the rows.
+std::vector<RgbaFrame> Frames(bool moving)
+{
+    std::vector<RgbaFrame> frames;
+    for (int f = 0; f < 4; ++f) {
+        RgbaFrame frame;
+        frame.delay = 10;
+        frame.image.width = kWidth;
+        frame.image.height = kHeight;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int hue = moving ? f : 0;
+                const int shift = moving ? 0 : f * 5;
+                const auto a = uint8_t(((x + shift) % kWidth) * 5);
+                const auto b = uint8_t(y * 7);
+                const uint8_t rgb[4][3] = {{uint8_t(200 + a / 5), a, b},
+                                           {a, uint8_t(200 + a / 5), b},
+                                           {a, b, uint8_t(200 + a / 5)},
+                                           {uint8_t(200 + a / 5), uint8_t(200 + b / 5), a}};
+                frame.image.pixels.insert(frame.image.pixels.end(),
+                                          {rgb[hue][0], rgb[hue][1], rgb[hue][2], 255});
+            }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The colour frame f gives pixel i, or nothing where it is transparent.
+std::array<int, 4> Shown(const IndexedFrames& in, size_t f, size_t i)
+{
+    const auto& palette = in.locals.empty() ? in.palette : in.locals[f].colours;
+    const int t = in.locals.empty() ? in.transparent : in.locals[f].transparent;
+    const uint8_t k = in.frames[f][i];
+    if (k == t)
+        return {0, 0, 0, 0};
+    return {palette[k][0], palette[k][1], palette[k][2], 255};
+}
+
+TEST(FramePalettes, TakenOnlyWhereTheColoursMove)
+{
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving);
+        std::vector<RgbaFrame> frames = Frames(moving);
+        QuantizeOptions options;
+        options.colors = 64;
+        options.reserveTransparent = true;
+        const IndexedFrames indexed = QuantizeFrames(frames, options);
+        EXPECT_EQ(indexed.locals.size(), moving ? frames.size() : 0u);
+        for (const FramePalette& own : indexed.locals) {
+            EXPECT_LE(own.colours.size(), 64u);
+            ASSERT_GE(own.transparent, 0);
+            ASSERT_LT(size_t(own.transparent), own.colours.size());
+        }
+        if (moving) {
+            EXPECT_EQ(indexed.palette, indexed.locals[0].colours);
+            EXPECT_EQ(indexed.transparent, indexed.locals[0].transparent);
+        }
+    }
+}
+
+TEST(FramePalettes, PlayTheFramesColoursCutOrNotInBothDecodersOnAnyThreadCount)
+{
+    std::vector<RgbaFrame> frames = Frames(true);
+    // A still band across the bottom: later frames repeat it, which the encoder may leave
+    // transparent only where the colour shown (not the index) stays the same.
+    for (RgbaFrame& frame : frames)
+        for (int32_t y = kHeight - 6; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                uint8_t* p = frame.image.Row(y) + 4 * x;
+                p[0] = uint8_t(x * 5);
+                p[1] = 128;
+                p[2] = uint8_t(255 - x * 5);
+            }
+    QuantizeOptions options;
+    options.keepTransparent = true;
+    IndexedFrames indexed = QuantizeFrames(frames, options);
+    ASSERT_EQ(indexed.locals.size(), frames.size());
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut);
+        IndexedFrames in = indexed;
+        const TransparentWindow window{10, 4, 12, 9};
+        if (cut)
+            CutWindow(window, &in);
+        const EncodedGif gif = EncodeGif(in, 0, 0, 1);
+        for (const unsigned threads : {2u, 6u})
+            EXPECT_EQ(EncodeGif(in, 0, 0, threads).bytes, gif.bytes) << threads;
+        const auto ours = DecodeAll(gif.bytes);
+        const auto giflib = gif::CompositeWithGiflib(gif.bytes);
+        ASSERT_EQ(giflib.error, 0);
+        ASSERT_EQ(ours.frames.size(), frames.size());
+        ASSERT_EQ(giflib.screens.size(), frames.size());
+        for (size_t f = 0; f < frames.size(); ++f)
+            for (size_t i = 0; i < in.frames[f].size(); ++i) {
+                const std::array<int, 4> want = Shown(in, f, i);
+                const uint8_t* a = &ours.frames[f].image.pixels[i * 4];
+                const uint8_t* b = &giflib.screens[f][i * 4];
+                const int32_t x = int32_t(i) % kWidth;
+                const int32_t y = int32_t(i) / kWidth;
+                const bool inside = x >= window.x && x < window.x + window.w && y >= window.y &&
+                                    y < window.y + window.h;
+                ASSERT_EQ(want[3] == 0, cut && inside) << f << " " << i;
+                ASSERT_EQ(a[3], want[3]) << f << " " << i;
+                ASSERT_EQ(b[3], want[3]) << f << " " << i;
+                if (want[3] == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(a[c], want[size_t(c)]) << f << " " << i;
+                    ASSERT_EQ(b[c], want[size_t(c)]) << f << " " << i;
+                }
+            }
+    }
+}
+} // namespace
