@@ -12,6 +12,7 @@
 #include "cli/Report.h"
 #include "cli/StandardStreams.h"
 #include "convert/Import.h"
+#include "convert/OptionText.h"
 #include "convert/VideoClip.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
@@ -273,79 +274,26 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
     return outcome.status;
 }
 
-bool ParseBackground(const std::string& text, Background* out)
+// The option's value parsed by parser (OptionText.h) when given; "--option reason" when refused.
+template <typename Value>
+std::string ParseGiven(const CCommandLine& line, const char* option,
+                       std::string (*parser)(const std::string&, Value*), Value* value)
 {
-    if (text == "transparent") {
-        *out = Background{};
-        return true;
-    }
-    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        }))
-        return false;
-    const unsigned long rgb = std::strtoul(text.c_str(), nullptr, 16);
-    out->transparent = false;
-    out->red = static_cast<uint8_t>(rgb >> 16);
-    out->green = static_cast<uint8_t>(rgb >> 8);
-    out->blue = static_cast<uint8_t>(rgb);
-    return true;
-}
-
-// A count of bytes: digits, then K (1024) or M (1024 * 1024) if wanted; at least 1.
-bool ParseByteCount(const std::string& text, uint64_t* out)
-{
-    std::string digits = text;
-    uint64_t unit = 1;
-    if (!digits.empty() && (digits.back() == 'K' || digits.back() == 'k')) {
-        unit = 1024;
-        digits.pop_back();
-    } else if (!digits.empty() && (digits.back() == 'M' || digits.back() == 'm')) {
-        unit = 1024 * 1024;
-        digits.pop_back();
-    }
-    if (digits.empty() || digits.size() > 12 ||
-        !std::all_of(digits.begin(), digits.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
-        return false;
-    *out = std::stoull(digits) * unit;
-    return *out >= 1;
-}
-
-bool ParseColors(const std::string& text, int* out)
-{
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        }))
-        return false;
-    *out = std::stoi(text);
-    return *out >= kMinColors && *out <= kMaxColors;
-}
-
-bool ParseFps(const std::string& text, int* out)
-{
-    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        }))
-        return false;
-    *out = std::stoi(text);
-    return *out >= 1 && *out <= kMaxClipFps;
+    if (!line.Has(option))
+        return std::string();
+    const std::string problem = parser(line.Value(option), value);
+    return problem.empty() ? problem : std::string(option) + " " + problem;
 }
 
 // --fps, --start and --duration into the clip's range; a usage failure's message, else "".
 std::string ParseClipOptions(const CCommandLine& line, ClipRange* clip)
 {
-    if (line.Has("--fps") && !ParseFps(line.Value("--fps"), &clip->fps))
-        return FormatString("--fps takes a whole number from 1 to %d", kMaxClipFps);
-    const char* timeForm = "seconds (2.5) or minutes and seconds (1:02.5)";
-    if (line.Has("--start") && !ParseClipTime(line.Value("--start"), &clip->start))
-        return std::string("--start takes a time in ") + timeForm;
-    if (line.Has("--duration")) {
-        if (!ParseClipTime(line.Value("--duration"), &clip->duration) || clip->duration <= 0)
-            return std::string("--duration takes a length of time above 0 in ") + timeForm;
-        if (clip->duration > kMaxClipSeconds)
-            return FormatString("--duration is at most %.0f seconds (1:00.0), not %s",
-                                kMaxClipSeconds, line.Value("--duration").c_str());
-    }
+    for (const std::string& problem :
+         {ParseGiven(line, "--fps", ParseFpsOption, &clip->fps),
+          ParseGiven(line, "--start", ParseStartOption, &clip->start),
+          ParseGiven(line, "--duration", ParseDurationOption, &clip->duration)})
+        if (!problem.empty())
+            return problem;
     return std::string();
 }
 
@@ -387,22 +335,23 @@ std::string ParseFramingOptions(const CCommandLine& line, ImportOptions* o)
 std::string ParseOptions(const CCommandLine& line, ImportRun* run)
 {
     ImportOptions& o = run->options;
-    if (line.Has("--platform") && !ParseImportPlatform(line.Value("--platform"), &o.platform))
-        return "--platform takes pocket-pc, smartphone or auto";
-    if (line.Has("--mode") && !ParseFitMode(line.Value("--mode"), &o.mode))
-        return "--mode takes fill, fit or stretch";
-    if (line.Has("--background") && !ParseBackground(line.Value("--background"), &o.background))
-        return "--background takes RRGGBB (six hex digits) or transparent";
+    for (const std::string& problem :
+         {ParseGiven(line, "--platform", ParsePlatformOption, &o.platform),
+          ParseGiven(line, "--mode", ParseModeOption, &o.mode),
+          ParseGiven(line, "--background", ParseBackgroundOption, &o.background)})
+        if (!problem.empty())
+            return problem;
     if (line.Has("--crop")) {
         int64_t crop[4];
         if (!ParseWindowOption(line.Value("--crop"), crop))
             return "--crop takes X,Y,W,H (four whole numbers)";
         o.crop = CropRect{crop[0], crop[1], crop[2], crop[3]};
     }
-    if (line.Has("--colors") && !ParseColors(line.Value("--colors"), &o.colors))
-        return "--colors takes a whole number from 2 to 256";
-    if (line.Has("--max-bytes") && !ParseByteCount(line.Value("--max-bytes"), &o.maxBytes))
-        return "--max-bytes takes a whole number of bytes, with K or M after it if wanted";
+    for (const std::string& problem :
+         {ParseGiven(line, "--colors", ParseColorsOption, &o.colors),
+          ParseGiven(line, "--max-bytes", ParseMaxBytesOption, &o.maxBytes)})
+        if (!problem.empty())
+            return problem;
     if (std::string problem = ParseFramingOptions(line, &o); !problem.empty())
         return problem;
     o.dither = !line.Has("--no-dither");

@@ -669,17 +669,6 @@ const char* ImportPlatformName(ImportPlatform platform) noexcept
     return "auto";
 }
 
-bool ParseImportPlatform(const std::string& text, ImportPlatform* out)
-{
-    for (const ImportPlatform p :
-         {ImportPlatform::Auto, ImportPlatform::PocketPC, ImportPlatform::SmartPhone})
-        if (text == ImportPlatformName(p)) {
-            *out = p;
-            return true;
-        }
-    return false;
-}
-
 const char* FitModeName(FitMode mode) noexcept
 {
     switch (mode) {
@@ -691,14 +680,4 @@ const char* FitModeName(FitMode mode) noexcept
         break;
     }
     return "fill";
-}
-
-bool ParseFitMode(const std::string& text, FitMode* out)
-{
-    for (const FitMode m : {FitMode::Fill, FitMode::Fit, FitMode::Stretch})
-        if (text == FitModeName(m)) {
-            *out = m;
-            return true;
-        }
-    return false;
 }

@@ -204,9 +204,7 @@ struct FittedPicture
 };
 FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& options);
 
-// "pocket-pc" / "smartphone" / "auto", and back; false for any other text.
+// "pocket-pc" / "smartphone" / "auto" (read back by ParsePlatformOption, OptionText.h).
 const char* ImportPlatformName(ImportPlatform platform) noexcept;
-bool ParseImportPlatform(const std::string& text, ImportPlatform* out);
-// "fill" / "fit" / "stretch", and back.
+// "fill" / "fit" / "stretch" (read back by ParseModeOption).
 const char* FitModeName(FitMode mode) noexcept;
-bool ParseFitMode(const std::string& text, FitMode* out);
