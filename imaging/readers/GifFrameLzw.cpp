@@ -241,9 +241,70 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     uint8_t* dst = out + i;
     uint8_t* const stop = out + end;
 
+    // The steps of one code, each always inlined so that the loop below stays one stretch of
+    // code: a call left in builds that optimise less costs about half the speed there.
+
+    // KwKwK: the previous string and its own first pixel, the entry being defined now, written
+    // at dst. A long one copies from itself, so its last pixel is put right after.
+    const auto emitRepeat = [&](uint64_t & entry, uint32_t & length, size_t room)
+                                __attribute__((always_inline))
+                                    ->uint8_t
+    {
+        const uint8_t first = dst[-static_cast<ptrdiff_t>(prevLength)];
+        entry = Extend(prev, prevLength, first, static_cast<size_t>(dst - out));
+        length = prevLength + 1;
+        if (prevLength < kShortMax) {
+            WriteShort<kFast>(dst, entry, length, room);
+        } else {
+            WriteLong<kFast>(dst, dst - prevLength, prevLength, room);
+            if (kFast || room > prevLength)
+                dst[prevLength] = first;
+        }
+        return first;
+    };
+    // The codes of the first width are readable again; the ones above are cleared as the table
+    // grows back to them.
+    const auto handleClear = [&]() __attribute__((always_inline))
+    {
+        width = m_root + 1;
+        mask = (1u << width) - 1;
+        limit = LimitFor(width);
+        ClearCodes(table, m_clear + 2, std::min(free, limit));
+        free = m_clear + 2;
+        prevLength = 0;
+    };
+    // The previous string and the first pixel of this one, which follows it in the output. A
+    // full table takes it in the spare slot, where no code can reach it.
+    const auto addEntry = [&](uint8_t first) __attribute__((always_inline))
+    {
+        if (prevLength == 0)
+            return;
+        uint64_t added;
+        if (prevLength < kShortMax)
+            added = (prev | uint64_t{first} << (8 * prevLength)) + (uint64_t{1} << 56);
+        else
+            added = LongEntry(static_cast<size_t>(dst - out) - prevLength, prevLength + 1);
+        table[free] = added;
+        ++free;
+    };
+    const auto growTable = [&]() __attribute__((always_inline))
+    {
+        if (free < limit)
+            return;
+        if (width < kMaxWidth) {
+            // The codes one more bit reaches, left from an earlier frame or an earlier clear (or
+            // never written), read as not defined.
+            ++width;
+            mask = (1u << width) - 1;
+            ClearCodes(table, limit, LimitFor(width));
+            limit = LimitFor(width);
+        } else {
+            // The table is full: the next entries are "defined" in the spare slot, where no
+            // code can reach them, until a clear code.
+            free = kTableSize;
+        }
+    };
     // One code: its string written, the entry it completes defined; false at the end code.
-    // Always inlined: called from five places, it would otherwise stay a call in builds that
-    // optimise less, and cost about half the speed there.
     const auto decodeCode = [&](uint32_t code) __attribute__((always_inline))->bool
     {
         const size_t room = static_cast<size_t>(stop - dst);
@@ -259,27 +320,9 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             first = *src;
             WriteLong<kFast>(dst, src, length, room);
         } else if (code == free && prevLength != 0) {
-            // KwKwK: the previous string and its own first pixel, the entry being defined now.
-            // A long one copies from itself, so its last pixel is put right after.
-            first = dst[-static_cast<ptrdiff_t>(prevLength)];
-            entry = Extend(prev, prevLength, first, static_cast<size_t>(dst - out));
-            length = prevLength + 1;
-            if (prevLength < kShortMax) {
-                WriteShort<kFast>(dst, entry, length, room);
-            } else {
-                WriteLong<kFast>(dst, dst - prevLength, prevLength, room);
-                if (kFast || room > prevLength)
-                    dst[prevLength] = first;
-            }
+            first = emitRepeat(entry, length, room);
         } else if (code == m_clear) {
-            // The codes of the first width are readable again; the ones above are cleared as
-            // the table grows back to them.
-            width = m_root + 1;
-            mask = (1u << width) - 1;
-            limit = LimitFor(width);
-            ClearCodes(table, m_clear + 2, std::min(free, limit));
-            free = m_clear + 2;
-            prevLength = 0;
+            handleClear();
             return true;
         } else if (code == m_clear + 1) {
             m_ended = true;
@@ -288,31 +331,8 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
             m_ended = true;
             RaiseBadLzwCode();
         }
-        if (prevLength != 0) {
-            // The previous string and the first pixel of this one, which follows it in the
-            // output. A full table takes it in the spare slot, where no code can reach it.
-            uint64_t added;
-            if (prevLength < kShortMax)
-                added = (prev | uint64_t{first} << (8 * prevLength)) + (uint64_t{1} << 56);
-            else
-                added = LongEntry(static_cast<size_t>(dst - out) - prevLength, prevLength + 1);
-            table[free] = added;
-            ++free;
-        }
-        if (free >= limit) {
-            if (width < kMaxWidth) {
-                // The codes one more bit reaches, left from an earlier frame or an earlier
-                // clear (or never written), read as not defined.
-                ++width;
-                mask = (1u << width) - 1;
-                ClearCodes(table, limit, LimitFor(width));
-                limit = LimitFor(width);
-            } else {
-                // The table is full: the next entries are "defined" in the spare slot, where no
-                // code can reach them, until a clear code.
-                free = kTableSize;
-            }
-        }
+        addEntry(first);
+        growTable();
         prev = entry;
         prevLength = length;
         dst += length;

@@ -144,57 +144,62 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
         const uint32_t clear = m_clear;
         const uint32_t end = m_end;
 
-        while (i < count) {
-            if (bitCount < width) {
-                if (inLeft >= 8) {
-                    const uint32_t n = (63 - bitCount) >> 3;
-                    bits |= (LoadU64LE(in) & ((uint64_t{1} << (8 * n)) - 1)) << bitCount;
-                    in += n;
-                    inLeft -= n;
-                    bitCount += 8 * n;
-                } else {
-                    m_bits = bits;
-                    m_bitCount = bitCount;
-                    m_in = in;
-                    m_inLeft = inLeft;
-                    m_width = width;
-                    const bool more = RefillSlow(source);
-                    bits = m_bits;
-                    bitCount = m_bitCount;
-                    in = m_in;
-                    inLeft = m_inLeft;
-                    if (!more) {
-                        m_ended = true;
-                        break;
-                    }
-                }
+        // The steps of one code, each always inlined so that the loop below stays one stretch
+        // of code with the state in registers.
+
+        // At least width bits in the buffer; false when the data has ended.
+        const auto refill = [&]() __attribute__((always_inline))->bool
+        {
+            if (bitCount >= width)
+                return true;
+            if (inLeft >= 8) {
+                const uint32_t n = (63 - bitCount) >> 3;
+                bits |= (LoadU64LE(in) & ((uint64_t{1} << (8 * n)) - 1)) << bitCount;
+                in += n;
+                inLeft -= n;
+                bitCount += 8 * n;
+                return true;
             }
+            m_bits = bits;
+            m_bitCount = bitCount;
+            m_in = in;
+            m_inLeft = inLeft;
+            m_width = width;
+            const bool more = RefillSlow(source);
+            bits = m_bits;
+            bitCount = m_bitCount;
+            in = m_in;
+            inLeft = m_inLeft;
+            return more;
+        };
+        const auto readCode = [&]() __attribute__((always_inline))->uint32_t
+        {
             const uint32_t code = static_cast<uint32_t>(bits) & mask;
             bits >>= width;
             bitCount -= width;
-
-            if (code - clear <= 1) {
-                if (code == end) {
-                    m_ended = true;
-                    break;
-                }
-                free = clear + 2;
-                width = m_root + 1;
-                mask = (1u << width) - 1;
-                limit = 1u << width;
-                prev = kNoCode;
-                continue;
-            }
-            // Literals and strings alike: a literal is an entry of length 1. The previous
-            // code's entry is kept in registers, so a new entry costs no table read.
+            return code;
+        };
+        const auto handleClear = [&]() __attribute__((always_inline))
+        {
+            free = clear + 2;
+            width = m_root + 1;
+            mask = (1u << width) - 1;
+            limit = 1u << width;
+            prev = kNoCode;
+        };
+        // Literals and strings alike: a literal is an entry of length 1. The previous code's
+        // entry is kept in registers, so a new entry costs no table read.
+        const auto lookUp = [&](uint32_t code, uint64_t & tail, uint32_t & length, uint32_t & link,
+                                uint32_t & first) __attribute__((always_inline))
+        {
             if (code >= free && (code != free || prev == kNoCode)) {
                 m_ended = true;
                 RaiseBadLzwCode();
             }
-            uint64_t tail = 0;
-            uint32_t length = 0;
-            uint32_t link = 0;
-            uint32_t first = 0;
+            tail = 0;
+            length = 0;
+            link = 0;
+            first = 0;
             if (code < free) {
                 const Entry& entry = m_table[code];
                 tail = LoadU64LE(entry.tail);
@@ -202,27 +207,35 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
                 link = entry.link;
                 first = entry.first;
             }
-            if (prev != kNoCode && free < kTableSize) {
-                // The new entry: prev's string and the first pixel of code's (KwKwK: prev's).
-                const uint32_t suffix = code < free ? first : prevFirst;
-                const uint32_t used = prevLength % kChunk;
-                const uint64_t addedTail = used != 0
-                                               ? prevTail | (uint64_t{suffix} << TailShift(used))
-                                               : uint64_t{suffix} << TailShift(0);
-                const uint32_t addedLink = used != 0 ? prevLink : prev;
-                Entry& added = m_table[free];
-                StoreU64LE(added.tail, addedTail);
-                added.length = static_cast<uint16_t>(prevLength + 1);
-                added.link = static_cast<uint16_t>(addedLink);
-                added.first = static_cast<uint8_t>(prevFirst);
-                if (code == free) {
-                    tail = addedTail;
-                    length = prevLength + 1;
-                    link = addedLink;
-                    first = prevFirst;
-                }
-                ++free;
+        };
+        // The new entry: prev's string and the first pixel of code's (KwKwK: prev's, and code's
+        // string is the new entry itself).
+        const auto addEntry = [&](uint32_t code, uint64_t & tail, uint32_t & length,
+                                  uint32_t & link, uint32_t & first) __attribute__((always_inline))
+        {
+            if (prev == kNoCode || free >= kTableSize)
+                return;
+            const uint32_t suffix = code < free ? first : prevFirst;
+            const uint32_t used = prevLength % kChunk;
+            const uint64_t addedTail = used != 0 ? prevTail | (uint64_t{suffix} << TailShift(used))
+                                                 : uint64_t{suffix} << TailShift(0);
+            const uint32_t addedLink = used != 0 ? prevLink : prev;
+            Entry& added = m_table[free];
+            StoreU64LE(added.tail, addedTail);
+            added.length = static_cast<uint16_t>(prevLength + 1);
+            added.link = static_cast<uint16_t>(addedLink);
+            added.first = static_cast<uint8_t>(prevFirst);
+            if (code == free) {
+                tail = addedTail;
+                length = prevLength + 1;
+                link = addedLink;
+                first = prevFirst;
             }
+            ++free;
+        };
+        const auto emitString = [&](uint64_t tail, uint32_t length, uint32_t link)
+            __attribute__((always_inline))
+        {
             const uint32_t room = count - i;
             if (length <= kChunk && room >= kChunk) {
                 StoreU64LE(out + i, tail);
@@ -239,16 +252,43 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
                 m_spillLength = length - room;
                 i = count;
             }
-            prev = code;
-            prevTail = tail;
-            prevLength = length;
-            prevLink = link;
-            prevFirst = first;
+        };
+        const auto growWidth = [&]() __attribute__((always_inline))
+        {
             if (free >= limit && width < kMaxWidth) {
                 ++width;
                 mask = (1u << width) - 1;
                 limit <<= 1;
             }
+        };
+
+        while (i < count) {
+            if (!refill()) {
+                m_ended = true;
+                break;
+            }
+            const uint32_t code = readCode();
+            if (code - clear <= 1) {
+                if (code == end) {
+                    m_ended = true;
+                    break;
+                }
+                handleClear();
+                continue;
+            }
+            uint64_t tail;
+            uint32_t length;
+            uint32_t link;
+            uint32_t first;
+            lookUp(code, tail, length, link, first);
+            addEntry(code, tail, length, link, first);
+            emitString(tail, length, link);
+            prev = code;
+            prevTail = tail;
+            prevLength = length;
+            prevLink = link;
+            prevFirst = first;
+            growWidth();
         }
 
         m_bits = bits;
