@@ -23,7 +23,10 @@ Parse Parser(std::string (*parser)(const std::string&, Value*), Value start, Sho
     };
 }
 
-std::string Number(double v) { return std::to_string(v); }
+std::string Number(double v)
+{
+    return std::to_string(v);
+}
 std::string Colour(const Background& b)
 {
     if (b.transparent)
@@ -35,8 +38,8 @@ std::string Colour(const Background& b)
 
 const Parse kPlatform = Parser(ParsePlatformOption, ImportPlatform::Auto,
                                [](ImportPlatform p) { return std::string(ImportPlatformName(p)); });
-const Parse kMode = Parser(ParseModeOption, FitMode::Fill,
-                           [](FitMode m) { return std::string(FitModeName(m)); });
+const Parse kMode =
+    Parser(ParseModeOption, FitMode::Fill, [](FitMode m) { return std::string(FitModeName(m)); });
 const Parse kBackground = Parser(ParseBackgroundOption, Background{}, Colour);
 const Parse kColors = Parser(ParseColorsOption, 7, [](int v) { return std::to_string(v); });
 const Parse kMaxBytes =
