@@ -3,9 +3,7 @@
 
 #include "app/FileNames.h"
 #include "imaging/readers/ImageReader.h"
-#include "imaging/sources/ByteSource.h"
 #include "platform/ByteOrder.h"
-#include "platform/Exception.h"
 #include "platform/File.h"
 #include "template/RecordContainer.h"
 
@@ -22,14 +20,8 @@ FileKind FileKindOfBytes(const uint8_t* head, size_t length) noexcept
         return FileKind::Other;
     if (length >= 4 && LoadU32LE(head) == CRecordContainer::kMagic)
         return FileKind::Template;
-    try {
-        CMemorySource source;
-        source.Open(head, static_cast<uint32_t>(length < kHeadBytes ? length : kHeadBytes));
-        return DetectFormat(&source) == FormatGif ? FileKind::Gif : FileKind::Other;
-    } catch (CException* e) {
-        ExceptionPtr owner(e);
-        return FileKind::Other;
-    }
+    const size_t count = length < kHeadBytes ? length : kHeadBytes;
+    return DetectFormatOfBytes(head, count) == FormatGif ? FileKind::Gif : FileKind::Other;
 }
 
 FileKind FileKindOf(const std::string& path)

@@ -3,6 +3,7 @@
 
 #include "convert/ConvertError.h"
 #include "convert/VideoClip.h"
+#include "imaging/readers/ImageReader.h"
 #include "platform/StringTable.h"
 
 #include <cstring>
@@ -39,14 +40,24 @@ PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept
 {
     if (data == nullptr)
         return PictureFormat::Unknown;
-    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
-        return PictureFormat::Gif;
-    if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
-        return PictureFormat::Png;
-    if (StartsWith(data, size, "\xFF\xD8\xFF", 3))
+    // The image library's signature table decides; the import takes only a GIF version its reader
+    // decodes and PNG's whole 8-byte signature, and adds WebP and the video clips.
+    switch (DetectFormatAtStart(data, size)) {
+    case FormatGif:
+        if (HasKnownGifVersion(data, size))
+            return PictureFormat::Gif;
+        break;
+    case FormatPng:
+        if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
+            return PictureFormat::Png;
+        break;
+    case FormatJpeg:
         return PictureFormat::Jpeg;
-    if (StartsWith(data, size, "BM", 2))
+    case FormatBmp:
         return PictureFormat::Bmp;
+    default:
+        break;
+    }
     if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
         return PictureFormat::WebP;
     if (IsVideoClip(data, size))

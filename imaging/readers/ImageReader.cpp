@@ -65,8 +65,13 @@ bool IsEps(const CHeadBytes& p)
     return magic && p.AnyNonZero(20, 4) && p.AnyNonZero(24, 4);
 }
 
-// The order matters: PICT is tested before JPEG because its free header may hold anything.
-ImageFormat Classify(const CHeadBytes& p)
+// The one signature table. The order matters: PICT is tested before JPEG because its free header
+// may hold anything; every other signature sits at offset 0 and none is a prefix of another.
+// GIF is recognised by its family signature "GIF8" alone: a file that names itself a GIF goes to
+// the GIF reader, which refuses a version other than 87a and 89a with its own message, and the
+// window treats it as a GIF so the user sees that message. Callers that decode only the versions
+// the reader knows ask HasKnownGifVersion as well.
+ImageFormat Classify(const CHeadBytes& p, bool withPict)
 {
     if (p.Matches(0, {'B', 'M'}))
         return FormatBmp;
@@ -74,7 +79,7 @@ ImageFormat Classify(const CHeadBytes& p)
         return FormatGif;
     if (p.Matches(0, {0x49, 0x49, 0x2A, 0x00}) || p.Matches(0, {0x4D, 0x4D, 0x00, 0x2A}))
         return FormatTiff;
-    if (IsPict(p))
+    if (withPict && IsPict(p))
         return FormatPict;
     if (p.Matches(0, {0xFF, 0xD8, 0xFF}))
         return FormatJpeg;
@@ -118,9 +123,28 @@ ImageFormat DetectFormat(CByteSource* source)
     source->Rewind();
     uint32_t count = kDetectBytes;
     const uint8_t* head = source->Peek(&count);
-    const ImageFormat format = Classify(CHeadBytes(head, count));
+    const ImageFormat format = Classify(CHeadBytes(head, count), true);
     source->SeekTo(position);
     return format;
+}
+
+ImageFormat DetectFormatOfBytes(const uint8_t* data, size_t size) noexcept
+{
+    const uint32_t count = size < kDetectBytes ? static_cast<uint32_t>(size) : kDetectBytes;
+    return Classify(CHeadBytes(data, count), true);
+}
+
+ImageFormat DetectFormatAtStart(const uint8_t* data, size_t size) noexcept
+{
+    const uint32_t count = size < kDetectBytes ? static_cast<uint32_t>(size) : kDetectBytes;
+    return Classify(CHeadBytes(data, count), false);
+}
+
+bool HasKnownGifVersion(const uint8_t* data, size_t size) noexcept
+{
+    const CHeadBytes p(data, size < kDetectBytes ? static_cast<uint32_t>(size) : kDetectBytes);
+    return p.Matches(0, {'G', 'I', 'F', '8', '7', 'a'}) ||
+           p.Matches(0, {'G', 'I', 'F', '8', '9', 'a'});
 }
 
 const char* FormatName(int32_t format) noexcept

@@ -73,8 +73,17 @@ struct FrameInfo
 // Every field 0 and transparent -1: the state before GetFrameInfo.
 void InitFrameInfo(FrameInfo* frame);
 
-// Recognises a picture's format by its first bytes; leaves the position as it found it.
+// Recognises a picture's format by its first bytes; leaves the position as it found it. This and
+// the two below read the one signature table that the readers, the app and the import share.
 ImageFormat DetectFormat(CByteSource* source);
+// The same for bytes in memory (any length; only the first kilobyte is looked at).
+ImageFormat DetectFormatOfBytes(const uint8_t* data, size_t size) noexcept;
+// The signatures at offset 0 only, without PICT (whose mark lies behind a free 512-byte header):
+// for callers that take none of PICT and want the signature a file starts with.
+ImageFormat DetectFormatAtStart(const uint8_t* data, size_t size) noexcept;
+// Whether the bytes start with a GIF signature of a version the GIF reader decodes: "GIF87a" or
+// "GIF89a" (the table recognises any "GIF8").
+bool HasKnownGifVersion(const uint8_t* data, size_t size) noexcept;
 // The name of an ImageFormat code ("GIF", "BMP", "JPEG", ...; "unknown" for any other).
 const char* FormatName(int32_t format) noexcept;
 

@@ -8,6 +8,7 @@
 #include "support/JpegBuilder.h"
 
 #include <cstring>
+#include <vector>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -17,6 +18,43 @@ namespace {
 using convert_test::CanvasFromText;
 using convert_test::CanvasText;
 using convert_test::DecodeAll;
+
+// The import's formats by content: the image library's signatures, narrowed to the GIF versions
+// and the whole PNG signature the import decodes, and WebP beside them.
+TEST(PictureDetect, SignaturesAndNearMisses)
+{
+    using Bytes = std::vector<uint8_t>;
+    Bytes jpegWithPictMark(600, 0);
+    jpegWithPictMark[0] = 0xFF, jpegWithPictMark[1] = 0xD8, jpegWithPictMark[2] = 0xFF;
+    jpegWithPictMark[522] = 0x00, jpegWithPictMark[523] = 0x11, jpegWithPictMark[524] = 0x01;
+    const auto text = [](const char* s, size_t n) { return Bytes(s, s + n); };
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        PictureFormat expected;
+    } rows[] = {
+        {"GIF87a", text("GIF87a", 6), PictureFormat::Gif},
+        {"GIF89a", text("GIF89a", 6), PictureFormat::Gif},
+        {"GIF of an unknown version", text("GIF88a", 6), PictureFormat::Unknown},
+        {"GIF8 alone", text("GIF8", 4), PictureFormat::Unknown},
+        {"PNG", text("\x89PNG\r\n\x1a\n", 8), PictureFormat::Png},
+        {"PNG's first four bytes", text("\x89PNG", 4), PictureFormat::Unknown},
+        {"PNG with a damaged line end", text("\x89PNG\r\r\x1a\n", 8), PictureFormat::Unknown},
+        {"JPEG", {0xFF, 0xD8, 0xFF}, PictureFormat::Jpeg},
+        {"JPEG whose data looks like a PICT mark", jpegWithPictMark, PictureFormat::Jpeg},
+        {"two bytes of JPEG", {0xFF, 0xD8}, PictureFormat::Unknown},
+        {"BMP", text("BM", 2), PictureFormat::Bmp},
+        {"WebP", text("RIFF\0\0\0\0WEBPVP8 ", 16), PictureFormat::WebP},
+        {"RIFF of another kind", text("RIFF\0\0\0\0WAVEfmt ", 16), PictureFormat::Unknown},
+        {"WebP cut short", text("RIFF\0\0\0\0WEB", 11), PictureFormat::Unknown},
+        {"nothing", {}, PictureFormat::Unknown},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DetectPictureFormat(row.bytes.data(), row.bytes.size()), row.expected);
+    }
+}
 
 // Four colours of the legend and a transparent pixel.
 const char kPicture[] = "rgbw|w.rg";

@@ -58,6 +58,8 @@ TEST_P(DetectFormatTest, RecognisesTheFormatAndKeepsThePosition)
     source.Seek(static_cast<int32_t>(position), CByteSource::kSeekBegin);
     EXPECT_EQ(DetectFormat(&source), row.expected);
     EXPECT_EQ(source.GetPosition(), position);
+    // Bytes in memory go through the same table.
+    EXPECT_EQ(DetectFormatOfBytes(row.bytes.data(), row.bytes.size()), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectRow{"Gif87a", {'G', 'I', 'F', '8', '7', 'a'}, FormatGif},
         DetectRow{"Gif89a", {'G', 'I', 'F', '8', '9', 'a'}, FormatGif},
         DetectRow{"GifThreeBytesOnly", {'G', 'I', 'F'}, FormatUnknown},
+        // An unknown version is still a GIF: the GIF reader refuses it with its own message.
+        DetectRow{"Gif88aGoesToTheGifReader", {'G', 'I', 'F', '8', '8', 'a'}, FormatGif},
+        DetectRow{"GifLowerCase", {'g', 'i', 'f', '8', '9', 'a'}, FormatUnknown},
         DetectRow{"TiffIntel", {0x49, 0x49, 0x2A, 0x00}, FormatTiff},
         DetectRow{"TiffMotorola", {0x4D, 0x4D, 0x00, 0x2A}, FormatTiff},
         DetectRow{"TiffWrongOrder", {0x49, 0x49, 0x00, 0x2A}, FormatUnknown},
