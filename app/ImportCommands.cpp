@@ -60,7 +60,7 @@ void CTemplateDocument::OnImportPicture()
     }
     CPictureImport import(path, std::move(bytes), Progress(m_requests));
     m_requests.EndProgress();
-    if (import.Preview().info.cancelled)
+    if (import.Preview().info.Cancelled())
         return;
     if (!import.CanImport()) {
         m_requests.ShowError(ImportFailedMessage(path, import.Preview().info.reason));
@@ -81,7 +81,7 @@ void CTemplateDocument::OpenPicture(const std::string& path)
         if (ReadPictureFile(path, &bytes).empty()) {
             CPictureImport import(path, std::move(bytes), Progress(m_requests));
             m_requests.EndProgress();
-            if (import.Preview().info.cancelled)
+            if (import.Preview().info.Cancelled())
                 return;
             if (import.CanImport()) {
                 RunImport(import);
@@ -104,7 +104,7 @@ bool CTemplateDocument::OfferImport(const LoadError& error, const std::string& p
         return true;
     CPictureImport import(path, std::move(bytes), Progress(m_requests));
     m_requests.EndProgress();
-    if (import.Preview().info.cancelled)
+    if (import.Preview().info.Cancelled())
         return true;
     if (!import.CanImport()) {
         m_requests.ShowError(ImportFailedMessage(path, import.Preview().info.reason));
@@ -128,9 +128,9 @@ void CTemplateDocument::RunImport(CPictureImport& import)
     ImportResult result = import.Run(Progress(m_requests));
     m_requests.EndProgress();
     // Stopped by the user: nothing to say, nothing changed.
-    if (result.cancelled)
+    if (result.Cancelled())
         return;
-    if (!result.ok) {
+    if (!result.Ok()) {
         m_requests.ShowError(ImportFailedMessage(import.Path(), result.reason));
         return;
     }

@@ -165,7 +165,7 @@ ImportResult CImportPreviewRunner::Recut(const ImportResult& result,
     ImportResult recut = result;
     const ImportGif made = result.reduced ? MakeImportGif(*result.reduced, window) : ImportGif{};
     if (!made.ok) {
-        recut.ok = false;
+        recut.outcome = ImportOutcome::Failed;
         recut.reason = result.reduced ? made.reason : "nothing to cut the window from";
         recut.gif.clear();
         return recut;
@@ -198,9 +198,9 @@ void CImportPreviewRunner::Work()
         made.run = run;
         made.result = job.recut ? Recut(*job.recut, job.window)
                                 : ImportPicture(m_bytes.data(), m_bytes.size(), job.options);
-        if (made.result.cancelled || Superseded(run))
+        if (made.result.Cancelled() || Superseded(run))
             continue;
-        if (made.result.ok) {
+        if (made.result.Ok()) {
             made.frames = PlayedFrames(made.result.gif, [this, run] { return Superseded(run); });
             if (!job.recut && m_wantFitted)
                 made.fitted = FittedImages(m_bytes, job.options);

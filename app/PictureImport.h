@@ -24,18 +24,18 @@ class CPictureImport
 {
 public:
     // Fits the picture with the default options at once, reporting to progress when given (a
-    // large animation takes a while); a stop leaves Preview().info.cancelled set.
+    // large animation takes a while); a stop leaves Preview().info cancelled.
     CPictureImport(std::string path, std::vector<uint8_t> bytes,
                    const decltype(ImportOptions::progress)& progress = {});
 
     const std::string& Path() const noexcept { return m_path; }
     const std::vector<uint8_t>& Bytes() const noexcept { return m_bytes; }
     const ImportOptions& Options() const noexcept { return m_options; }
-    // The frames fitted when the picture was read, or why it could not be fitted (info.ok false,
+    // The frames fitted when the picture was read, or why it could not be fitted (info.Ok() false,
     // info.reason).
     const FittedPicture& Preview() const noexcept { return m_preview; }
     // True when the picture can be imported.
-    bool CanImport() const noexcept { return m_preview.info.ok; }
+    bool CanImport() const noexcept { return m_preview.info.Ok(); }
 
     // Each returns whether the option changed.
     bool SetPlatform(ImportPlatform platform);

@@ -44,7 +44,7 @@ int main()
     auto t = std::chrono::steady_clock::now();
     const ImportResult result = ImportPicture(input.data(), input.size(), options);
     const double import = Seconds(t);
-    if (!result.ok || !result.reduced) {
+    if (!result.Ok() || !result.reduced) {
         std::printf("recut: the import failed (%s); no RATIO line\n", result.reason.c_str());
         return 1;
     }

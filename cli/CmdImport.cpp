@@ -124,7 +124,7 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
         options.window = WindowOption(run.window);
     done->result = ImportPictureFile(done->input, options);
     const ImportResult& result = done->result;
-    if (!result.ok) {
+    if (!result.Ok()) {
         // A crop that does not fit the picture is a bad option value, as a window is.
         const bool usage = result.problem == ImportProblem::BadOption ||
                            result.problem == ImportProblem::WindowOutside;

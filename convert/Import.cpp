@@ -323,7 +323,7 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
 {
     try {
         work();
-        result->ok = true;
+        result->outcome = ImportOutcome::Ok;
         return;
     } catch (CException* e) {
         const ExceptionPtr owner(e);
@@ -341,7 +341,7 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
         result->problem = ImportProblem::OutOfMemory;
         result->reason = "out of memory";
     }
-    result->cancelled = sink.Cancelled();
+    result->outcome = sink.Cancelled() ? ImportOutcome::Cancelled : ImportOutcome::Failed;
     result->gif.clear();
     result->reduced.reset();
 }
@@ -576,7 +576,7 @@ FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& 
         for (size_t i = 0; i < fitted.frames.size(); ++i)
             fitted.frames[i].delay = delays[i];
     });
-    if (!fitted.info.ok)
+    if (!fitted.info.Ok())
         fitted.frames.clear();
     return fitted;
 }

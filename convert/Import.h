@@ -118,7 +118,7 @@ struct ImportOptions
     // larger lossy tolerance and, for an animation, fewer frames are tried, the best-looking that
     // fits taken; none fitting fails (ImportProblem::DoesNotFit) naming the smallest size made.
     uint64_t maxBytes = 0;
-    // Called as the import goes on; returning false cancels it (the result says "cancelled").
+    // Called as the import goes on; returning false cancels it (the result's outcome is Cancelled).
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
 };
 
@@ -133,10 +133,18 @@ struct ReducedPicture
     unsigned threads = kMaxImportThreads;
 };
 
+// How an import ended: made, stopped by its progress callback, or refused (the kind of refusal
+// in ImportResult::problem).
+enum class ImportOutcome
+{
+    Ok,
+    Cancelled,
+    Failed,
+};
+
 struct ImportResult
 {
-    bool ok = false;
-    bool cancelled = false;
+    ImportOutcome outcome = ImportOutcome::Failed;
     ImportProblem problem = ImportProblem::None;
     std::string reason;     // why not, when not ok: one line, without the file's name
     std::string diagnostic; // the image library's numbers when it raised the failure
@@ -173,6 +181,9 @@ struct ImportResult
     // kept (1 unless maxBytes asked for fewer).
     double lossyTolerance = 0;
     int32_t frameStep = 1;
+
+    bool Ok() const noexcept { return outcome == ImportOutcome::Ok; }
+    bool Cancelled() const noexcept { return outcome == ImportOutcome::Cancelled; }
 };
 
 // How a template's picture is made into a GIF under the one playback model (template/Playback.h):
@@ -196,7 +207,7 @@ struct ImportGif
 ImportGif MakeImportGif(const ReducedPicture& picture, const TransparentWindow& window);
 
 // The picture fitted but not yet reduced, for a live preview: the frames as RGBA at the
-// platform's size with their delays. ok and reason as for an import; gif stays empty.
+// platform's size with their delays. outcome and reason as for an import; gif stays empty.
 struct FittedPicture
 {
     ImportResult info;

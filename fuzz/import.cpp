@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // GIF is the same on one.
     options.threads = 1;
     const ImportResult result = ImportPicture(data, size - 3, options);
-    if (!result.ok)
+    if (!result.Ok())
         return 0;
     CAutoImageReader reader;
     CFrameSet set;

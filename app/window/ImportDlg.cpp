@@ -320,7 +320,7 @@ void CImportDlg::ConnectControls()
         const RECT r = m_preview->Window();
         const TransparentWindow moved{r.left, r.top, r.right - r.left, r.bottom - r.top};
         // A cut GIF shown and nothing else changing: only the GIF is made again.
-        const bool recut = !IsBusy() && m_shown.ok && m_shown.cut && m_shown.reduced;
+        const bool recut = !IsBusy() && m_shown.Ok() && m_shown.cut && m_shown.reduced;
         m_import.SetWindow(moved);
         if (!recut) {
             StartRun();

@@ -124,9 +124,9 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const ShownFram
     m_frames = shown.frames;
     m_delaysMs = shown.delaysMs;
     // A recut leaves the picture before reduction as it was.
-    if (!shown.before.empty() || !m_shown.ok)
+    if (!shown.before.empty() || !m_shown.Ok())
         m_beforeFrames = shown.before;
-    if (m_shown.ok) {
+    if (m_shown.Ok()) {
         m_info->setText(DescribeFitted(m_shown, FrameCount()));
         m_size->setText(DescribeGifSize(m_shown.gif.size(), m_shown.framesOut));
     } else {
@@ -136,13 +136,13 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const ShownFram
     m_info->setAccessibleDescription(m_info->text());
     if (!m_preview->IsDragging())
         m_preview->SetWindow(RectOf(Window()));
-    m_ok->setEnabled(m_import.CanImport() && m_shown.ok);
+    m_ok->setEnabled(m_import.CanImport() && m_shown.Ok());
     ShowFrame(0);
 }
 
 const PlatformSpec& CImportDlg::ShownPlatform() const
 {
-    const ImportPlatform platform = m_shown.ok ? m_shown.platform : m_import.RunPlatform();
+    const ImportPlatform platform = m_shown.Ok() ? m_shown.platform : m_import.RunPlatform();
     const PlatformSpec* spec = ImportPlatformSpec(platform);
     return spec != nullptr ? *spec : kPocketPCSpec;
 }
@@ -156,7 +156,7 @@ TransparentWindow CImportDlg::WindowFor(const PlatformSpec& platform) const
 TransparentWindow CImportDlg::Window() const
 {
     // The window the shown GIF was made for, once there is one.
-    if (m_shown.ok && !IsBusy())
+    if (m_shown.Ok() && !IsBusy())
         return m_shown.window;
     return WindowFor(ShownPlatform());
 }
@@ -165,7 +165,7 @@ void CImportDlg::accept()
 {
     m_import.SetWindow(Window());
     // The run shown is the import of the options as they are: the document takes it.
-    if (!IsBusy() && m_shown.ok)
+    if (!IsBusy() && m_shown.Ok())
         m_import.KeepResult(m_shown);
     QDialog::accept();
 }

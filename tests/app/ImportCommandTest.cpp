@@ -56,7 +56,7 @@ TEST(PictureImport, OptionsOnlyChangeWhatRunImportsAndAKeptRunLastsUntilTheyChan
     EXPECT_EQ(import.Preview().frames[0].image.pixels.data(), fitted);
 
     const ImportResult result = import.Run();
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_EQ(result.platform, ImportPlatform::SmartPhone);
     EXPECT_LE(result.colors, 4);
 

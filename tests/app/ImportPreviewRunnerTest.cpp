@@ -127,7 +127,7 @@ TEST(ImportPreviewRunner, ANewRunCancelsTheOneUnderWayAndOnlyItsResultArrives)
     const std::vector<PreviewRun> runs = deliveries.Runs();
     ASSERT_EQ(runs.size(), 1u);
     const PreviewRun& made = runs[0];
-    ASSERT_TRUE(made.result.ok) << made.result.reason;
+    ASSERT_TRUE(made.result.Ok()) << made.result.reason;
     EXPECT_EQ(made.result.platform, ImportPlatform::PocketPC);
     EXPECT_LE(made.result.colors, 4);
     EXPECT_EQ(made.frames.size(), size_t(made.result.framesOut));
@@ -145,12 +145,12 @@ TEST(ImportPreviewRunner, AMovedWindowIsCutAgainAsAWholeImportThereWouldCutIt)
     const uint64_t whole = runner.Start(options);
     ASSERT_TRUE(deliveries.WaitFor(whole));
     const ImportResult first = deliveries.Runs().at(0).result;
-    ASSERT_TRUE(first.ok) << first.reason;
+    ASSERT_TRUE(first.Ok()) << first.reason;
     const TransparentWindow moved{5, 6, 30, 40};
     const uint64_t recut = runner.StartRecut(first, moved);
     ASSERT_TRUE(deliveries.WaitFor(recut));
     const PreviewRun made = deliveries.Runs().at(1);
-    ASSERT_TRUE(made.result.ok) << made.result.reason;
+    ASSERT_TRUE(made.result.Ok()) << made.result.reason;
     EXPECT_EQ(made.result.window, moved);
     options.window = moved;
     EXPECT_EQ(made.result.gif, ImportPicture(anim.data(), anim.size(), options).gif);
@@ -167,7 +167,7 @@ TEST(ImportPreviewRunner, AFailedRunArrivesWithItsReason)
     const uint64_t run = runner.Start(ImportOptions());
     ASSERT_TRUE(deliveries.WaitFor(run));
     const PreviewRun made = deliveries.Runs().at(0);
-    EXPECT_FALSE(made.result.ok);
+    EXPECT_FALSE(made.result.Ok());
     EXPECT_FALSE(made.result.reason.empty());
     EXPECT_TRUE(made.frames.empty());
 }

@@ -92,7 +92,7 @@ TEST_P(Playback, ThePreviewShowsWhatAGifPlayerShowsInEveryFrame)
     options.mode = c.mode;
     options.cut = c.cut;
     const ImportResult result = ImportPicture(c.gif.data(), c.gif.size(), options);
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     ASSERT_GT(result.framesOut, 1);
 
     const gif::GiflibScreens player = gif::CompositeWithGiflib(result.gif);

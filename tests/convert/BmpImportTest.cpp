@@ -172,7 +172,7 @@ TEST(BmpImport, ABitmapCutShortKeepsItsRowsAndWarns)
         PixelBmp(124, 32, {}, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF, 0xFF, 0xFF, 0xFF}, 4);
     bmp.resize(bmp.size() - 4 * 3);
     const ImportResult whole = ImportPicture(bmp.data(), bmp.size(), {});
-    ASSERT_TRUE(whole.ok) << whole.reason;
+    ASSERT_TRUE(whole.Ok()) << whole.reason;
     ASSERT_EQ(whole.warnings.size(), 1u);
     EXPECT_NE(whole.warnings[0].find("BMP data ends early"), std::string::npos);
     const RgbaImage image = convert_test::DecodeAll(bmp).frames.at(0).image;

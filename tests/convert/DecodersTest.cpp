@@ -304,10 +304,10 @@ TEST(JpegDecode, DataThatEndsEarlyKeepsItsRowsWithAWarning)
     ImportOptions options;
     options.platform = ImportPlatform::PocketPC;
     const ImportResult whole = ImportPicture(jpeg.data(), jpeg.size(), options);
-    ASSERT_TRUE(whole.ok) << whole.reason;
+    ASSERT_TRUE(whole.Ok()) << whole.reason;
     EXPECT_TRUE(whole.warnings.empty());
     const ImportResult part = ImportPicture(cut.data(), cut.size(), options);
-    ASSERT_TRUE(part.ok) << part.reason;
+    ASSERT_TRUE(part.Ok()) << part.reason;
     ASSERT_EQ(part.warnings.size(), 1u);
     EXPECT_NE(part.warnings[0].find("JPEG data ends early"), std::string::npos);
     // The rows before the cut are those of the whole picture.
@@ -381,7 +381,7 @@ TEST(JpegDecode, ThePixelLimitIsJudgedAtTheSizeDecoded)
         if (cropped)
             options.crop = CropRect{0, 0, 300, 240};
         const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), options);
-        EXPECT_EQ(result.ok, !cropped) << result.reason;
+        EXPECT_EQ(result.Ok(), !cropped) << result.reason;
         if (cropped) {
             EXPECT_EQ(result.problem, ImportProblem::TooLarge);
             EXPECT_NE(result.reason.find("2000x1600"), std::string::npos) << result.reason;

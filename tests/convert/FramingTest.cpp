@@ -117,7 +117,7 @@ TEST(ImportFramingOrder, TheCropIsTakenFromTheTurnedPicture)
             options.turn = row.turn;
             options.crop = row.crop;
             const FittedPicture fitted = FitPicture(png.data(), png.size(), options);
-            ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+            ASSERT_TRUE(fitted.info.Ok()) << fitted.info.reason;
             ASSERT_EQ(fitted.frames.size(), 1u);
             const RgbaImage& out = fitted.frames[0].image;
             // Three source pixels inside the crop's edges, where the filter reaches no pixel
@@ -130,7 +130,7 @@ TEST(ImportFramingOrder, TheCropIsTakenFromTheTurnedPicture)
     outside.turn.rotate = 90;
     outside.crop = CropRect{0, 0, 40, 20}; // the whole picture unturned
     const ImportResult refused = ImportPicture(png.data(), png.size(), outside);
-    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.Ok());
     EXPECT_EQ(refused.problem, ImportProblem::BadOption);
     EXPECT_EQ(refused.reason, "the crop 0,0,40,20 lies outside the 20x40 picture");
 }
@@ -144,7 +144,7 @@ TEST(ImportFramingOrder, AQuarterTurnChoosesThePlatformByTheTurnedShape)
         ImportOptions options;
         options.turn.rotate = rotate;
         const ImportResult result = ImportPicture(png.data(), png.size(), options);
-        ASSERT_TRUE(result.ok) << result.reason;
+        ASSERT_TRUE(result.Ok()) << result.reason;
         EXPECT_EQ(result.platform,
                   rotate % 180 == 0 ? ImportPlatform::PocketPC : ImportPlatform::SmartPhone);
     }

@@ -99,9 +99,9 @@ uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned t
     options.threads = threads;
     options.turn = turn;
     const ImportResult result = ImportPicture(png.data(), png.size(), options);
-    if (!result.ok)
+    if (!result.Ok())
         std::fprintf(stderr, "%s\n", result.reason.c_str());
-    return result.ok && result.framesOut == 1 ? 1 : 0;
+    return result.Ok() && result.framesOut == 1 ? 1 : 0;
 }
 
 TEST(ImportMemory, AStillFittedRowByRowIsTheStillFittedWhole)
@@ -125,7 +125,7 @@ TEST(ImportMemory, AStillFittedRowByRowIsTheStillFittedWhole)
         const FittedPicture whole = FitPicture(png.data(), png.size(), options);
         options.limits.maxCanvasBytes = 64 << 10;
         const FittedPicture rows = FitPicture(png.data(), png.size(), options);
-        ASSERT_TRUE(whole.info.ok && rows.info.ok) << rows.info.reason;
+        ASSERT_TRUE(whole.info.Ok() && rows.info.Ok()) << rows.info.reason;
         ASSERT_EQ(rows.frames.size(), 1u);
         EXPECT_TRUE(rows.frames[0].image.pixels == whole.frames[0].image.pixels);
     }
@@ -153,7 +153,7 @@ TEST(ImportMemory, AGifOfOneImageHandedOverRowByRowIsTheGifFittedWhole)
     // 40 KiB: the 42 KB canvas would be refused.
     options.limits.maxCanvasBytes = 40 << 10;
     const FittedPicture rows = FitPicture(bytes.data(), bytes.size(), options);
-    ASSERT_TRUE(whole.info.ok && rows.info.ok) << rows.info.reason;
+    ASSERT_TRUE(whole.info.Ok() && rows.info.Ok()) << rows.info.reason;
     ASSERT_EQ(rows.frames.size(), 1u);
     EXPECT_TRUE(rows.frames[0].image.pixels == whole.frames[0].image.pixels);
 }
@@ -193,7 +193,7 @@ TEST(ImportMemory, ATurnedStillFittedRowByRowIsTheTurnedStillFittedWhole)
             const FittedPicture whole = FitPicture(png.data(), png.size(), options);
             options.limits.maxCanvasBytes = 64 << 10;
             const FittedPicture rows = FitPicture(png.data(), png.size(), options);
-            ASSERT_TRUE(whole.info.ok && rows.info.ok) << rows.info.reason;
+            ASSERT_TRUE(whole.info.Ok() && rows.info.Ok()) << rows.info.reason;
             ASSERT_EQ(rows.frames.size(), 1u);
             const RgbaImage& a = whole.frames[0].image;
             const RgbaImage& b = rows.frames[0].image;
@@ -324,7 +324,7 @@ TEST(ImportMemory, JpegsDeclaringHugeSizesAreJudgedAtTheSizeDecoded)
         const ChildOutcome outcome = RunMeasured(
             [&jpeg] {
                 const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), {});
-                if (result.ok)
+                if (result.Ok())
                     return uint32_t(1);
                 return uint32_t(result.problem == ImportProblem::TooLarge ? 2 : 3);
             },

@@ -54,7 +54,7 @@ TEST(ImportAlpha, BelowHalfIsTransparentFromHalfOpaque)
         return 0xFF000000u | kAlphas[x * 6 / 218];
     });
     const ImportResult result = Import(convert_test::EncodePng(bands, "rgba8"));
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_TRUE(result.transparent);
     const auto decoded = DecodeAll(result.gif);
     const RgbaImage& out = OnlyFrame(decoded);
@@ -86,13 +86,13 @@ TEST(ImportColours, AtMostTheCountAsked)
     for (const int colors : {2, 3, 16, 256}) {
         SCOPED_TRACE(colors);
         const ImportResult result = Import(png, colors);
-        ASSERT_TRUE(result.ok) << result.reason;
+        ASSERT_TRUE(result.Ok()) << result.reason;
         EXPECT_LE(result.colors, colors);
         EXPECT_LE(ColoursOf(OnlyFrame(DecodeAll(result.gif))).size(), size_t(colors));
     }
     for (const int colors : {0, 1, 257}) {
         const ImportResult result = Import(png, colors);
-        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_NE(result.reason.find("colours must be 2 to 256"), std::string::npos);
     }
 }
@@ -116,7 +116,7 @@ TEST(ImportColours, DitheringMixesNeighboursAndNoDitherGivesBands)
     const std::vector<uint8_t> png = convert_test::EncodePng(ramp, "rgb8");
     const ImportResult banded = Import(png, 4, false);
     const ImportResult dithered = Import(png, 4, true);
-    ASSERT_TRUE(banded.ok && dithered.ok);
+    ASSERT_TRUE(banded.Ok() && dithered.Ok());
     // Without dithering each row steps through at most four bands: three changes a row.
     EXPECT_LE(ColourChanges(OnlyFrame(DecodeAll(banded.gif))), size_t(3 * 172));
     EXPECT_GT(ColourChanges(OnlyFrame(DecodeAll(dithered.gif))), size_t(20 * 172));
@@ -247,7 +247,7 @@ TEST(ImportRefusal, NamesTheReasonAndWritesNothing)
         ImportOptions options;
         options.crop = r.crop;
         const ImportResult result = ImportPicture(r.bytes.data(), r.bytes.size(), options);
-        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_TRUE(result.gif.empty());
         EXPECT_EQ(result.problem, r.problem);
         EXPECT_NE(result.reason.find(r.reason), std::string::npos) << result.reason;
@@ -270,8 +270,8 @@ TEST(ImportProgress, ReportsEachFrameAndCancels)
         return done < 3;
     };
     const ImportResult result = ImportPicture(gif.data(), gif.size(), options);
-    EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_TRUE(result.Cancelled());
     EXPECT_EQ(result.problem, ImportProblem::Cancelled);
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3}));
 }
@@ -342,14 +342,14 @@ FittedAndImported FitAndImport(const RgbaImage& picture, int colors, const Backg
     options.lossyTolerance = 0;
     FittedAndImported out;
     FittedPicture fitted = FitPicture(png.data(), png.size(), options);
-    EXPECT_TRUE(fitted.info.ok) << fitted.info.reason;
+    EXPECT_TRUE(fitted.info.Ok()) << fitted.info.reason;
     if (fitted.frames.size() == 1) {
         out.fitted = fitted.frames[0].image;
         ThresholdAlpha(&out.fitted);
     }
     out.result = ImportPicture(png.data(), png.size(), options);
-    EXPECT_TRUE(out.result.ok) << out.result.reason;
-    if (out.result.ok)
+    EXPECT_TRUE(out.result.Ok()) << out.result.reason;
+    if (out.result.Ok())
         out.imported = OnlyFrame(DecodeAll(out.result.gif));
     return out;
 }
@@ -411,7 +411,7 @@ TEST(ImportColours, FramesOfNoMoreColoursThanAllowedKeepThemExactly)
         return uint32_t(x * 2 + y) * 0x9E3779B1u | 0xFF;
     });
     const ImportResult full = Import(convert_test::EncodePng(many, "rgb8"));
-    ASSERT_TRUE(full.ok) << full.reason;
+    ASSERT_TRUE(full.Ok()) << full.reason;
     EXPECT_GT(full.colors, 250);
     const FittedAndImported three = FitAndImport(Picture(218, 172, Circles), 2, {});
     EXPECT_EQ(three.result.colors, 2);
@@ -442,7 +442,7 @@ TEST(ImportColours, TransparencyHasItsEntryWhateverTheBudget)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const FittedAndImported out = FitAndImport(*row.picture, row.colors, {});
-        ASSERT_TRUE(out.result.ok);
+        ASSERT_TRUE(out.result.Ok());
         EXPECT_TRUE(out.result.transparent);
         EXPECT_LE(out.result.colors, row.colors);
         ASSERT_EQ(out.imported.pixels.size(), out.fitted.pixels.size());
@@ -468,7 +468,7 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheToleranceGivenAndNoToleranceStaysExac
         options.platform = ImportPlatform::PocketPC;
         options.lossyTolerance = tolerance;
         const ImportResult result = ImportPicture(png.data(), png.size(), options);
-        EXPECT_TRUE(result.ok) << result.reason;
+        EXPECT_TRUE(result.Ok()) << result.reason;
         return result.gif;
     };
     const std::vector<uint8_t> exact = import(0);
@@ -520,7 +520,7 @@ TEST(ImportMaxBytes, TheGifFitsOrTheSmallestSizeIsNamed)
     options.platform = ImportPlatform::PocketPC;
     const ImportResult whole = ImportPicture(png.data(), png.size(), options);
     const ImportResult wholeAnimation = ImportPicture(gif.data(), gif.size(), options);
-    ASSERT_TRUE(whole.ok && wholeAnimation.ok);
+    ASSERT_TRUE(whole.Ok() && wholeAnimation.Ok());
     EXPECT_EQ(whole.frameStep, 1);
 
     struct Row
@@ -540,7 +540,7 @@ TEST(ImportMaxBytes, TheGifFitsOrTheSmallestSizeIsNamed)
         SCOPED_TRACE(row.name);
         options.maxBytes = row.maxBytes;
         const ImportResult r = ImportPicture(row.picture->data(), row.picture->size(), options);
-        ASSERT_TRUE(r.ok) << r.reason;
+        ASSERT_TRUE(r.Ok()) << r.reason;
         EXPECT_LE(r.gif.size(), row.maxBytes);
         const auto decoded = DecodeAll(r.gif);
         EXPECT_EQ(int32_t(decoded.frames.size()), r.framesOut);
@@ -561,7 +561,7 @@ TEST(ImportMaxBytes, TheGifFitsOrTheSmallestSizeIsNamed)
 
     options.maxBytes = 100;
     const ImportResult none = ImportPicture(png.data(), png.size(), options);
-    EXPECT_FALSE(none.ok);
+    EXPECT_FALSE(none.Ok());
     EXPECT_EQ(none.problem, ImportProblem::DoesNotFit);
     EXPECT_NE(none.reason.find("no GIF of at most 100 bytes"), std::string::npos) << none.reason;
     EXPECT_NE(none.reason.find("the smallest made is"), std::string::npos) << none.reason;

@@ -124,7 +124,7 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
     ImportOptions options;
     options.platform = ImportPlatform::PocketPC;
     const ImportResult result = ImportPicture(c.gif.data(), c.gif.size(), options);
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_EQ(result.inputFormat, PictureFormat::Gif);
     EXPECT_EQ(result.framesIn, static_cast<int32_t>(input.frames.size()));
     EXPECT_EQ(result.loopCount, c.loop);
@@ -176,7 +176,7 @@ TEST(ImportRoundTripTables, FramesOfFewColoursGetALocalTable)
     });
     ASSERT_NE(many, cases.end());
     const ImportResult result = ImportPicture(many->gif.data(), many->gif.size(), {});
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     gif::GiflibMemoryInput input{result.gif.data(), result.gif.size(), 0};
     int error = 0;
     GifFileType* file = gif::OpenWithGiflib(&input, &error);
@@ -223,7 +223,7 @@ TEST(ImportResultGif, IsAPlatformSizedGifForEveryPlatformAndMode)
             options.platform = platform;
             options.mode = mode;
             const ImportResult result = ImportPicture(png.data(), png.size(), options);
-            ASSERT_TRUE(result.ok) << result.reason;
+            ASSERT_TRUE(result.Ok()) << result.reason;
             EXPECT_EQ(result.platform, platform);
             EXPECT_EQ(result.framesOut, 1);
             // Fit leaves transparent bands beside a wide picture; the others cover the screen.

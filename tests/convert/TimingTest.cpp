@@ -365,7 +365,7 @@ TEST(ImportTiming, FramesAndDelaysOfHandMadeAnimations)
         options.pingPong = row.pingPong;
         options.speed = row.speed;
         const FittedPicture fitted = FitPicture(gif.data(), gif.size(), options);
-        ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+        ASSERT_TRUE(fitted.info.Ok()) << fitted.info.reason;
         std::vector<int> shown;
         std::vector<int32_t> delays;
         for (const RgbaFrame& frame : fitted.frames) {
@@ -378,7 +378,7 @@ TEST(ImportTiming, FramesAndDelaysOfHandMadeAnimations)
 
         // The import writes the same frames: read back, each shows its colour for its delay.
         const ImportResult imported = ImportPicture(gif.data(), gif.size(), options);
-        ASSERT_TRUE(imported.ok) << imported.reason;
+        ASSERT_TRUE(imported.Ok()) << imported.reason;
         EXPECT_EQ(imported.framesIn, kFrames);
         EXPECT_EQ(imported.framesOut, int32_t(row.shown.size()));
         EXPECT_EQ(imported.duration, Sum(row.delays));
@@ -414,7 +414,7 @@ TEST(ImportTiming, TheLoopCountGivenOrTheSources)
         ImportOptions options;
         options.loop = row.loop;
         const ImportResult result = ImportPicture(gif.data(), gif.size(), options);
-        ASSERT_TRUE(result.ok) << result.reason;
+        ASSERT_TRUE(result.Ok()) << result.reason;
         EXPECT_EQ(result.loopCount, row.written);
         EXPECT_EQ(ReadGifLoopCount(result.gif.data(), result.gif.size()), row.written);
     }
@@ -424,7 +424,7 @@ TEST(ImportTiming, TheLoopCountGivenOrTheSources)
     one.frames = FrameRange{4, 4};
     one.loop = 2;
     const ImportResult still = ImportPicture(gif.data(), gif.size(), one);
-    ASSERT_TRUE(still.ok) << still.reason;
+    ASSERT_TRUE(still.Ok()) << still.reason;
     EXPECT_EQ(still.framesOut, 1);
     EXPECT_EQ(still.loopCount, kNoLoopCount);
 }
@@ -443,7 +443,7 @@ TEST(ImportTiming, SkippedFramesStillDrawIntoTheKeptOnes)
     ImportOptions options;
     options.frameStep = 2;
     const ImportResult result = ImportPicture(gif.data(), gif.size(), options);
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_GE(result.colors, kFrames);
     EXPECT_EQ(result.framesOut, 2);
     EXPECT_EQ(result.duration, 30);
@@ -464,7 +464,7 @@ TEST(ImportTiming, OnlyTheKeptFramesAreFitted)
         return true;
     };
     const FittedPicture fitted = FitPicture(gif.data(), gif.size(), options);
-    ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+    ASSERT_TRUE(fitted.info.Ok()) << fitted.info.reason;
     EXPECT_EQ(fitted.info.framesKept, 3);
     const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 3}, {1, 3}, {2, 3}, {3, 3}};
     EXPECT_EQ(reads, expected);
@@ -504,7 +504,7 @@ TEST(ImportTiming, RefusedBeforeAnyFrameIsFitted)
             return true;
         };
         const ImportResult result = ImportPicture(gif.data(), gif.size(), options);
-        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.problem, ImportProblem::BadOption);
         EXPECT_EQ(result.reason, row.reason);
         EXPECT_TRUE(result.gif.empty());

@@ -352,7 +352,7 @@ TEST(ClipImport, RefusesBadRangesAndClipsPastTheLimits)
         const std::vector<uint8_t>& clip =
             std::string(row.name) == "UndeclaredFrameTooLarge" ? mp4 : matroska;
         const ImportResult result = ImportPicture(clip.data(), clip.size(), options);
-        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.Ok());
         EXPECT_EQ(result.problem, row.problem);
         EXPECT_NE(result.reason.find(row.reason), std::string::npos) << result.reason;
         EXPECT_EQ(progressCalls, 0); // refused before a frame was decoded
@@ -365,7 +365,7 @@ TEST(ClipImport, MakesALoopingAnimationAndCancels)
     ImportOptions options;
     options.clip = Range(0.5, 2, 10);
     const ImportResult result = ImportPicture(clip.data(), clip.size(), options);
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_EQ(result.inputFormat, PictureFormat::Video);
     EXPECT_EQ(result.framesIn, 20);
     EXPECT_EQ(result.loopCount, 0);
@@ -381,8 +381,8 @@ TEST(ClipImport, MakesALoopingAnimationAndCancels)
     options.clip = Range(2.5, 0.3, 10);
     options.progress = [](ImportStage, int32_t, int32_t) { return false; };
     const ImportResult cancelled = ImportPicture(clip.data(), clip.size(), options);
-    EXPECT_FALSE(cancelled.ok);
-    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.Ok());
+    EXPECT_TRUE(cancelled.Cancelled());
 }
 
 TEST(ClipImport, FramingOptionsApplyToTheClipsFrames)
@@ -399,7 +399,7 @@ TEST(ClipImport, FramingOptionsApplyToTheClipsFrames)
     options.loop = 3;
     options.mode = FitMode::Stretch; // every bar stays in the picture
     const FittedPicture fitted = FitPicture(clip.data(), clip.size(), options);
-    ASSERT_TRUE(fitted.info.ok) << fitted.info.reason;
+    ASSERT_TRUE(fitted.info.Ok()) << fitted.info.reason;
     EXPECT_EQ(fitted.info.framesIn, 10);
     EXPECT_EQ(fitted.info.platform, ImportPlatform::SmartPhone);
     ASSERT_EQ(fitted.frames.size(), 3u);
@@ -419,7 +419,7 @@ TEST(ClipImport, FramingOptionsApplyToTheClipsFrames)
     }
     EXPECT_EQ(numbers, (std::vector<int>{48, 42, 36}));
     const ImportResult result = ImportPicture(clip.data(), clip.size(), options);
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_EQ(result.loopCount, 3);
     EXPECT_EQ(result.framesOut, 3);
 }

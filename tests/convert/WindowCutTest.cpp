@@ -97,7 +97,7 @@ TEST_P(ImportCut, EveryWindowPixelIsTransparentInEveryFrameAndNoOtherChanges)
     options.cut = c.cut;
     options.window = c.window;
     const ImportResult result = ImportPicture(c.picture.data(), c.picture.size(), options);
-    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_EQ(result.window, c.expected);
     EXPECT_EQ(result.cut, c.cut);
     EXPECT_EQ(result.reduced != nullptr, c.cut);
@@ -132,7 +132,7 @@ TEST(ImportCutWindow, OutsideTheImageIsRefusedWithItsReason)
     options.cut = true;
     options.window = TransparentWindow{150, 0, 60, 80};
     const ImportResult result = ImportPicture(still.data(), still.size(), options);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.problem, ImportProblem::WindowOutside);
     EXPECT_EQ(result.reason, "the window 150,0,60,80 does not fit the 176x180 SmartPhone image: "
                              "X + W is 210, more than 176");
@@ -147,12 +147,12 @@ TEST(ImportCutWindow, MadeAgainAtAnotherWindowAsAnImportThereMakesIt)
         options.platform = ImportPlatform::PocketPC;
         options.cut = true;
         const ImportResult first = ImportPicture(picture.data(), picture.size(), options);
-        ASSERT_TRUE(first.ok) << first.reason;
+        ASSERT_TRUE(first.Ok()) << first.reason;
         ASSERT_NE(first.reduced, nullptr);
         const TransparentWindow moved{5, 90, 40, 82};
         options.window = moved;
         const ImportResult there = ImportPicture(picture.data(), picture.size(), options);
-        ASSERT_TRUE(there.ok) << there.reason;
+        ASSERT_TRUE(there.Ok()) << there.reason;
         const ImportGif again = MakeImportGif(*first.reduced, moved);
         ASSERT_TRUE(again.ok) << again.reason;
         EXPECT_TRUE(again.gif == there.gif);

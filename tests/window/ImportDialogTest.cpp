@@ -252,7 +252,7 @@ TEST_F(ImportDialog, ThePreviewIsTheTemplateTheImportMakes)
         dialog.CutBox()->setChecked(row.cut);
         dialog.ZoomBox()->setCurrentIndex(row.zoom - 1);
         WaitForRun(dialog);
-        ASSERT_TRUE(dialog.ShownResult().ok) << dialog.ShownResult().reason;
+        ASSERT_TRUE(dialog.ShownResult().Ok()) << dialog.ShownResult().reason;
         // The same GIF as the import makes on its own with these options.
         ImportOptions options;
         options.platform = import.Options().platform;
