@@ -41,6 +41,7 @@ bool Load(VideoLibraries* av)
     ok = Bind(avutil, "av_freep", &av->av_freep) && ok;
     ok = Bind(avutil, "av_log_set_level", &av->av_log_set_level) && ok;
     ok = Bind(avutil, "av_malloc", &av->av_malloc) && ok;
+    ok = Bind(avutil, "av_max_alloc", &av->av_max_alloc) && ok;
     ok = Bind(avutil, "av_pix_fmt_desc_get", &av->av_pix_fmt_desc_get) && ok;
     ok = Bind(avutil, "av_rescale_q", &av->av_rescale_q) && ok;
     ok = Bind(avutil, "av_strerror", &av->av_strerror) && ok;
@@ -76,6 +77,9 @@ bool Load(VideoLibraries* av)
 }
 } // namespace
 
+// The largest single block the video libraries may take: twice the canvas limit.
+constexpr size_t kMaxVideoAllocation = size_t(256) << 20;
+
 const VideoLibraries* LoadVideoLibraries() noexcept
 {
     static VideoLibraries libraries;
@@ -83,8 +87,13 @@ const VideoLibraries* LoadVideoLibraries() noexcept
     static std::once_flag once;
     std::call_once(once, [] {
         loaded = Load(&libraries);
-        if (loaded)
+        if (loaded) {
             libraries.av_log_set_level(AV_LOG_QUIET);
+            // A container's sizes are the file's word: without a cap, a box that declares a
+            // gigabyte is allocated before anything is read. No block that a clip within the
+            // import's limits needs comes near this (a frame is held to the canvas limit).
+            libraries.av_max_alloc(kMaxVideoAllocation);
+        }
     });
     return loaded ? &libraries : nullptr;
 }

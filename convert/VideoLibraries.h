@@ -28,6 +28,7 @@ struct VideoLibraries
     decltype(&::av_freep) av_freep = nullptr;
     decltype(&::av_log_set_level) av_log_set_level = nullptr;
     decltype(&::av_malloc) av_malloc = nullptr;
+    decltype(&::av_max_alloc) av_max_alloc = nullptr;
     decltype(&::av_pix_fmt_desc_get) av_pix_fmt_desc_get = nullptr;
     decltype(&::av_rescale_q) av_rescale_q = nullptr;
     decltype(&::av_strerror) av_strerror = nullptr;
