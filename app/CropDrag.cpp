@@ -6,43 +6,14 @@
 
 namespace {
 
-int64_t Clamp(int64_t value, int64_t lower, int64_t upper)
+CropRect Placed(const AxisSpan& x, const AxisSpan& y)
 {
-    return std::max(lower, std::min(value, upper));
-}
-
-bool MovesLeft(DragHandle h)
-{
-    return h == DragHandle::Left || h == DragHandle::TopLeft || h == DragHandle::BottomLeft;
-}
-bool MovesRight(DragHandle h)
-{
-    return h == DragHandle::Right || h == DragHandle::TopRight || h == DragHandle::BottomRight;
-}
-bool MovesTop(DragHandle h)
-{
-    return h == DragHandle::Top || h == DragHandle::TopLeft || h == DragHandle::TopRight;
-}
-bool MovesBottom(DragHandle h)
-{
-    return h == DragHandle::Bottom || h == DragHandle::BottomLeft || h == DragHandle::BottomRight;
-}
-
-// One axis of a free drag: the moved sides stop at the border and one pixel before each other.
-void FreeAxis(int64_t low, int64_t high, bool moveLow, bool moveHigh, int64_t delta, int64_t max,
-              int64_t* newLow, int64_t* newHigh)
-{
-    if (moveLow && moveHigh) {
-        const int64_t size = high - low;
-        low = Clamp(low + delta, 0, max - size);
-        high = low + size;
-    } else if (moveLow) {
-        low = Clamp(low + delta, 0, high - 1);
-    } else if (moveHigh) {
-        high = Clamp(high + delta, low + 1, max);
-    }
-    *newLow = low;
-    *newHigh = high;
+    CropRect r;
+    r.x = x.low;
+    r.y = y.low;
+    r.w = x.high - x.low;
+    r.h = y.high - y.low;
+    return r;
 }
 
 int64_t HeightOf(int64_t w, double aspect)
@@ -55,10 +26,11 @@ int64_t HeightOf(int64_t w, double aspect)
 CropRect LockedResize(const CropRect& start, DragHandle handle, int64_t dx, int64_t dy,
                       int64_t width, int64_t height, double aspect)
 {
-    const bool horizontal = MovesLeft(handle) || MovesRight(handle);
-    const bool vertical = MovesTop(handle) || MovesBottom(handle);
-    const int64_t grownX = MovesLeft(handle) ? -dx : dx;
-    const int64_t grownY = MovesTop(handle) ? -dy : dy;
+    const DragSides sides = SidesOf(handle);
+    const bool horizontal = sides.left || sides.right;
+    const bool vertical = sides.top || sides.bottom;
+    const int64_t grownX = sides.left ? -dx : dx;
+    const int64_t grownY = sides.top ? -dy : dy;
     double wanted = double(start.w);
     if (horizontal && vertical)
         wanted = std::max(double(start.w + grownX), double(start.h + grownY) * aspect);
@@ -70,8 +42,8 @@ CropRect LockedResize(const CropRect& start, DragHandle handle, int64_t dx, int6
     // axis, so it has twice the nearer side's room there.
     const int64_t right = start.x + start.w;
     const int64_t bottom = start.y + start.h;
-    int64_t roomW = MovesLeft(handle) ? right : MovesRight(handle) ? width - start.x : 0;
-    int64_t roomH = MovesTop(handle) ? bottom : MovesBottom(handle) ? height - start.y : 0;
+    int64_t roomW = sides.left ? right : sides.right ? width - start.x : 0;
+    int64_t roomH = sides.top ? bottom : sides.bottom ? height - start.y : 0;
     const double middleX = start.x + start.w / 2.0;
     const double middleY = start.y + start.h / 2.0;
     if (!horizontal)
@@ -83,18 +55,15 @@ CropRect LockedResize(const CropRect& start, DragHandle handle, int64_t dx, int6
     int64_t w = std::llround(std::clamp(wanted, std::min(least, most), most));
     w = std::max<int64_t>(1, std::min(w, roomW));
     int64_t h = std::min(HeightOf(w, aspect), std::max<int64_t>(1, roomH));
-    CropRect r;
-    r.w = w;
-    r.h = h;
-    r.x = MovesLeft(handle)    ? right - w
-          : MovesRight(handle) ? start.x
-                               : std::llround(middleX - w / 2.0);
-    r.y = MovesTop(handle)      ? bottom - h
-          : MovesBottom(handle) ? start.y
-                                : std::llround(middleY - h / 2.0);
-    r.x = Clamp(r.x, 0, width - r.w);
-    r.y = Clamp(r.y, 0, height - r.h);
-    return r;
+    const int64_t x = sides.left    ? right - w
+                      : sides.right ? start.x
+                                    : std::llround(middleX - w / 2.0);
+    const int64_t y = sides.top      ? bottom - h
+                      : sides.bottom ? start.y
+                                     : std::llround(middleY - h / 2.0);
+    // Back inside the picture, as a move stops at the border.
+    return Placed(DraggedSpan(x, x + w, true, true, 0, width),
+                  DraggedSpan(y, y + h, true, true, 0, height));
 }
 
 } // namespace
@@ -121,17 +90,9 @@ CropRect DraggedCrop(const CropRect& start, DragHandle handle, int64_t dx, int64
     if (handle == DragHandle::None)
         return start;
     if (handle == DragHandle::Move || aspect <= 0) {
-        const bool move = handle == DragHandle::Move;
-        CropRect r;
-        int64_t right = 0;
-        int64_t bottom = 0;
-        FreeAxis(start.x, start.x + start.w, move || MovesLeft(handle), move || MovesRight(handle),
-                 dx, width, &r.x, &right);
-        FreeAxis(start.y, start.y + start.h, move || MovesTop(handle), move || MovesBottom(handle),
-                 dy, height, &r.y, &bottom);
-        r.w = right - r.x;
-        r.h = bottom - r.y;
-        return r;
+        const DragSides sides = SidesOf(handle);
+        return Placed(DraggedSpan(start.x, start.x + start.w, sides.left, sides.right, dx, width),
+                      DraggedSpan(start.y, start.y + start.h, sides.top, sides.bottom, dy, height));
     }
     return LockedResize(start, handle, dx, dy, width, height, aspect);
 }

@@ -31,28 +31,6 @@ Zone ZoneOf(int64_t at, int64_t low, int64_t high, int64_t grip)
     return Zone::Middle;
 }
 
-int64_t Clamp(int64_t value, int64_t lower, int64_t upper)
-{
-    return std::max(lower, std::min(value, upper));
-}
-
-// One axis of a drag: the new low and high sides.
-void DragAxis(int64_t low, int64_t high, bool moveLow, bool moveHigh, int64_t delta, int64_t max,
-              int32_t* newLow, int32_t* newHigh)
-{
-    if (moveLow && moveHigh) {
-        const int64_t size = high - low;
-        low = Clamp(low + delta, 0, max - size);
-        high = low + size;
-    } else if (moveLow) {
-        low = Clamp(low + delta, 0, high - 1);
-    } else if (moveHigh) {
-        high = Clamp(high + delta, low + 1, max);
-    }
-    *newLow = static_cast<int32_t>(low);
-    *newHigh = static_cast<int32_t>(high);
-}
-
 // Sets a position and a size of one axis through the up-down controls. Whichever goes first
 // must leave a window the edits accept: moving towards 0 first can only shrink the far side,
 // shrinking first can only pull it in.
@@ -119,22 +97,51 @@ DragCursor CursorForHandle(DragHandle handle)
     return DragCursor::SizeDiagonalUp;
 }
 
+DragSides SidesOf(DragHandle handle)
+{
+    DragSides sides;
+    const bool move = handle == DragHandle::Move;
+    sides.left = move || handle == DragHandle::Left || handle == DragHandle::TopLeft ||
+                 handle == DragHandle::BottomLeft;
+    sides.right = move || handle == DragHandle::Right || handle == DragHandle::TopRight ||
+                  handle == DragHandle::BottomRight;
+    sides.top = move || handle == DragHandle::Top || handle == DragHandle::TopLeft ||
+                handle == DragHandle::TopRight;
+    sides.bottom = move || handle == DragHandle::Bottom || handle == DragHandle::BottomLeft ||
+                   handle == DragHandle::BottomRight;
+    return sides;
+}
+
+AxisSpan DraggedSpan(int64_t low, int64_t high, bool moveLow, bool moveHigh, int64_t delta,
+                     int64_t extent)
+{
+    // Not std::clamp: a start outside the extent gives bounds the wrong way round, and the lower
+    // one then wins rather than the behaviour being undefined.
+    const auto clamp = [](int64_t value, int64_t lower, int64_t upper) {
+        return std::max(lower, std::min(value, upper));
+    };
+    if (moveLow && moveHigh) {
+        const int64_t size = high - low;
+        low = clamp(low + delta, 0, extent - size);
+        high = low + size;
+    } else if (moveLow) {
+        low = clamp(low + delta, 0, high - 1);
+    } else if (moveHigh) {
+        high = clamp(high + delta, low + 1, extent);
+    }
+    return AxisSpan{low, high};
+}
+
 RECT DraggedWindow(const RECT& start, DragHandle handle, int64_t dx, int64_t dy, int32_t imageWidth,
                    int32_t imageHeight)
 {
-    const bool move = handle == DragHandle::Move;
-    const bool left = move || handle == DragHandle::Left || handle == DragHandle::TopLeft ||
-                      handle == DragHandle::BottomLeft;
-    const bool right = move || handle == DragHandle::Right || handle == DragHandle::TopRight ||
-                       handle == DragHandle::BottomRight;
-    const bool top = move || handle == DragHandle::Top || handle == DragHandle::TopLeft ||
-                     handle == DragHandle::TopRight;
-    const bool bottom = move || handle == DragHandle::Bottom || handle == DragHandle::BottomLeft ||
-                        handle == DragHandle::BottomRight;
-    RECT r = start;
-    DragAxis(start.left, start.right, left, right, dx, imageWidth, &r.left, &r.right);
-    DragAxis(start.top, start.bottom, top, bottom, dy, imageHeight, &r.top, &r.bottom);
-    return r;
+    const DragSides sides = SidesOf(handle);
+    const AxisSpan x =
+        DraggedSpan(start.left, start.right, sides.left, sides.right, dx, imageWidth);
+    const AxisSpan y =
+        DraggedSpan(start.top, start.bottom, sides.top, sides.bottom, dy, imageHeight);
+    return RECT{static_cast<int32_t>(x.low), static_cast<int32_t>(y.low),
+                static_cast<int32_t>(x.high), static_cast<int32_t>(y.high)};
 }
 
 bool CanDragWindow(const CTemplateDocument& doc)

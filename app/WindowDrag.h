@@ -56,6 +56,27 @@ constexpr int32_t kNudgeLargeStep = 10;
 DragHandle HitTestWindow(const RECT& window, int32_t x, int32_t y, int32_t grip = kDragGrip);
 DragCursor CursorForHandle(DragHandle handle);
 
+// The sides of a rectangle that a handle moves: Move all four, an edge its own, a corner its two.
+struct DragSides
+{
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+};
+DragSides SidesOf(DragHandle handle);
+
+// One axis of a drag, low to high (high exclusive), inside 0 to extent. Both sides moving by
+// delta keep the size and stop at the border; one side alone stops at the border and one unit
+// before the other side. The result lies inside the extent whenever the start does.
+struct AxisSpan
+{
+    int64_t low = 0;
+    int64_t high = 0;
+};
+AxisSpan DraggedSpan(int64_t low, int64_t high, bool moveLow, bool moveHigh, int64_t delta,
+                     int64_t extent);
+
 // The window after dragging handle by (dx, dy) pixels from start, inside an imageWidth x
 // imageHeight image. Moving keeps the size and stops at the image's border; an edge or corner
 // moves only its own sides, which stop at the border and one pixel before the opposite side.
