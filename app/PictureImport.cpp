@@ -53,10 +53,7 @@ void CPictureImport::EditOptions(const std::function<void(ImportOptions&)>& edit
 
 void CPictureImport::SetCrop(const std::optional<CropRect>& crop)
 {
-    const auto same = [](const CropRect& a, const CropRect& b) {
-        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-    };
-    if (crop.has_value() == m_options.crop.has_value() && (!crop || same(*crop, *m_options.crop)))
+    if (crop == m_options.crop)
         return;
     m_options.crop = crop;
     Changed();

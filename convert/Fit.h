@@ -31,6 +31,15 @@ struct CropRect
     int64_t h = 0;
 };
 
+inline bool operator==(const CropRect& a, const CropRect& b) noexcept
+{
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+inline bool operator!=(const CropRect& a, const CropRect& b) noexcept
+{
+    return !(a == b);
+}
+
 // Where the source goes: the source rectangle (in the picture's pixels, fractional) maps onto
 // dest (in output pixels); the output outside dest is background.
 struct FitPlan

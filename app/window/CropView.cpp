@@ -135,8 +135,7 @@ void CCropView::DragTo(const QPoint& at)
     const CropRect target =
         DraggedCrop(m_dragStart, m_handle, std::llround(moved.x() / Scale()),
                     std::llround(moved.y() / Scale()), m_width, m_height, m_aspect);
-    if (target.x == m_crop.x && target.y == m_crop.y && target.w == m_crop.w &&
-        target.h == m_crop.h)
+    if (target == m_crop)
         return;
     m_crop = target;
     update();
@@ -203,8 +202,7 @@ void CCropView::keyPressEvent(QKeyEvent* event)
     if (!HasPicture())
         return;
     const CropRect target = DraggedCrop(m_crop, handle, dx, dy, m_width, m_height, m_aspect);
-    if (target.x == m_crop.x && target.y == m_crop.y && target.w == m_crop.w &&
-        target.h == m_crop.h)
+    if (target == m_crop)
         return;
     m_crop = target;
     update();

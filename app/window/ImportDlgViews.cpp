@@ -18,11 +18,6 @@ namespace {
 const char kPlayText[] = "Pl&ay";
 const char kPauseText[] = "P&ause";
 
-bool SameCrop(const CropRect& a, const CropRect& b)
-{
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
 } // namespace
 
 // A small picture of the source turned as the options turn it.
@@ -200,7 +195,7 @@ void CImportDlg::FollowCropShape()
         CropRect shaped = CentredCrop(chosen.w, chosen.h, m_cropView->Aspect());
         shaped.x += chosen.x;
         shaped.y += chosen.y;
-        if (!SameCrop(shaped, chosen)) {
+        if (shaped != chosen) {
             m_import.SetCrop(shaped);
             StartRun();
         }
@@ -212,7 +207,7 @@ void CImportDlg::OnCropChanged(bool)
 {
     // The preview follows at once: each change starts a run, cancelling the one before.
     const CropRect crop = m_cropView->Crop();
-    if (m_import.Options().crop && SameCrop(*m_import.Options().crop, crop))
+    if (m_import.Options().crop == crop)
         return;
     m_import.SetCrop(crop);
     StartRun();
