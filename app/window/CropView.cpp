@@ -24,6 +24,9 @@ const QColor kDim(0, 0, 0, 128);
 
 CCropView::CCropView(QWidget* parent)
     : QWidget(parent)
+    , m_drag([this](const CropRect& start, DragHandle handle, int64_t dx, int64_t dy) {
+        return DraggedCrop(start, handle, dx, dy, m_width, m_height, m_aspect);
+    })
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -123,21 +126,15 @@ void CCropView::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_handle = HandleAt(event->position().toPoint());
-    m_dragStart = m_crop;
-    m_press = event->position().toPoint();
+    const QPoint at = event->position().toPoint();
+    m_drag.Begin(HandleAt(at), m_crop, at.x(), at.y(), Scale());
     event->accept();
 }
 
 void CCropView::DragTo(const QPoint& at)
 {
-    const QPoint moved = at - m_press;
-    const CropRect target =
-        DraggedCrop(m_dragStart, m_handle, std::llround(moved.x() / Scale()),
-                    std::llround(moved.y() / Scale()), m_width, m_height, m_aspect);
-    if (target == m_crop)
+    if (!m_drag.Update(at.x(), at.y(), &m_crop))
         return;
-    m_crop = target;
     update();
     emit cropChanged(false);
 }
@@ -145,73 +142,48 @@ void CCropView::DragTo(const QPoint& at)
 void CCropView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (m_handle != DragHandle::None && (event->buttons() & Qt::LeftButton)) {
+    if (m_drag.IsDragging() && (event->buttons() & Qt::LeftButton)) {
         DragTo(at);
         return;
     }
-    m_handle = DragHandle::None;
-    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(HandleAt(at)));
-    if (shape == Qt::ArrowCursor)
-        unsetCursor();
-    else
-        setCursor(shape);
+    m_drag.End();
+    ShowDragCursor(*this, HandleAt(at));
 }
 
 void CCropView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_handle == DragHandle::None) {
+    if (event->button() != Qt::LeftButton || !m_drag.IsDragging()) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     DragTo(event->position().toPoint());
-    m_handle = DragHandle::None;
+    m_drag.End();
     emit cropChanged(true);
 }
 
 void CCropView::keyPressEvent(QKeyEvent* event)
 {
-    const int64_t step = NudgeStep() * ((event->modifiers() & Qt::ShiftModifier) ? 10 : 1);
-    // Ctrl resizes by the right or the bottom edge, as a drag of that edge would; otherwise the
-    // whole rectangle moves.
-    const bool resize = (event->modifiers() & Qt::ControlModifier) != 0;
-    DragHandle handle = DragHandle::Move;
-    int64_t dx = 0;
-    int64_t dy = 0;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        dx = -step;
-        handle = resize ? DragHandle::Right : DragHandle::Move;
-        break;
-    case Qt::Key_Right:
-        dx = step;
-        handle = resize ? DragHandle::Right : DragHandle::Move;
-        break;
-    case Qt::Key_Up:
-        dy = -step;
-        handle = resize ? DragHandle::Bottom : DragHandle::Move;
-        break;
-    case Qt::Key_Down:
-        dy = step;
-        handle = resize ? DragHandle::Bottom : DragHandle::Move;
-        break;
-    default:
+    const std::optional<ArrowKey> key = ArrowKeyOf(event->key());
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
     if (!HasPicture())
         return;
-    const CropRect target = DraggedCrop(m_crop, handle, dx, dy, m_width, m_height, m_aspect);
-    if (target == m_crop)
+    // Ctrl resizes by the right or the bottom edge, as a drag of that edge would; otherwise the
+    // whole rectangle moves.
+    const NudgeMove move = NudgeFor(*key, (event->modifiers() & Qt::ShiftModifier) != 0,
+                                    (event->modifiers() & Qt::ControlModifier) != 0, NudgeStep());
+    if (!m_drag.Nudge(move, &m_crop))
         return;
-    m_crop = target;
     update();
     emit cropChanged(true);
 }
 
 void CCropView::focusOutEvent(QFocusEvent* event)
 {
-    m_handle = DragHandle::None;
+    m_drag.End();
     QWidget::focusOutEvent(event);
     update();
 }

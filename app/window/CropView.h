@@ -2,11 +2,12 @@
 // scaled to fit, with the part the import keeps inside a rectangle and the rest dimmed. The
 // rectangle is moved by its inside and resized by its edges and corners (the pointer shape tells
 // which), and moved by the arrow keys (Shift: ten steps; with Ctrl they move its right or bottom
-// edge); the rules are CropDrag's. The widget
-// keeps the rectangle in source pixels and says when it changed.
+// edge); the rules are CropDrag's, the drag CGripDrag's. The widget keeps the rectangle in source
+// pixels and says when it changed.
 #pragma once
 
 #include "app/CropDrag.h"
+#include "app/GripDrag.h"
 
 #include <QImage>
 #include <QWidget>
@@ -59,7 +60,5 @@ private:
     int64_t m_height = 0;
     CropRect m_crop;
     double m_aspect = 0;
-    DragHandle m_handle = DragHandle::None;
-    CropRect m_dragStart;
-    QPoint m_press;
+    CGripDrag<CropRect> m_drag;
 };

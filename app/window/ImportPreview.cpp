@@ -30,6 +30,9 @@ constexpr int kMaxZoom = 3;
 
 CImportPreview::CImportPreview(QWidget* parent)
     : QWidget(parent)
+    , m_drag([this](const RECT& start, DragHandle handle, int64_t dx, int64_t dy) {
+        return DraggedWindow(start, handle, dx, dy, m_image.width(), m_image.height());
+    })
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -51,7 +54,7 @@ void CImportPreview::SetWindow(const RECT& window)
 void CImportPreview::SetWindowShown(bool shown)
 {
     m_windowShown = shown;
-    m_handle = DragHandle::None;
+    m_drag.End();
     if (!shown)
         unsetCursor();
     update();
@@ -156,21 +159,17 @@ void CImportPreview::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_handle = HandleAt(event->position().toPoint());
-    m_dragStart = m_window;
-    m_pressPixel = PixelAt(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    const QPoint pixel = PixelAt(at);
+    m_drag.Begin(HandleAt(at), m_window, pixel.x(), pixel.y());
     event->accept();
 }
 
 void CImportPreview::DragTo(const QPoint& at)
 {
-    const QPoint p = PixelAt(at);
-    const RECT target =
-        DraggedWindow(m_dragStart, m_handle, int64_t{p.x()} - m_pressPixel.x(),
-                      int64_t{p.y()} - m_pressPixel.y(), m_image.width(), m_image.height());
-    if (target == m_window)
+    const QPoint pixel = PixelAt(at);
+    if (!m_drag.Update(pixel.x(), pixel.y(), &m_window))
         return;
-    m_window = target;
     update();
     emit windowChanged(false);
 }
@@ -178,66 +177,45 @@ void CImportPreview::DragTo(const QPoint& at)
 void CImportPreview::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (m_handle != DragHandle::None && (event->buttons() & Qt::LeftButton)) {
+    if (m_drag.IsDragging() && (event->buttons() & Qt::LeftButton)) {
         DragTo(at);
         return;
     }
-    m_handle = DragHandle::None;
-    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(HandleAt(at)));
-    if (shape == Qt::ArrowCursor)
-        unsetCursor();
-    else
-        setCursor(shape);
+    m_drag.End();
+    ShowDragCursor(*this, HandleAt(at));
 }
 
 void CImportPreview::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || m_handle == DragHandle::None) {
+    if (event->button() != Qt::LeftButton || !m_drag.IsDragging()) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     DragTo(event->position().toPoint());
-    m_handle = DragHandle::None;
+    m_drag.End();
     emit windowChanged(true);
 }
 
 void CImportPreview::keyPressEvent(QKeyEvent* event)
 {
-    const int32_t step = (event->modifiers() & Qt::ShiftModifier) ? kNudgeLargeStep : kNudgeStep;
-    int32_t dx = 0;
-    int32_t dy = 0;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        dx = -step;
-        break;
-    case Qt::Key_Right:
-        dx = step;
-        break;
-    case Qt::Key_Up:
-        dy = -step;
-        break;
-    case Qt::Key_Down:
-        dy = step;
-        break;
-    default:
+    const std::optional<ArrowKey> key = ArrowKeyOf(event->key());
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
     if (!m_windowShown || m_image.isNull())
         return;
-    const RECT target =
-        DraggedWindow(m_window, DragHandle::Move, dx, dy, m_image.width(), m_image.height());
-    if (target == m_window)
+    const NudgeMove move = NudgeFor(*key, (event->modifiers() & Qt::ShiftModifier) != 0);
+    if (!m_drag.Nudge(move, &m_window))
         return;
-    m_window = target;
     update();
     emit windowChanged(true);
 }
 
 void CImportPreview::focusOutEvent(QFocusEvent* event)
 {
-    m_handle = DragHandle::None;
+    m_drag.End();
     QWidget::focusOutEvent(event);
     update();
 }

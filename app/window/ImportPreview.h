@@ -5,6 +5,7 @@
 // rules (app/WindowDrag.h); the widget only keeps the rectangle and says when it changed.
 #pragma once
 
+#include "app/GripDrag.h"
 #include "app/WindowDrag.h"
 #include "platform/Rect.h"
 
@@ -29,7 +30,7 @@ public:
     // Image pixels shown as zoom x zoom blocks (1 to 3); the widget grows to hold them.
     void SetZoom(int zoom);
     int Zoom() const { return m_zoom; }
-    bool IsDragging() const { return m_handle != DragHandle::None; }
+    bool IsDragging() const { return m_drag.IsDragging(); }
 
     // Where the image lies in the widget, and the point of the widget over the top-left corner
     // of an image pixel.
@@ -60,7 +61,5 @@ private:
     RECT m_window{0, 0, 0, 0};
     bool m_windowShown = true;
     int m_zoom = 1;
-    DragHandle m_handle = DragHandle::None;
-    RECT m_dragStart{0, 0, 0, 0};
-    QPoint m_pressPixel;
+    CGripDrag<RECT> m_drag;
 };

@@ -38,6 +38,32 @@ Qt::CursorShape CursorShapeFor(DragCursor cursor)
     return Qt::ArrowCursor;
 }
 
+void ShowDragCursor(QWidget& widget, DragHandle handle)
+{
+    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(handle));
+    if (shape == Qt::ArrowCursor)
+        widget.unsetCursor();
+    else
+        widget.setCursor(shape);
+}
+
+std::optional<ArrowKey> ArrowKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return ArrowKey::Left;
+    case Qt::Key_Right:
+        return ArrowKey::Right;
+    case Qt::Key_Up:
+        return ArrowKey::Up;
+    case Qt::Key_Down:
+        return ArrowKey::Down;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 CPreviewOverlay::CPreviewOverlay(CTemplateToolDlg& dialog, QWidget& frame)
     : QWidget(&dialog)
     , m_dialog(dialog)
@@ -68,15 +94,6 @@ QPoint CPreviewOverlay::PointOfPixel(int x, int y) const
     return mapFromParent(m_dialog.ImageArea().topLeft() + QPoint(x, y));
 }
 
-void CPreviewOverlay::ShowCursorFor(DragHandle handle)
-{
-    const Qt::CursorShape shape = CursorShapeFor(CursorForHandle(handle));
-    if (shape == Qt::ArrowCursor)
-        unsetCursor();
-    else
-        setCursor(shape);
-}
-
 void CPreviewOverlay::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -87,7 +104,7 @@ void CPreviewOverlay::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const QPoint p = ImagePixel(event->position().toPoint());
     if (m_drag.Begin(p.x(), p.y()))
-        ShowCursorFor(m_drag.Handle());
+        ShowDragCursor(*this, m_drag.Handle());
     event->accept();
 }
 
@@ -97,11 +114,11 @@ void CPreviewOverlay::mouseMoveEvent(QMouseEvent* event)
     if (m_drag.IsDragging() && (event->buttons() & Qt::LeftButton)) {
         m_drag.Update(p.x(), p.y());
         if (!m_drag.IsDragging()) // playing began: the drag ended
-            ShowCursorFor(DragHandle::None);
+            ShowDragCursor(*this, DragHandle::None);
         return;
     }
     m_drag.End();
-    ShowCursorFor(m_drag.HitTest(p.x(), p.y()));
+    ShowDragCursor(*this, m_drag.HitTest(p.x(), p.y()));
 }
 
 void CPreviewOverlay::mouseReleaseEvent(QMouseEvent* event)
@@ -110,7 +127,7 @@ void CPreviewOverlay::mouseReleaseEvent(QMouseEvent* event)
         const QPoint p = ImagePixel(event->position().toPoint());
         m_drag.Update(p.x(), p.y());
         m_drag.End();
-        ShowCursorFor(m_drag.HitTest(p.x(), p.y()));
+        ShowDragCursor(*this, m_drag.HitTest(p.x(), p.y()));
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -118,26 +135,14 @@ void CPreviewOverlay::mouseReleaseEvent(QMouseEvent* event)
 
 void CPreviewOverlay::keyPressEvent(QKeyEvent* event)
 {
-    const int32_t step = (event->modifiers() & Qt::ShiftModifier) ? kNudgeLargeStep : kNudgeStep;
-    int32_t dx = 0;
-    int32_t dy = 0;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        dx = -step;
-        break;
-    case Qt::Key_Right:
-        dx = step;
-        break;
-    case Qt::Key_Up:
-        dy = -step;
-        break;
-    case Qt::Key_Down:
-        dy = step;
-        break;
-    default:
+    const std::optional<ArrowKey> key = ArrowKeyOf(event->key());
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }
+    const NudgeMove move = NudgeFor(*key, (event->modifiers() & Qt::ShiftModifier) != 0);
+    const auto dx = static_cast<int32_t>(move.dx);
+    const auto dy = static_cast<int32_t>(move.dy);
     // Taken even when nothing can move (playing, at the border), so the arrows never wander
     // off to another control.
     event->accept();

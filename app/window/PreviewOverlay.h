@@ -8,7 +8,10 @@
 // order stays as it is). It is a child of the dialog and lives as long as it.
 #pragma once
 
+#include "app/GripDrag.h"
 #include "app/WindowDrag.h"
+
+#include <optional>
 
 #include <QPoint>
 #include <QWidget>
@@ -17,6 +20,10 @@ class CTemplateToolDlg;
 
 // The Qt pointer shape of a drag's cursor.
 Qt::CursorShape CursorShapeFor(DragCursor cursor);
+// Shows over widget the pointer shape of what a drag of handle would do.
+void ShowDragCursor(QWidget& widget, DragHandle handle);
+// The arrow key of a Qt key code; none for any other key.
+std::optional<ArrowKey> ArrowKeyOf(int key);
 
 class CPreviewOverlay final : public QWidget
 {
@@ -42,7 +49,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void ShowCursorFor(DragHandle handle);
     // Moves the window by the nudges that a held arrow key repeated while the last move was
     // made: an imported picture's GIF is made again for each move, so repeats queued behind one
     // are one move, not a backlog that goes on after the key is let go.
