@@ -36,29 +36,12 @@ void FillRect(CPreviewPicture* picture, RECT r, const RECT& clip, uint32_t colou
         std::memcpy(picture->Bits() + kPreviewStride * static_cast<size_t>(y) + left, first, bytes);
 }
 
-// A 1-pixel outline along the inside of r. A rectangle without a positive width and height
-// draws nothing, so windows 1 or 2 pixels wide never walk a negative size.
-void OutlineRect(CPreviewPicture* picture, const RECT& r, const RECT& clip, uint32_t colour)
-{
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    FillRect(picture, RECT{r.left, r.top, r.right, r.top + 1}, clip, colour);
-    FillRect(picture, RECT{r.left, r.bottom - 1, r.right, r.bottom}, clip, colour);
-    FillRect(picture, RECT{r.left, r.top, r.left + 1, r.bottom}, clip, colour);
-    FillRect(picture, RECT{r.right - 1, r.top, r.right, r.bottom}, clip, colour);
-}
-
-// The 2-pixel outline of the window: its edge and the edge just inside, each clipped to the
-// window and the picture.
+// The window's outline, clipped to the picture.
 void OutlineWindow(CPreviewPicture* picture, const RECT& window, uint32_t colour)
 {
-    RECT clip;
-    if (!IntersectRect(&clip, &window, &kWholePicture))
-        return;
-    OutlineRect(picture, window, clip, colour);
-    RECT inner = window;
-    InflateRect(&inner, -1, -1);
-    OutlineRect(picture, inner, clip, colour);
+    const WindowOutline outline = OutlineOfWindow(window);
+    for (size_t i = 0; i < outline.count; ++i)
+        FillRect(picture, outline.lines[i], kWholePicture, colour);
 }
 
 // The whole sample photo stretched onto the window, nearest neighbour, as a plain copy through
@@ -84,6 +67,20 @@ void DrawFrame(const CFrame& frame, const SIZE& image, CPreviewPicture* picture)
 }
 
 } // namespace
+
+WindowOutline OutlineOfWindow(const RECT& window)
+{
+    WindowOutline outline;
+    RECT r = window;
+    for (int ring = 0; ring < 2 && r.right > r.left && r.bottom > r.top; ++ring) {
+        outline.lines[outline.count++] = RECT{r.left, r.top, r.right, r.top + 1};
+        outline.lines[outline.count++] = RECT{r.left, r.bottom - 1, r.right, r.bottom};
+        outline.lines[outline.count++] = RECT{r.left, r.top, r.left + 1, r.bottom};
+        outline.lines[outline.count++] = RECT{r.right - 1, r.top, r.right, r.bottom};
+        InflateRect(&r, -1, -1);
+    }
+    return outline;
+}
 
 SIZE PreviewImageSize(bool pocketPC)
 {

@@ -5,6 +5,7 @@
 
 #include "platform/Rect.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,16 @@ constexpr size_t kPreviewStride = size_t{kPreviewWidth} * 3;
 
 // The size of the template image: 218 x 172 for Pocket PC, 176 x 180 for SmartPhone.
 SIZE PreviewImageSize(bool pocketPC);
+
+// The window's 2-pixel outline as 1-pixel lines: along its edge and along the edge just inside,
+// each only where the window is wide and high enough for it, so that a window 1 or 2 pixels wide
+// never walks a negative size. The preview picture draws it, and the import dialog over its frame.
+struct WindowOutline
+{
+    std::array<RECT, 8> lines{};
+    size_t count = 0;
+};
+WindowOutline OutlineOfWindow(const RECT& window);
 
 // What the preview shows, filled by the template document. frames is the document's frame array
 // (frameCount entries) or null. The window X, Y, W, H is expected to lie inside the image size

@@ -1,6 +1,7 @@
 // The import dialog's preview: the frame, its chequered ground, the window and its dragging.
 #include "app/window/ImportPreview.h"
 
+#include "app/PreviewRenderer.h"
 #include "app/window/PreviewOverlay.h"
 #include "template/Platforms.h"
 
@@ -130,25 +131,16 @@ void CImportPreview::paintEvent(QPaintEvent*)
         PaintWindowOutline(painter);
 }
 
-// The main window's outline: the window's edge and the edge just inside it, 1 image pixel each.
+// The main window's outline, each image pixel a block of zoom x zoom.
 void CImportPreview::PaintWindowOutline(QPainter& painter) const
 {
     const QRect area = ImageRect();
-    const auto line = [&](int left, int top, int right, int bottom) {
-        if (right <= left || bottom <= top)
-            return;
-        const QRect pixels(PointOfPixel(left, top), PointOfPixel(right, bottom) - QPoint(1, 1));
+    const WindowOutline outline = OutlineOfWindow(m_window);
+    for (size_t i = 0; i < outline.count; ++i) {
+        const RECT& line = outline.lines[i];
+        const QRect pixels(PointOfPixel(line.left, line.top),
+                           PointOfPixel(line.right, line.bottom) - QPoint(1, 1));
         painter.fillRect(pixels.intersected(area), kOutlineColour);
-    };
-    RECT r = m_window;
-    for (int ring = 0; ring < 2; ++ring) {
-        if (r.right <= r.left || r.bottom <= r.top)
-            return;
-        line(r.left, r.top, r.right, r.top + 1);
-        line(r.left, r.bottom - 1, r.right, r.bottom);
-        line(r.left, r.top, r.left + 1, r.bottom);
-        line(r.right - 1, r.top, r.right, r.bottom);
-        r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     }
 }
 
