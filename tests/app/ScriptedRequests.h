@@ -8,6 +8,7 @@
 #include "app/PictureImport.h"
 #include "app/TemplateDocument.h"
 #include "app/WindowRequests.h"
+#include "support/ScriptedErrors.h"
 
 #include <array>
 #include <deque>
@@ -17,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-class CScriptedRequests final : public CWindowRequests
+class CScriptedRequests final : public CWindowRequests, public CScriptedErrors
 {
 public:
     // Set before the document runs anything that calls back.
@@ -36,9 +37,6 @@ public:
     int stopAfterReports = -1;
     bool progressOpen = false; // reported and not yet ended
 
-    std::vector<std::string> errors;
-    std::vector<std::string> importOffers; // the refusals shown with the Import button
-    std::deque<bool> importOfferAnswers;   // true presses Import
     std::vector<std::string> questions;
     std::vector<std::string> openFilters;
     std::vector<std::string> saveDefaultNames;
@@ -134,18 +132,8 @@ public:
         answers.pop_front();
         return answer;
     }
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    // Recorded in errors too; pressed Import only when the test said so (OK otherwise).
-    bool ShowErrorOfferingImport(const std::string& text) override
-    {
-        errors.push_back(text);
-        importOffers.push_back(text);
-        if (importOfferAnswers.empty())
-            return false;
-        const bool import = importOfferAnswers.front();
-        importOfferAnswers.pop_front();
-        return import;
-    }
+    void ShowError(const std::string& text) override { RecordError(text); }
+    bool ShowErrorOfferingImport(const std::string& text) override { return OfferImport(text); }
     void UpdateCaption() override { caption = document->Caption(); }
     void UpdateControls() override { controls = document->GetControlState(); }
     void SetPlatformRadios() override

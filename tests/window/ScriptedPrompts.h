@@ -6,6 +6,7 @@
 #include "app/PictureImport.h"
 #include "app/window/ImportDlg.h"
 #include "app/window/WindowPrompts.h"
+#include "support/ScriptedErrors.h"
 
 #include <deque>
 #include <functional>
@@ -19,7 +20,7 @@ struct SaveRequest
     std::string filter;
 };
 
-class CScriptedPrompts final : public CWindowPrompts
+class CScriptedPrompts final : public CWindowPrompts, public CScriptedErrors
 {
 public:
     std::deque<std::optional<std::string>> openAnswers;
@@ -29,15 +30,11 @@ public:
     // Each import dialog is made for real but never run: its script drives the controls and ends
     // with OK or Cancel (or neither, which counts as Cancel).
     std::deque<std::function<void(CImportDlg&)>> importScripts;
-    // The answers to Load GIF's refusals that offer the import: true presses Import.
-    std::deque<bool> importOfferAnswers;
 
     std::vector<std::string> openFilters;
     std::vector<std::string> openFolders; // where each open dialog started
     std::vector<SaveRequest> saveRequests;
     std::vector<std::string> questions;
-    std::vector<std::string> errors;
-    std::vector<std::string> importOffers; // the refusals shown with the Import button
     std::vector<uint32_t> colourRequests;
     std::vector<std::string> importPaths;
     int aboutCount = 0;
@@ -63,17 +60,10 @@ public:
         questions.push_back(text);
         return Next(askAnswers, Answer::Cancel);
     }
-    void ShowError(QWidget*, const std::string& text) override { errors.push_back(text); }
-    // Recorded in errors too; pressed Import only when the test said so (OK otherwise).
+    void ShowError(QWidget*, const std::string& text) override { RecordError(text); }
     bool ShowErrorOfferingImport(QWidget*, const std::string& text) override
     {
-        errors.push_back(text);
-        importOffers.push_back(text);
-        if (importOfferAnswers.empty())
-            return false;
-        const bool import = importOfferAnswers.front();
-        importOfferAnswers.pop_front();
-        return import;
+        return OfferImport(text);
     }
     std::optional<uint32_t> ChooseColour(QWidget*, uint32_t current) override
     {
