@@ -168,9 +168,9 @@ struct ImportResult
     // whether it is cut through.
     TransparentWindow window;
     bool cut = false;
-    // An animation whose transparency changed from frame to frame was laid over white where
-    // some frame draws
-    // (SettleTransparency in convert/TemplateFrames.h).
+    // An animation in which a frame left transparent what an earlier one drew was laid over
+    // white there, from the frame that first draws it (SettleTransparency in
+    // convert/TemplateFrames.h).
     bool settled = false;
     // With a cut: what makes the GIF again (MakeImportGif); null otherwise.
     std::shared_ptr<const ReducedPicture> reduced;

@@ -10,26 +10,27 @@ bool Opaque(const uint8_t* pixel)
     return pixel[3] >= kAlphaThreshold;
 }
 
-// Which pixels are opaque in some frame (one byte each, 1 for opaque), or an empty vector when
-// every pixel is opaque in every frame or in none (nothing would have to be cleared).
-std::vector<uint8_t> OpaqueSomewhereWhereTransparencyChanges(const std::vector<RgbaFrame>& frames)
+// Which pixels some frame leaves transparent after an earlier one made them opaque (one byte
+// each, 1 for such a pixel), or an empty vector when there is none: nothing would have to be
+// cleared. A pixel that only turns opaque and stays so needs nothing.
+std::vector<uint8_t> TransparentAfterDrawn(const std::vector<RgbaFrame>& frames)
 {
     const size_t count = frames.front().image.pixels.size() / 4;
-    std::vector<uint8_t> opaque(count, 0);
-    std::vector<uint8_t> transparent(count, 0);
+    std::vector<uint8_t> drawn(count, 0);
+    std::vector<uint8_t> cleared(count, 0);
+    bool any = false;
     for (const RgbaFrame& frame : frames) {
         const std::vector<uint8_t>& pixels = frame.image.pixels;
         for (size_t i = 0; i < count && 4 * i + 3 < pixels.size(); ++i) {
-            if (Opaque(&pixels[4 * i]))
-                opaque[i] = 1;
-            else
-                transparent[i] = 1;
+            if (Opaque(&pixels[4 * i])) {
+                drawn[i] = 1;
+            } else if (drawn[i]) {
+                cleared[i] = 1;
+                any = true;
+            }
         }
     }
-    for (size_t i = 0; i < count; ++i)
-        if (opaque[i] && transparent[i])
-            return opaque;
-    return {};
+    return any ? cleared : std::vector<uint8_t>{};
 }
 
 uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
@@ -38,13 +39,19 @@ uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
         (unsigned(colour) * alpha + unsigned(beneath) * (255u - alpha) + 127u) / 255u);
 }
 
-// Lays the pixels opaque in some frame over the settled colour; the others stay transparent.
-void LayOverSettledColour(const std::vector<uint8_t>& opaqueSomewhere, RgbaImage* image)
+// Lays the pixels to settle that some frame up to this one has made opaque over the settled
+// colour (drawn is updated for this frame first); the others stay as they are.
+void LayOverSettledColour(const std::vector<uint8_t>& settle, std::vector<uint8_t>* drawn,
+                          RgbaImage* image)
 {
-    for (size_t i = 0; i < opaqueSomewhere.size() && 4 * i + 3 < image->pixels.size(); ++i) {
-        if (!opaqueSomewhere[i])
+    for (size_t i = 0; i < settle.size() && 4 * i + 3 < image->pixels.size(); ++i) {
+        if (!settle[i])
             continue;
         uint8_t* p = &image->pixels[4 * i];
+        if (Opaque(p))
+            (*drawn)[i] = 1;
+        if (!(*drawn)[i])
+            continue;
         p[0] = Over(p[0], p[3], kSettledRed);
         p[1] = Over(p[1], p[3], kSettledGreen);
         p[2] = Over(p[2], p[3], kSettledBlue);
@@ -58,11 +65,12 @@ bool SettleTransparency(std::vector<RgbaFrame>* frames)
 {
     if (frames->size() < 2)
         return false;
-    const std::vector<uint8_t> opaqueSomewhere = OpaqueSomewhereWhereTransparencyChanges(*frames);
-    if (opaqueSomewhere.empty())
+    const std::vector<uint8_t> settle = TransparentAfterDrawn(*frames);
+    if (settle.empty())
         return false;
+    std::vector<uint8_t> drawn(settle.size(), 0);
     for (RgbaFrame& frame : *frames)
-        LayOverSettledColour(opaqueSomewhere, &frame.image);
+        LayOverSettledColour(settle, &drawn, &frame.image);
     return true;
 }
 

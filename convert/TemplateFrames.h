@@ -15,12 +15,13 @@ constexpr uint8_t kSettledRed = 255;
 constexpr uint8_t kSettledGreen = 255;
 constexpr uint8_t kSettledBlue = 255;
 
-// When some pixel is transparent (alpha below kAlphaThreshold) in one frame and opaque in
-// another, a frame would have to clear what an earlier one drew, which the playback model never
-// does: every pixel that is opaque in some frame is then laid over the settled colour in every
-// frame (alpha blended, made opaque). Pixels transparent in every frame (the background around a
-// moving sprite, a fitted picture's transparent bands, a still's holes) stay transparent, since
-// no frame draws them. Returns whether the frames were laid over the colour.
+// When some frame leaves a pixel transparent (alpha below kAlphaThreshold) after an earlier frame
+// made it opaque, it would have to clear what that frame drew, which the playback model never
+// does: such a pixel is laid over the settled colour (alpha blended, made opaque) from the first
+// frame that draws it to the last. Until then it stays transparent, since showing frame 0 starts
+// from a cleared picture; pixels that no frame draws (the sky around a moving sprite, a fitted
+// picture's transparent bands, a still's holes) stay transparent throughout, and so does a pixel
+// that only turns opaque and stays so. Returns whether any pixel was laid over the colour.
 bool SettleTransparency(std::vector<RgbaFrame>* frames);
 
 // Every pixel inside window (clipped to the frames) becomes the transparent index in every

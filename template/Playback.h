@@ -8,13 +8,13 @@
 //   made opaque stays opaque until the animation starts over at frame 0.
 //
 // A GIF player that honours the GIF89a disposal methods plays a GIF the same way as long as no
-// frame asks for "restore to background" (2) or "restore to previous" (3), and a pixel that some
-// frame makes opaque is opaque in every frame (so starting over, whether a player clears the
-// picture then or not, shows frame 0 the same). The import writes only such GIFs: each frame
-// with disposal kTemplateDisposal, each pixel outside the window either transparent in every
-// frame or opaque in every frame, the window's pixels transparent in every frame when it is
-// cut. GIFs loaded as they are (Load GIF, Open) are shown by the same model, whatever disposal
-// they ask for.
+// frame asks for "restore to background" (2) or "restore to previous" (3), no frame leaves a
+// pixel transparent that an earlier frame made opaque, and the player clears the picture when it
+// starts over (as web browsers do). The import writes only such GIFs: each frame with disposal
+// kTemplateDisposal, each pixel outside the window transparent until the first frame that draws
+// it and opaque from then on, the window's pixels transparent in every frame when it is cut.
+// GIFs loaded as they are (Load GIF, Open) are shown by the same model, whatever disposal they
+// ask for.
 #pragma once
 
 #include <cstdint>

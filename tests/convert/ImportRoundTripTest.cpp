@@ -134,16 +134,16 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
 
     EXPECT_EQ(result.settled, c.settled);
     // Frames that repeat the one before are merged, their delays added up.
-    // Settled: the pixels some frame draws are white where a frame leaves them transparent.
+    // Settled: a pixel that an earlier frame drew is white where a later one leaves it
+    // transparent; before it is first drawn it stays transparent.
     std::vector<bool> drawn(input.frames.front().image.pixels.size() / 4, false);
-    for (const RgbaFrame& f : input.frames)
-        for (size_t i = 0; i < drawn.size(); ++i)
-            drawn[i] = drawn[i] || f.image.pixels[4 * i + 3] != 0;
     std::vector<RgbaFrame> expected;
     for (RgbaFrame f : input.frames) {
-        for (size_t i = 0; c.settled && i < drawn.size(); ++i)
-            if (drawn[i] && f.image.pixels[4 * i + 3] == 0)
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            drawn[i] = drawn[i] || f.image.pixels[4 * i + 3] != 0;
+            if (c.settled && drawn[i] && f.image.pixels[4 * i + 3] == 0)
                 std::fill_n(f.image.pixels.begin() + ptrdiff_t(4 * i), 4, uint8_t{255});
+        }
         if (!expected.empty() && expected.back().image.pixels == f.image.pixels)
             expected.back().delay += f.delay;
         else

@@ -167,8 +167,9 @@ TEST(ImportCutWindow, MadeAgainAtAnotherWindowAsAnImportThereMakesIt)
 }
 
 // Frames as rows of letters (r, g, b, w; '.' transparent), and back after settling.
-// Only the pixels some frame draws are laid over white; those no frame draws stay transparent.
-TEST(SettleTransparency, LaysAnAnimationOverWhiteOnlyWhereTransparencyChanges)
+// Only a pixel that a frame leaves transparent after an earlier one drew it is laid over white,
+// and only from the frame that first draws it; those no frame draws stay transparent.
+TEST(SettleTransparency, LaysOverWhiteOnlyWhatWouldHaveToBeCleared)
 {
     struct Row
     {
@@ -178,8 +179,12 @@ TEST(SettleTransparency, LaysAnAnimationOverWhiteOnlyWhereTransparencyChanges)
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {"MovingSprite", {"r..|...", "...|..r"}, true, {"r..|..w", "w..|..r"}},
-        {"SpriteOverABand", {"rg.|...", "gr.|.r."}, true, {"rg.|.w.", "gr.|.r."}},
+        {"MovingSprite", {"r..|...", "...|..r"}, true, {"r..|...", "w..|..r"}},
+        {"SpriteThatComesAndGoes",
+         {"...|...", ".r.|...", "...|..g", "...|..."},
+         true,
+         {"...|...", ".r.|...", ".w.|..g", ".w.|..w"}},
+        {"GrowingShape", {"rg.|...", "gr.|.r."}, false, {"rg.|...", "gr.|.r."}},
         {"ShrinkingShape", {"rrr|rrr", ".r.|..."}, true, {"rrr|rrr", "wrw|www"}},
         {"StillHolesStay", {"r..|g..", "g..|r.."}, false, {"r..|g..", "g..|r.."}},
         {"OneFrame", {"r..|..."}, false, {"r..|..."}},
