@@ -10,6 +10,7 @@
 #include "convert/Parallel.h"
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/GifStream.h"
+#include "platform/ByteOrder.h"
 #include "platform/Rect.h"
 #include "platform/StringTable.h"
 #include "template/Playback.h"
@@ -383,8 +384,8 @@ public:
 
     void Loop(int32_t count)
     {
-        const uint8_t loop[gif::kLoopSubBlockSize] = {gif::kLoopSubBlockId, uint8_t(count & 0xFF),
-                                                      uint8_t(count >> 8)};
+        uint8_t loop[gif::kLoopSubBlockSize] = {gif::kLoopSubBlockId};
+        StoreU16LE(loop + 1, static_cast<uint16_t>(count));
         Check(EGifPutExtensionLeader(m_gif.get(), APPLICATION_EXT_FUNC_CODE), "loop");
         Check(EGifPutExtensionBlock(m_gif.get(), gif::kApplicationIdSize, gif::kNetscapeLoopId),
               "loop");

@@ -27,6 +27,12 @@ inline uint32_t LoadU32BE(const uint8_t* p)
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+inline void StoreU16LE(uint8_t* out, uint16_t value)
+{
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
 inline void StoreU32LE(uint8_t* out, uint32_t value)
 {
     out[0] = static_cast<uint8_t>(value);

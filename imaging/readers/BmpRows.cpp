@@ -4,6 +4,7 @@
 #include "imaging/readers/BmpRows.h"
 
 #include "imaging/sources/ByteSource.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,7 @@ void ConvertIndex8(const uint8_t* in, uint8_t* out, int32_t width)
 void Convert555(const uint8_t* in, uint8_t* out, int32_t width)
 {
     for (int32_t x = 0; x < width; ++x, in += 2, out += 3) {
-        const unsigned v = in[0] | (in[1] << 8);
+        const unsigned v = LoadU16LE(in);
         out[0] = static_cast<uint8_t>((v & 0x1F) << 3);
         out[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
         out[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
@@ -49,7 +50,7 @@ void Convert555(const uint8_t* in, uint8_t* out, int32_t width)
 void Convert565(const uint8_t* in, uint8_t* out, int32_t width)
 {
     for (int32_t x = 0; x < width; ++x, in += 2, out += 3) {
-        const unsigned v = in[0] | (in[1] << 8);
+        const unsigned v = LoadU16LE(in);
         out[0] = static_cast<uint8_t>((v & 0x1F) << 3);
         out[1] = static_cast<uint8_t>((v >> 3) & 0xF8);
         out[2] = static_cast<uint8_t>((v >> 8) & 0xF8);
