@@ -93,8 +93,23 @@ public:
     using CFrameFitter::CFrameFitter;
     ~CFailingFitter() override { StopWorkers(); }
 
+    // Until a thread has begun fitting a frame: its failure is then certain, since stopping
+    // the workers waits for the frame each is on.
+    void WaitForAFit() const
+    {
+        while (m_fits.load() == 0)
+            std::this_thread::yield();
+    }
+
 protected:
-    RgbaImage Fit(const RgbaImage&, Worker*) const override { RaiseConvertError("no room"); }
+    RgbaImage Fit(const RgbaImage&, Worker*) const override
+    {
+        ++m_fits;
+        RaiseConvertError("no room");
+    }
+
+private:
+    mutable std::atomic<int> m_fits{0};
 };
 
 TEST(FrameFitterFailure, WorkersFailingAreFreedWhetherRaisedOrNot)
@@ -117,10 +132,11 @@ TEST(FrameFitterFailure, WorkersFailingAreFreedWhetherRaisedOrNot)
             }
         }));
     }
-    // Not raised: the fitter is destroyed with failed frames in it.
+    // Not raised: the fitter is destroyed with a worker's failure in it.
     {
         CFailingFitter fitter(plan, 32, 32, {}, 40, 8);
         EXPECT_FALSE(FailsWithConvertError([&] { fitter.Add(canvas, 0); }));
+        fitter.WaitForAFit();
     }
 }
 } // namespace
