@@ -2,13 +2,10 @@
 #include "app/window/CropView.h"
 
 #include "app/SourcePicture.h"
-#include "app/window/PreviewOverlay.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -23,13 +20,11 @@ const QColor kDim(0, 0, 0, 128);
 } // namespace
 
 CCropView::CCropView(QWidget* parent)
-    : QWidget(parent)
-    , m_drag([this](const CropRect& start, DragHandle handle, int64_t dx, int64_t dy) {
+    : CGripView(parent)
+    , m_drag(m_crop, [this](const CropRect& start, DragHandle handle, int64_t dx, int64_t dy) {
         return DraggedCrop(start, handle, dx, dy, m_width, m_height, m_aspect);
     })
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
     setFixedSize(kSourceViewWidth + 2 * kMargin, kSourceViewHeight + 2 * kMargin);
 }
 
@@ -119,71 +114,17 @@ void CCropView::paintEvent(QPaintEvent*)
     painter.drawRect(crop.adjusted(0, 0, -1, -1));
 }
 
-void CCropView::mousePressEvent(QMouseEvent* event)
+std::optional<NudgeMove> CCropView::NudgeOf(ArrowKey key, Qt::KeyboardModifiers modifiers) const
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    setFocus(Qt::MouseFocusReason);
-    const QPoint at = event->position().toPoint();
-    m_drag.Begin(HandleAt(at), m_crop, at.x(), at.y(), Scale());
-    event->accept();
-}
-
-void CCropView::DragTo(const QPoint& at)
-{
-    if (!m_drag.Update(at.x(), at.y(), &m_crop))
-        return;
-    update();
-    emit cropChanged(false);
-}
-
-void CCropView::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint at = event->position().toPoint();
-    if (m_drag.IsDragging() && (event->buttons() & Qt::LeftButton)) {
-        DragTo(at);
-        return;
-    }
-    m_drag.End();
-    ShowDragCursor(*this, HandleAt(at));
-}
-
-void CCropView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_drag.IsDragging()) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    DragTo(event->position().toPoint());
-    m_drag.End();
-    emit cropChanged(true);
-}
-
-void CCropView::keyPressEvent(QKeyEvent* event)
-{
-    const std::optional<ArrowKey> key = ArrowKeyOf(event->key());
-    if (!key) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
     if (!HasPicture())
-        return;
+        return std::nullopt;
     // Ctrl resizes by the right or the bottom edge, as a drag of that edge would; otherwise the
     // whole rectangle moves.
-    const NudgeMove move = NudgeFor(*key, (event->modifiers() & Qt::ShiftModifier) != 0,
-                                    (event->modifiers() & Qt::ControlModifier) != 0, NudgeStep());
-    if (!m_drag.Nudge(move, &m_crop))
-        return;
-    update();
-    emit cropChanged(true);
+    return NudgeFor(key, (modifiers & Qt::ShiftModifier) != 0,
+                    (modifiers & Qt::ControlModifier) != 0, NudgeStep());
 }
 
-void CCropView::focusOutEvent(QFocusEvent* event)
+void CCropView::RectChanged(bool finished)
 {
-    m_drag.End();
-    QWidget::focusOutEvent(event);
-    update();
+    emit cropChanged(finished);
 }

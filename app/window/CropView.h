@@ -8,11 +8,11 @@
 
 #include "app/CropDrag.h"
 #include "app/GripDrag.h"
+#include "app/window/GripView.h"
 
 #include <QImage>
-#include <QWidget>
 
-class CCropView final : public QWidget
+class CCropView final : public CGripView
 {
     Q_OBJECT
 
@@ -41,19 +41,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    CGripDragBase& Grip() override { return m_drag; }
+    DragHandle HandleAt(const QPoint& at) const override;
+    double DragScale() const override { return Scale(); }
+    std::optional<NudgeMove> NudgeOf(ArrowKey key, Qt::KeyboardModifiers modifiers) const override;
+    void RectChanged(bool finished) override;
 
 private:
     double Scale() const;
     QRect PictureRect() const;
     // The rectangle in widget pixels, right and bottom exclusive.
     RECT CropOnScreen() const;
-    DragHandle HandleAt(const QPoint& at) const;
-    void DragTo(const QPoint& at);
 
     QImage m_view;
     int64_t m_width = 0;

@@ -2,13 +2,10 @@
 #include "app/window/ImportPreview.h"
 
 #include "app/PreviewRenderer.h"
-#include "app/window/PreviewOverlay.h"
 #include "template/Platforms.h"
 
 #include <algorithm>
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -30,13 +27,11 @@ constexpr int kMaxZoom = 3;
 } // namespace
 
 CImportPreview::CImportPreview(QWidget* parent)
-    : QWidget(parent)
-    , m_drag([this](const RECT& start, DragHandle handle, int64_t dx, int64_t dy) {
+    : CGripView(parent)
+    , m_drag(m_window, [this](const RECT& start, DragHandle handle, int64_t dx, int64_t dy) {
         return DraggedWindow(start, handle, dx, dy, m_image.width(), m_image.height());
     })
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
     SetZoom(1);
 }
 
@@ -144,70 +139,15 @@ void CImportPreview::PaintWindowOutline(QPainter& painter) const
     }
 }
 
-void CImportPreview::mousePressEvent(QMouseEvent* event)
+std::optional<NudgeMove> CImportPreview::NudgeOf(ArrowKey key,
+                                                 Qt::KeyboardModifiers modifiers) const
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    setFocus(Qt::MouseFocusReason);
-    const QPoint at = event->position().toPoint();
-    const QPoint pixel = PixelAt(at);
-    m_drag.Begin(HandleAt(at), m_window, pixel.x(), pixel.y());
-    event->accept();
-}
-
-void CImportPreview::DragTo(const QPoint& at)
-{
-    const QPoint pixel = PixelAt(at);
-    if (!m_drag.Update(pixel.x(), pixel.y(), &m_window))
-        return;
-    update();
-    emit windowChanged(false);
-}
-
-void CImportPreview::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint at = event->position().toPoint();
-    if (m_drag.IsDragging() && (event->buttons() & Qt::LeftButton)) {
-        DragTo(at);
-        return;
-    }
-    m_drag.End();
-    ShowDragCursor(*this, HandleAt(at));
-}
-
-void CImportPreview::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_drag.IsDragging()) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    DragTo(event->position().toPoint());
-    m_drag.End();
-    emit windowChanged(true);
-}
-
-void CImportPreview::keyPressEvent(QKeyEvent* event)
-{
-    const std::optional<ArrowKey> key = ArrowKeyOf(event->key());
-    if (!key) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
     if (!m_windowShown || m_image.isNull())
-        return;
-    const NudgeMove move = NudgeFor(*key, (event->modifiers() & Qt::ShiftModifier) != 0);
-    if (!m_drag.Nudge(move, &m_window))
-        return;
-    update();
-    emit windowChanged(true);
+        return std::nullopt;
+    return NudgeFor(key, (modifiers & Qt::ShiftModifier) != 0);
 }
 
-void CImportPreview::focusOutEvent(QFocusEvent* event)
+void CImportPreview::RectChanged(bool finished)
 {
-    m_drag.End();
-    QWidget::focusOutEvent(event);
-    update();
+    emit windowChanged(finished);
 }

@@ -7,12 +7,12 @@
 
 #include "app/GripDrag.h"
 #include "app/WindowDrag.h"
+#include "app/window/GripView.h"
 #include "platform/Rect.h"
 
 #include <QImage>
-#include <QWidget>
 
-class CImportPreview final : public QWidget
+class CImportPreview final : public CGripView
 {
     Q_OBJECT
 
@@ -44,17 +44,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    CGripDragBase& Grip() override { return m_drag; }
+    DragHandle HandleAt(const QPoint& at) const override;
+    QPoint DragPoint(const QPoint& at) const override { return PixelAt(at); }
+    std::optional<NudgeMove> NudgeOf(ArrowKey key, Qt::KeyboardModifiers modifiers) const override;
+    void RectChanged(bool finished) override;
 
 private:
     // The image pixel under a point of the widget (may lie outside the image).
     QPoint PixelAt(const QPoint& at) const;
-    DragHandle HandleAt(const QPoint& at) const;
-    void DragTo(const QPoint& at);
     void PaintWindowOutline(QPainter& painter) const;
 
     QImage m_image;
