@@ -130,6 +130,9 @@ private:
     void CreateCropControls();
     void CreatePlaybackControls();
     void CreateFramingControls();
+    // A button that waits for the picture: disabled until it is read, and never the default when
+    // it has the focus, so that Enter stays OK's.
+    QPushButton* NewPictureButton(const char* text);
     QLayout* LayOutFramingControls();
     void ConnectFramingControls();
     // A spin box's refused keystroke: the beep, and its range as a tooltip at once.

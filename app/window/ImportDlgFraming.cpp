@@ -63,16 +63,10 @@ QString DescribeFrameRange(int first, int last, int count, int durationCs)
 
 void CImportDlg::CreateFramingControls()
 {
-    const auto button = [this](const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setAutoDefault(false);
-        b->setEnabled(false);
-        return b;
-    };
-    m_rotateLeft = button("Rotate &left");
-    m_rotateRight = button("Rotate ri&ght");
-    m_flipHorizontal = button("Flip &horizontally");
-    m_flipVertical = button("Flip verticall&y");
+    m_rotateLeft = NewPictureButton("Rotate &left");
+    m_rotateRight = NewPictureButton("Rotate ri&ght");
+    m_flipHorizontal = NewPictureButton("Flip &horizontally");
+    m_flipVertical = NewPictureButton("Flip verticall&y");
     const auto spin = [this](int lowest, int highest) {
         auto* box = new QSpinBox(this);
         box->setRange(lowest, highest);

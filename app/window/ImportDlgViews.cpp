@@ -51,25 +51,25 @@ void CImportDlg::CreateCropControls()
 {
     m_cropView = new CCropView(this);
     m_cropView->setEnabled(false);
-    m_resetCrop = new QPushButton(QStringLiteral("Re&set crop"), this);
-    m_resetCrop->setAutoDefault(false);
-    m_resetCrop->setEnabled(false);
+    m_resetCrop = NewPictureButton("Re&set crop");
     connect(m_cropView, &CCropView::cropChanged, this,
             [this](bool finished) { OnCropChanged(finished); });
     connect(m_resetCrop, &QPushButton::clicked, this, [this] { OnResetCrop(); });
 }
 
+QPushButton* CImportDlg::NewPictureButton(const char* text)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), this);
+    button->setAutoDefault(false);
+    button->setEnabled(false);
+    return button;
+}
+
 void CImportDlg::CreatePlaybackControls()
 {
-    const auto button = [this](const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setAutoDefault(false);
-        b->setEnabled(false);
-        return b;
-    };
-    m_back = button("&<");
-    m_play = button(kPauseText);
-    m_next = button("&>");
+    m_back = NewPictureButton("&<");
+    m_play = NewPictureButton(kPauseText);
+    m_next = NewPictureButton("&>");
     m_playback = new QLabel(this);
     m_playback->setTextFormat(Qt::PlainText);
     m_zoom = new QComboBox(this);
