@@ -47,10 +47,7 @@ bool ImportMends(const LoadError& error)
 
 void CTemplateDocument::OnImportPicture()
 {
-    StopPlaying();
-    if (!AskToSave())
-        return;
-    const std::string path = m_requests.ChooseFileToOpen(kPictureFilter);
+    const std::string path = ChooseFileToReplace(kPictureFilter);
     if (path.empty())
         return;
     std::vector<uint8_t> bytes;
@@ -71,8 +68,7 @@ void CTemplateDocument::OnImportPicture()
 
 void CTemplateDocument::OpenPicture(const std::string& path)
 {
-    StopPlaying();
-    if (!AskToSave())
+    if (!StopAndAskToSave())
         return;
     GifLoad read = ReadGifFile(path);
     if (!read && ImportMends(read.error)) {

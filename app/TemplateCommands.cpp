@@ -44,10 +44,7 @@ bool CTemplateDocument::FinishLoadGif(GifLoad read, const std::string& path)
 
 void CTemplateDocument::OnLoadGif()
 {
-    StopPlaying();
-    if (!AskToSave())
-        return;
-    const std::string path = m_requests.ChooseFileToOpen(kGifFilter);
+    const std::string path = ChooseFileToReplace(kGifFilter);
     if (path.empty())
         return;
     GifLoad read = ReadGifFile(path);
@@ -72,10 +69,7 @@ void CTemplateDocument::AdoptTemplate(LoadedTemplate loaded, const std::string& 
 
 void CTemplateDocument::OnOpenTemplate()
 {
-    StopPlaying();
-    if (!AskToSave())
-        return;
-    const std::string path = m_requests.ChooseFileToOpen(kTemplateFilter);
+    const std::string path = ChooseFileToReplace(kTemplateFilter);
     if (path.empty())
         return;
     TemplateLoad read = ReadTemplateFile(path);
@@ -158,6 +152,19 @@ SaveOutcome CTemplateDocument::OnSaveAs()
 bool CTemplateDocument::OnClose()
 {
     return AskToSave();
+}
+
+bool CTemplateDocument::StopAndAskToSave()
+{
+    StopPlaying();
+    return AskToSave();
+}
+
+std::string CTemplateDocument::ChooseFileToReplace(const char* filter)
+{
+    if (!StopAndAskToSave())
+        return std::string();
+    return m_requests.ChooseFileToOpen(filter);
 }
 
 bool CTemplateDocument::AskToSave()

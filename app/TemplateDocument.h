@@ -272,6 +272,11 @@ public:
 
 private:
     void StopPlaying();
+    // The start of a command that replaces the picture or the template: playing stops, then the
+    // save question. Whether the command goes on.
+    bool StopAndAskToSave();
+    // The same, then the file to open with filter; empty when the user cancels either.
+    std::string ChooseFileToReplace(const char* filter);
     void SetSpins();
     void FreeImage() noexcept;
     // The commands' last steps once a read succeeded: the document takes the value whole.
