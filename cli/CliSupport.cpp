@@ -112,6 +112,12 @@ bool WritePng(const std::string& path, int width, int height, int channels, cons
     return error->empty();
 }
 
+bool WriteSurfacePng(const std::string& path, const CDibSurface& surface, std::string* error)
+{
+    const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
+    return WritePng(path, surface.Width(), surface.Height(), 4, rgba.data(), error);
+}
+
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     if (WritesStream(path))

@@ -20,6 +20,8 @@ std::string EncodePng(int width, int height, int channels, const uint8_t* pixels
 // (which does not repeat the path).
 bool WritePng(const std::string& path, int width, int height, int channels, const uint8_t* pixels,
               std::string* error);
+// A surface as an RGBA PNG, written as WritePng does.
+bool WriteSurfacePng(const std::string& path, const CDibSurface& surface, std::string* error);
 
 // Whether an output goes straight into a stream rather than replacing a file: "-" (standard
 // output), a descriptor of ours (/dev/stdout, /dev/fd/N, whatever it is), or a pipe, device or

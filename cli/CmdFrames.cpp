@@ -77,8 +77,7 @@ int WriteFrames(const std::string& dir, const DecodedImage& image)
             return Fail(
                 Failure{path, "out_of_memory", "frame too large to write", "", kExitFailure});
         std::string error;
-        const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
-        if (!WritePng(path, surface.Width(), surface.Height(), 4, rgba.data(), &error))
+        if (!WriteSurfacePng(path, surface, &error))
             return Fail(WriteFailure(path, error));
     }
     const std::string jsonPath = (std::filesystem::path(dir) / "frames.json").string();

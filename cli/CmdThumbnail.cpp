@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -118,8 +117,7 @@ int RunThumbnail(const CCommandLine& line)
         return Fail(
             Failure{image, "no_pixels", "the picture has no pixels to preview", "", kExitFailure});
     std::string error;
-    const std::vector<uint8_t> rgba = SurfaceToRgba(surface);
-    if (!WritePng(output, surface.Width(), surface.Height(), 4, rgba.data(), &error))
+    if (!WriteSurfacePng(output, surface, &error))
         return Fail(WriteFailure(output, error));
     if (line.Has("--json"))
         std::fputs(ThumbnailJson(image, output, surface, use).c_str(), stdout);
