@@ -199,6 +199,23 @@ TEST_F(UndoTest, EachEditIsACommandOfItsOwnAndOpenStartsANewHistory)
     EXPECT_FALSE(doc.IsModified());
 }
 
+TEST_F(UndoTest, MergePlayAndThePreviewColoursAreViewsThatUndoPassesBy)
+{
+    OpenPocketTemplate(*this);
+    Type(WindowField::X, "20");
+    doc.OnMerge(true);
+    requests.colours.push_back(0x0000FF);
+    doc.OnChooseColour(Swatch::Background);
+    doc.TogglePlay();
+    doc.OnTimer();
+    doc.Undo(); // the edit, not any of the views after it
+    EXPECT_EQ(doc.X(), 5);
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(doc.HasFlag(kMerge));
+    EXPECT_EQ(doc.BackgroundColour(), 0x0000FFu);
+}
+
 TEST_F(UndoTest, UndoStopsPlayingAndARefusedLoadIsNoCommand)
 {
     OpenPocketTemplate(*this);
