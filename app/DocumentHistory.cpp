@@ -57,6 +57,13 @@ void CTemplateDocument::EndWindowChange() noexcept
     m_undo.Seal();
 }
 
+void CTemplateDocument::EndFieldEdit() noexcept
+{
+    // Within a drag the drag's key decides; an edit losing the focus to the preview comes first.
+    if (!m_windowChange)
+        m_undo.Seal();
+}
+
 void CTemplateDocument::OnPlatform(bool pocketPC)
 {
     const CPlatformCommand::State before{IsPocketPC(), m_window};

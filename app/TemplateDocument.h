@@ -254,9 +254,12 @@ public:
     void Undo();
     void Redo();
     // A drag or nudge of the window: its changes between Begin and End are one command. The
-    // keystrokes of one edit merge by themselves.
+    // keystrokes of one edit merge by themselves, until EndFieldEdit.
     void BeginWindowChange() noexcept;
     void EndWindowChange() noexcept;
+    // The typing in an edit is over (it lost the focus, or Return was pressed): typing in it
+    // again is a command of its own.
+    void EndFieldEdit() noexcept;
     // The platform radios' handler: ApplyPlatform as one command.
     void OnPlatform(bool pocketPC);
     // What the commands set. Each sets its part of the document and shows it (the edits, the

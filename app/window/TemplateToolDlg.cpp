@@ -260,6 +260,9 @@ void CTemplateToolDlg::ConnectControls()
         });
         // A key the digits-only gate refuses never reaches the handler; it sounds all the same.
         connect(m_edits[i], &QLineEdit::inputRejected, this, [this] { Beep(); });
+        // Leaving the edit (or Return) ends its keystrokes' command.
+        connect(m_edits[i], &QLineEdit::editingFinished, this,
+                [this] { m_document.EndFieldEdit(); });
     }
 }
 

@@ -190,6 +190,13 @@ TEST_F(UndoTest, EachEditIsACommandOfItsOwnAndOpenStartsANewHistory)
     EXPECT_EQ(doc.WindowRect(), (RECT{20, 6, 80, 86}));
     EXPECT_EQ(requests.edits, (std::array<std::string, 4>{"20", "6", "60", "80"}));
 
+    // The same edit typed in again after leaving it: a command of its own.
+    Type(WindowField::H, "70");
+    doc.EndFieldEdit();
+    Type(WindowField::H, "75");
+    doc.Undo();
+    EXPECT_EQ(doc.H(), 70);
+
     requests.answers.push_back(Answer::No);
     OpenPocketTemplate(*this);
     EXPECT_FALSE(doc.CanUndo());

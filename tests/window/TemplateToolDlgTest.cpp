@@ -189,6 +189,21 @@ TEST_F(WindowTest, CtrlZUndoesAndCtrlShiftZAndCtrlYRedoInAnEditAndElsewhere)
     ExpectScreenShowsPreview(*window, Screen());
 }
 
+TEST_F(WindowTest, AnEditLeftAndTypedInAgainUndoesInSteps)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    LoadGif(WriteFile("a.gif", MakeTestGif(218, 172)));
+    for (const char* text : {"20", "30", "40"}) {
+        Type(IDC_EDIT_X, text);
+        Edit(IDC_EDIT_Y)->setFocus(); // X loses the focus: its typing is over
+    }
+    for (const char* want : {"30", "20", "79"}) {
+        QTest::keyClick(Edit(IDC_EDIT_X), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Edit(IDC_EDIT_X)->text(), want);
+    }
+}
+
 TEST_F(WindowTest, SmartPhoneRadioRefitsTheWindowAndMovesTheImageArea)
 {
     Type(IDC_EDIT_X, "150");
