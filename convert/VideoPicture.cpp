@@ -4,9 +4,10 @@
 //
 // Decisions about clips: the range is taken from the keyframe before its start; each output
 // frame is the source frame shown at its moment, so a rate below the clip's drops frames evenly
-// and one above it is lowered to the clip's; a clip that ends early or has damaged packets gives
-// what decodes with a warning; the size and the frame count are checked before decoding. Audio
-// and every other stream are ignored. The libraries print nothing: their log is silenced. They
+// and one above it is lowered to the clip's; a frame that no moment shows and that no other frame
+// refers to is not decoded at all; a clip that ends early or has damaged packets gives what
+// decodes with a warning; the size and the frame count are checked before decoding. Audio and
+// every other stream are ignored. The libraries print nothing: their log is silenced. They
 // are loaded when the first file is probed (VideoLibraries.h).
 #include "convert/ConvertError.h"
 #include "convert/ExifOrientation.h"
@@ -497,8 +498,11 @@ public:
                 damagedRead = error != AVERROR_EOF;
                 break;
             }
-            if (packet->stream_index == m_clip.Stream()->index)
+            if (packet->stream_index == m_clip.Stream()->index) {
+                // Read by the decoder as each packet is handed to it, on its threads too.
+                m_codec->skip_frame = Shown(*packet) ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
                 Send(packet.get());
+            }
             Av().av_packet_unref(packet.get());
         }
         if (m_next < m_plan.frames && !m_overBudget)
@@ -507,6 +511,26 @@ public:
     }
 
 private:
+    // Whether the packet's frame may be shown at one of the plan's moments: from its timestamp
+    // until the next frame's, by its duration. A packet that does not say both may be.
+    bool Shown(const AVPacket& packet) const
+    {
+        if (packet.pts == AV_NOPTS_VALUE || packet.duration <= 0)
+            return true;
+        const AVRational base = m_clip.Stream()->time_base;
+        const int64_t from =
+            Av().av_rescale_q(packet.pts - m_clip.StartTimestamp(), base, AV_TIME_BASE_Q);
+        const int64_t until = from + Av().av_rescale_q(packet.duration, base, AV_TIME_BASE_Q);
+        // The first moment at or after the frame's start, from an estimate a moment before it.
+        int64_t i = int64_t(std::floor(double(from - kTimeSlack - m_plan.startMicroseconds) *
+                                       m_plan.fps / AV_TIME_BASE)) -
+                    1;
+        i = std::clamp<int64_t>(i, 0, m_plan.frames);
+        while (i < m_plan.frames && m_plan.Moment(int32_t(i)) + kTimeSlack < from)
+            ++i;
+        return i < m_plan.frames && m_plan.Moment(int32_t(i)) + kTimeSlack < until;
+    }
+
     void SeekToStart()
     {
         if (m_plan.startMicroseconds <= 0)

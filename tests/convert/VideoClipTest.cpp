@@ -31,6 +31,18 @@ const std::vector<uint8_t>& ThreeSecondClip()
     return clip;
 }
 
+// The same with B-frames, which no other frame refers to: those no moment shows are skipped.
+const std::vector<uint8_t>& ThreeSecondClipWithBFrames()
+{
+    static const std::vector<uint8_t> clip = [] {
+        ClipSpec spec;
+        spec.frames = 90;
+        spec.bFrames = 2;
+        return BuildClip(spec);
+    }();
+    return clip;
+}
+
 struct Decoded
 {
     CRecordingSink sink;
@@ -80,6 +92,7 @@ struct TimingRow
     int frames;          // expected
     double effectiveFps; // the rate the frames are taken at
     int hundredths;      // all delays added up
+    bool bFrames = false;
 };
 JOV_PRINT_ROW_NAME(TimingRow)
 
@@ -90,7 +103,9 @@ class ClipTiming : public ::testing::TestWithParam<TimingRow>
 TEST_P(ClipTiming, EachFrameIsTheOneShownAtItsMoment)
 {
     const TimingRow& row = GetParam();
-    const Decoded decoded = DecodeClip(ThreeSecondClip(), Range(row.start, row.duration, row.fps));
+    const Decoded decoded =
+        DecodeClip(row.bFrames ? ThreeSecondClipWithBFrames() : ThreeSecondClip(),
+                   Range(row.start, row.duration, row.fps));
     ASSERT_EQ(decoded.reason, "");
     const CRecordingSink& sink = decoded.sink;
     EXPECT_EQ(sink.header.format, PictureFormat::Video);
@@ -126,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingRow{"SevenASecondCarriesTheRounding", 0.2, 1, 7, 7, 7, 100},
                       TimingRow{"DurationPastTheEndStopsThere", 2.5, 5, 15, 8, 15, 50},
                       TimingRow{"OneASecond", 0, 3, 1, 3, 1, 300},
-                      TimingRow{"LastFrameAlone", 2.99, 0, 15, 1, 15, 1}),
+                      TimingRow{"LastFrameAlone", 2.99, 0, 15, 1, 15, 1},
+                      TimingRow{"BFramesAtEveryOther", 0.5, 2, 15, 30, 15, 200, true},
+                      TimingRow{"BFramesAtSevenASecond", 1.1, 1.5, 7, 11, 7, 150, true},
+                      TimingRow{"BFramesAllShown", 1.5, 0.5, 30, 15, 30, 50, true}),
     RowName());
 
 TEST(ClipDecode, DefaultRangeIsTheFirstFiveSeconds)
