@@ -10,6 +10,7 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <libimagequant.h>
 #include <memory>
 #include <omp.h>
@@ -63,6 +64,14 @@ constexpr size_t kRepeatsForReserve = 64;
 // the bytes, and a wave animation (11.0 against 10.9) nothing either.
 constexpr double kOwnPaletteGain = 2.0;
 constexpr double kVisibleError = 4.0;
+// A palette and a remap for each frame, only to learn whether they gain, are most of a long
+// animation's reduction (four fifths of a 45-frame clip's). A longer animation tries them on
+// kTrialFrames frames spread over it first, and on the rest only when those gain at least
+// kTrialGain: below the decision's own bar, since frames differ (the fiery animation's 33 gain
+// 1.5 to 3.2 each, 2.09 together, 1.96 on the eight tried; the 45 of a clip 1.4 on the eight,
+// 1.36 together).
+constexpr size_t kTrialFrames = 8;
+constexpr double kTrialGain = 1.75;
 
 // libimagequant spreads its loops over OpenMP threads. For pictures of a template's size the
 // threads cost more than they save, and on a busy machine their spinning costs several times
@@ -506,37 +515,73 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         RepeatStillPixels(frames, &out);
         return out;
     }
-    // Each frame's own palette, chosen and remapped to on a few threads, and how far each
-    // leaves its frame from its pixels against how far the shared one does.
-    std::vector<IndexedFrames> own(frames.size());
     std::vector<double> sharedError(frames.size());
-    std::vector<double> ownError(frames.size());
     RunInParallel(
         frames.size(), options.threads, [&](size_t) { return 0; },
         [&](int&, size_t f) {
-            IndexedFrames& o = own[f];
-            o.width = out.width;
-            o.height = out.height;
-            const int speed = options.enlarged ? kQuickSpeed : kAnimationSpeed;
-            ChoosePalette(&frames[f], 1, colors, true, speed, &o);
-            const float ownLevel =
-                !options.dither
-                    ? 0.0f
-                    : (o.palette.size() >= kManyEntries ? kDitherLevel : kFewEntriesDitherLevel);
-            o.frames.assign(1, std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
-            CRemapper(o.palette, o.transparent, ownLevel)
-                .Remap(frames[f].image, o.frames[0].data());
             sharedError[f] = SquaredError(frames[f].image, out.frames[f], out.palette);
-            ownError[f] = SquaredError(frames[f].image, o.frames[0], o.palette);
         });
     double shared = 0;
-    double ownTotal = 0;
-    for (size_t f = 0; f < frames.size(); ++f) {
-        shared += sharedError[f];
-        ownTotal += ownError[f];
-    }
+    for (const double e : sharedError)
+        shared += e;
     const double pixels = double(frames.size()) * double(out.frames[0].size());
-    if (shared < kVisibleError * pixels || !(ownTotal * kOwnPaletteGain < shared)) {
+    if (shared < kVisibleError * pixels) {
+        RepeatStillPixels(frames, &out);
+        return out;
+    }
+    // Each frame's own palette, chosen and remapped to on a few threads, and how far each
+    // leaves its frame from its pixels: for the frames tried first, then for the rest.
+    std::vector<IndexedFrames> own(frames.size());
+    std::vector<double> ownError(frames.size());
+    const auto chooseOwn = [&](const std::vector<size_t>& which) {
+        RunInParallel(
+            which.size(), options.threads, [&](size_t) { return 0; },
+            [&](int&, size_t k) {
+                const size_t f = which[k];
+                IndexedFrames& o = own[f];
+                o.width = out.width;
+                o.height = out.height;
+                const int speed = options.enlarged ? kQuickSpeed : kAnimationSpeed;
+                ChoosePalette(&frames[f], 1, colors, true, speed, &o);
+                const float ownLevel = !options.dither                    ? 0.0f
+                                       : o.palette.size() >= kManyEntries ? kDitherLevel
+                                                                          : kFewEntriesDitherLevel;
+                o.frames.assign(1, std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
+                CRemapper(o.palette, o.transparent, ownLevel)
+                    .Remap(frames[f].image, o.frames[0].data());
+                ownError[f] = SquaredError(frames[f].image, o.frames[0], o.palette);
+            });
+    };
+    const auto gain = [&](const std::vector<size_t>& which) {
+        double sharedPart = 0;
+        double ownPart = 0;
+        for (const size_t f : which) {
+            sharedPart += sharedError[f];
+            ownPart += ownError[f];
+        }
+        return ownPart > 0 ? sharedPart / ownPart : HUGE_VAL;
+    };
+    std::vector<size_t> tried;
+    std::vector<size_t> rest;
+    const size_t count = frames.size();
+    const size_t trials = std::min(count, kTrialFrames);
+    for (size_t f = 0; f < count; ++f) {
+        // Evenly spread, the first and the last among them.
+        if (tried.size() < trials && f == tried.size() * (count - 1) / (trials - 1))
+            tried.push_back(f);
+        else
+            rest.push_back(f);
+    }
+    chooseOwn(tried);
+    bool gains = gain(tried) > (rest.empty() ? kOwnPaletteGain : kTrialGain);
+    if (gains && !rest.empty()) {
+        chooseOwn(rest);
+        std::vector<size_t> all(count);
+        for (size_t f = 0; f < count; ++f)
+            all[f] = f;
+        gains = gain(all) > kOwnPaletteGain;
+    }
+    if (!gains) {
         RepeatStillPixels(frames, &out);
         return out;
     }

@@ -18,17 +18,17 @@ constexpr int32_t kHeight = 32;
 // Frames of many colours each. With moving, every frame lies in a hue of its own (red, green,
 // blue, yellow), so one palette for all must spread over all four; otherwise every frame shows
 // the same colours, shifted along the rows.
-std::vector<RgbaFrame> Frames(bool moving)
+std::vector<RgbaFrame> Frames(bool moving, int count = 4)
 {
     std::vector<RgbaFrame> frames;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < count; ++f) {
         RgbaFrame frame;
         frame.delay = 10;
         frame.image.width = kWidth;
         frame.image.height = kHeight;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
-                const int hue = moving ? f : 0;
+                const int hue = moving ? f % 4 : 0;
                 const int shift = moving ? 0 : f * 5;
                 const auto a = uint8_t(((x + shift) % kWidth) * 5);
                 const auto b = uint8_t(y * 7);
@@ -57,15 +57,17 @@ std::array<int, 4> Shown(const IndexedFrames& in, size_t f, size_t i)
 
 TEST(FramePalettes, TakenOnlyWhereTheColoursMove)
 {
-    for (const bool moving : {false, true}) {
-        SCOPED_TRACE(moving);
-        std::vector<RgbaFrame> frames = Frames(moving);
+    // 20 frames: a few are tried first, and all take their own once those gain.
+    for (const auto& [moving, count] : {std::pair{false, 4}, {true, 4}, {false, 20}, {true, 20}}) {
+        SCOPED_TRACE(testing::Message() << moving << " " << count);
+        std::vector<RgbaFrame> frames = Frames(moving, count);
         QuantizeOptions options;
         options.colors = 64;
         options.reserveTransparent = true;
         const IndexedFrames indexed = QuantizeFrames(frames, options);
         EXPECT_EQ(indexed.locals.size(), moving ? frames.size() : 0u);
         for (const FramePalette& own : indexed.locals) {
+            EXPECT_GE(own.colours.size(), 32u);
             EXPECT_LE(own.colours.size(), 64u);
             ASSERT_GE(own.transparent, 0);
             ASSERT_LT(size_t(own.transparent), own.colours.size());
