@@ -202,7 +202,10 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
         std::snprintf(lossy, sizeof lossy, "%g", r.lossyTolerance);
         json += ", \"max_bytes\": " + std::to_string(run.options.maxBytes) +
                 ", \"chosen\": {\"colors\": " + std::to_string(r.colors) + ", \"lossy\": " + lossy +
-                ", \"frame_step\": " + std::to_string(r.frameStep) + "}";
+                ", \"frame_step\": " + std::to_string(r.frameStep) +
+                ", \"bytes\": " + std::to_string(r.gif.size()) +
+                FormatString(", \"score\": %.4f", r.likeness) +
+                ", \"trials\": " + std::to_string(r.sizeTrials) + "}";
     }
     const TransparentWindow& w = done.window;
     json += ", \"window\": [" + std::to_string(w.x) + ", " + std::to_string(w.y) + ", " +
@@ -469,8 +472,9 @@ const CCommandRegistration kImport(
        "how much of a video clip to take, at most 60 seconds (5 unless given, or the rest of a "
        "shorter clip)"},
       {"--max-bytes", "N",
-       "a GIF of at most N bytes (K and M multiply by 1024 and 1024 * 1024): fewer colours, "
-       "more lossiness and, in an animation, fewer frames where needed"},
+       "the best-looking GIF of at most N bytes (K and M multiply by 1024 and 1024 * 1024): "
+       "trial GIFs of fewer colours, more lossiness and, in an animation, fewer frames, each "
+       "judged by its likeness to the fitted picture"},
       {"--window", "X,Y,W,H",
        "the transparent window: left, top, width, height inside the image (a GIF is cut there)"},
       {"--cut", nullptr,

@@ -7,8 +7,10 @@
 #include "convert/ExifOrientation.h"
 #include "convert/FrameFitter.h"
 #include "convert/GifEncode.h"
+#include "convert/Likeness.h"
 #include "convert/Parallel.h"
 #include "convert/Quantize.h"
+#include "convert/SizeSearch.h"
 #include "convert/TemplateFrames.h"
 #include "imaging/ZepException.h"
 #include "platform/File.h"
@@ -69,11 +71,17 @@ TransparentWindow ChooseWindow(const ImportOptions& options, ImportPlatform plat
 }
 
 // The GIF of a reduced picture with its window cut (the import's and MakeImportGif's one way).
-EncodedGif EncodeCut(const ReducedPicture& picture, const TransparentWindow& window)
+IndexedFrames CutCopy(const ReducedPicture& picture, const TransparentWindow& window)
 {
     IndexedFrames frames = picture.frames;
     CutWindow(window, &frames);
-    return EncodeGif(frames, picture.loopCount, picture.lossyTolerance, picture.threads);
+    return frames;
+}
+
+EncodedGif EncodeCut(const ReducedPicture& picture, const TransparentWindow& window)
+{
+    return EncodeGif(CutCopy(picture, window), picture.loopCount, picture.lossyTolerance,
+                     picture.threads);
 }
 
 // The framing and timing options a picture does not decide: refused before any frame is read.
@@ -346,24 +354,26 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
     result->reduced.reset();
 }
 
-// One way of reducing and encoding the fitted frames.
-struct Reduction
+// The fitted frames reduced to a palette and put in playing order: what the GIF is encoded from,
+// at any lossy tolerance.
+struct Reduced
 {
-    int colors = 256;
-    double tolerance = 0; // the lossy tolerance
-    int32_t frameStep = 1;
+    ReducedPicture picture; // before the window is cut
+    IndexedFrames cut;      // with the window cut, when the options cut it
+    int32_t duration = 0;   // the delays summed as the frames play
+    size_t Bytes() const
+    {
+        const IndexedFrames& f = picture.frames;
+        return f.frames.size() * size_t(f.width) * size_t(f.height) * (cut.frames.empty() ? 1 : 2);
+    }
 };
 
-// What one reduction made: the GIF, its palette's size, and the picture for a later cut.
+// What one reduction made: the GIF, and what it was made from.
 struct Made
 {
     EncodedGif encoded;
-    int32_t colors = 0;
-    bool transparent = false;
-    double tolerance = 0;
-    int32_t frameStep = 1;
-    int32_t duration = 0; // the delays summed as the frames play
-    std::shared_ptr<ReducedPicture> reduced;
+    Reduction reduction;
+    std::shared_ptr<Reduced> reduced;
 };
 
 // Every frameStep-th frame, each shown for the frames it stands for (as --frame-step keeps them).
@@ -382,15 +392,16 @@ std::vector<RgbaFrame> EveryNthFrame(const std::vector<RgbaFrame>& frames, int32
     return kept;
 }
 
-Made ReduceOnce(std::vector<RgbaFrame>& frames, const Reduction& r, bool enlarged,
-                const ImportResult& result, const ImportOptions& options)
+std::shared_ptr<Reduced> ReduceFrames(std::vector<RgbaFrame>& frames, int colors, int32_t step,
+                                      bool enlarged, const ImportResult& result,
+                                      const ImportOptions& options)
 {
     std::vector<RgbaFrame> stepped;
-    if (r.frameStep > 1)
-        stepped = EveryNthFrame(frames, r.frameStep);
-    std::vector<RgbaFrame>& use = r.frameStep > 1 ? stepped : frames;
+    if (step > 1)
+        stepped = EveryNthFrame(frames, step);
+    std::vector<RgbaFrame>& use = step > 1 ? stepped : frames;
     QuantizeOptions quantize;
-    quantize.colors = r.colors;
+    quantize.colors = colors;
     quantize.dither = options.dither;
     quantize.reserveTransparent = use.size() > 1;
     quantize.keepTransparent = options.cut;
@@ -409,91 +420,148 @@ Made ReduceOnce(std::vector<RgbaFrame>& frames, const Reduction& r, bool enlarge
         Replay(playback, &indexed.locals, &ownDelays);
     }
     Replay(playback, &indexed.frames, &indexed.delays);
-    Made made;
+    auto reduced = std::make_shared<Reduced>();
     for (const int32_t delay : indexed.delays)
-        made.duration += delay;
-    const double tolerance = r.tolerance;
-    made.tolerance = tolerance;
-    made.frameStep = r.frameStep;
-    made.colors = static_cast<int32_t>(indexed.palette.size());
-    made.transparent = indexed.transparent >= 0;
-    if (options.cut) {
-        made.reduced = std::make_shared<ReducedPicture>();
-        made.reduced->frames = std::move(indexed);
-        made.reduced->loopCount = result.loopCount;
-        made.reduced->lossyTolerance = tolerance;
-        made.reduced->threads = options.threads;
-        made.encoded = EncodeCut(*made.reduced, result.window);
-    } else {
-        made.encoded = EncodeGif(indexed, result.loopCount, tolerance, options.threads);
-    }
-    return made;
+        reduced->duration += delay;
+    reduced->picture.frames = std::move(indexed);
+    reduced->picture.loopCount = result.loopCount;
+    reduced->picture.threads = options.threads;
+    if (options.cut)
+        reduced->cut = CutCopy(reduced->picture, result.window);
+    return reduced;
 }
 
-// The reductions tried for a GIF of at most options.maxBytes, from the best-looking down: for
-// each frame step, fewer colours with a larger tolerance. Along one step the GIF grows smaller.
-std::vector<std::vector<Reduction>> SmallerReductions(const ImportOptions& options,
-                                                      size_t frameCount)
+// The squared distance of the two closest colours of a palette, the transparent entry left out
+// (the lossy encoder never takes it for a colour).
+int ClosestColours(const std::vector<std::array<uint8_t, 3>>& palette, int32_t transparent)
 {
-    static const int32_t kSteps[] = {1, 2, 3, 4, 6, 8};
-    static const int kColours[] = {256, 192, 128, 96, 64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
-    std::vector<std::vector<Reduction>> out;
-    for (const int32_t step : kSteps) {
-        if (step > 1 && size_t(step) >= frameCount)
-            break;
-        std::vector<Reduction> line;
-        line.push_back(Reduction{options.colors, options.lossyTolerance, step});
-        for (const double tolerance : {5.0, 8.0, 12.0, 16.0})
-            if (tolerance > options.lossyTolerance)
-                line.push_back(Reduction{options.colors, tolerance, step});
-        for (const int colors : kColours)
-            if (colors < options.colors)
-                line.push_back(Reduction{colors, 16.0, step});
-        out.push_back(std::move(line));
+    int closest = 3 * 255 * 255 + 1;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        for (size_t j = i + 1; j < palette.size() && int32_t(i) != transparent; ++j) {
+            if (int32_t(j) == transparent)
+                continue;
+            int d = 0;
+            for (size_t k = 0; k < 3; ++k)
+                d += (int(palette[i][k]) - palette[j][k]) * (int(palette[i][k]) - palette[j][k]);
+            closest = std::min(closest, d);
+        }
     }
-    return out;
+    return closest;
 }
 
-// With options.maxBytes: the first reduction, in the order of SmallerReductions, whose GIF fits,
-// found by bisection along each frame step. A step is left for the next one when only a palette
-// of fewer than kFewestWantedColours fits. Raises when none fits, naming the smallest size made.
-constexpr int kFewestWantedColours = 16;
+// The most bytes of reduced frames the trials keep for reuse at another tolerance: a small
+// picture's every palette, a long animation's last one or two.
+constexpr size_t kKeptReductionBytes = size_t(48) << 20;
 
-Made ReduceWithin(std::vector<RgbaFrame>& frames, bool enlarged, ImportResult* result,
+// Makes the GIFs of one import's fitted frames, each palette reduced once for all the tolerances
+// it is encoded at (while kKeptReductionBytes allow).
+class CImportTrials final : public CTrialMaker
+{
+public:
+    CImportTrials(std::vector<RgbaFrame>& frames, bool enlarged, const ImportResult& result,
                   const ImportOptions& options)
-{
-    std::optional<Made> fallback;
-    size_t smallest = SIZE_MAX;
-    for (const std::vector<Reduction>& line : SmallerReductions(options, frames.size())) {
-        // Bisection: the first index of the line whose GIF fits.
-        size_t low = 0, high = line.size();
-        std::optional<Made> found;
-        int chosenColors = 0;
-        while (low < high) {
-            const size_t middle = (low + high) / 2;
-            Made made = ReduceOnce(frames, line[middle], enlarged, *result, options);
-            smallest = std::min(smallest, made.encoded.bytes.size());
-            if (made.encoded.bytes.size() <= options.maxBytes) {
-                found = std::move(made);
-                chosenColors = line[middle].colors;
-                high = middle;
-            } else {
-                low = middle + 1;
+        : m_frames(frames)
+        , m_enlarged(enlarged)
+        , m_result(result)
+        , m_options(options)
+    {}
+
+    const std::vector<uint8_t>& Make(const Reduction& r) override
+    {
+        m_last.reduction = r;
+        m_last.reduced = Reduce(r.colors, r.frameStep);
+        const Reduced& reduced = *m_last.reduced;
+        m_last.encoded = EncodeGif(m_options.cut ? reduced.cut : reduced.picture.frames,
+                                   m_result.loopCount, r.tolerance, m_options.threads);
+        return m_last.encoded.bytes;
+    }
+
+    void KeepLast() override { m_kept = m_last; }
+
+    double LossFreeBelow(int colors, int32_t step) override
+    {
+        const IndexedFrames& f = Reduce(colors, step)->picture.frames;
+        int closest = ClosestColours(f.palette, f.transparent);
+        for (const FramePalette& local : f.locals)
+            closest = std::min(closest, ClosestColours(local.colours, local.transparent));
+        return std::sqrt(double(closest));
+    }
+
+    Made TakeKept()
+    {
+        m_last = Made{};
+        m_reductions.clear();
+        return std::move(m_kept);
+    }
+
+private:
+    std::shared_ptr<Reduced> Reduce(int colors, int32_t step)
+    {
+        for (auto it = m_reductions.begin(); it != m_reductions.end(); ++it) {
+            if (it->colors == colors && it->step == step) {
+                std::rotate(m_reductions.begin(), it, it + 1); // the most recent first
+                return m_reductions.front().reduced;
             }
         }
-        if (!found)
-            continue;
-        if (chosenColors >= kFewestWantedColours)
-            return std::move(*found);
-        if (!fallback)
-            fallback = std::move(found);
+        std::shared_ptr<Reduced> reduced =
+            ReduceFrames(m_frames, colors, step, m_enlarged, m_result, m_options);
+        m_reductions.insert(m_reductions.begin(), Kept{colors, step, reduced});
+        size_t bytes = 0;
+        for (size_t i = 0; i < m_reductions.size(); ++i) {
+            bytes += m_reductions[i].reduced->Bytes();
+            if (i > 0 && bytes > kKeptReductionBytes) {
+                m_reductions.resize(i);
+                break;
+            }
+        }
+        return reduced;
     }
-    if (fallback)
-        return std::move(*fallback);
-    RaiseConvertError(FormatString("no GIF of at most %llu bytes was reached (the smallest "
-                                   "made is %zu bytes)",
-                                   static_cast<unsigned long long>(options.maxBytes), smallest),
-                      ImportProblem::DoesNotFit);
+
+    struct Kept
+    {
+        int colors;
+        int32_t step;
+        std::shared_ptr<Reduced> reduced;
+    };
+    std::vector<RgbaFrame>& m_frames;
+    bool m_enlarged;
+    const ImportResult& m_result;
+    const ImportOptions& m_options;
+    std::vector<Kept> m_reductions;
+    Made m_last;
+    Made m_kept;
+};
+
+// The best-looking GIF within options.maxBytes (SearchWithinBytes); raises when none fits,
+// naming the smallest size made.
+Made SearchWithin(std::vector<RgbaFrame>& frames, CImportTrials& trials, CFitSink& sink,
+                  ImportResult* result, const ImportOptions& options)
+{
+    std::vector<int32_t> delays;
+    for (const RgbaFrame& frame : frames)
+        delays.push_back(frame.delay);
+    const CLikeness likeness(
+        frames, PlanPlayback(delays, options.reverse, options.pingPong, options.speed),
+        options.cut ? std::optional<TransparentWindow>(result->window) : std::nullopt);
+    SizeSearchSpace space;
+    space.colors = options.colors;
+    space.tolerance = options.lossyTolerance;
+    space.frames = int32_t(frames.size());
+    space.maxBytes = options.maxBytes;
+    space.threads = options.threads;
+    const SizeChoice choice =
+        SearchWithinBytes(trials, likeness, space, options.limits, [&](int done, int total) {
+            sink.Report(ImportStage::Reducing, done, total);
+        });
+    result->sizeTrials = choice.trials;
+    if (!choice.found)
+        RaiseConvertError(FormatString("no GIF of at most %llu bytes was reached (the smallest "
+                                       "made is %zu bytes)",
+                                       static_cast<unsigned long long>(options.maxBytes),
+                                       choice.smallest),
+                          ImportProblem::DoesNotFit);
+    result->likeness = choice.score;
+    return trials.TakeKept();
 }
 
 void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResult* result,
@@ -502,21 +570,33 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
     sink.Report(ImportStage::Reducing, 0, 1);
     result->settled = SettleTransparency(&frames);
     const bool enlarged = sink.Enlargement() >= 2.0;
-    Made made = ReduceOnce(frames, Reduction{options.colors, options.lossyTolerance, 1}, enlarged,
-                           *result, options);
-    if (options.maxBytes > 0 && made.encoded.bytes.size() > options.maxBytes)
-        made = ReduceWithin(frames, enlarged, result, options);
+    CImportTrials trials(frames, enlarged, *result, options);
+    Made made;
+    if (options.maxBytes > 0) {
+        made = SearchWithin(frames, trials, sink, result, options);
+    } else {
+        trials.Make(Reduction{options.colors, options.lossyTolerance, 1});
+        trials.KeepLast();
+        made = trials.TakeKept();
+    }
     frames.clear();
     frames.shrink_to_fit();
     sink.Report(ImportStage::Writing, 0, 1);
-    result->colors = made.colors;
-    result->transparent = made.transparent;
-    result->lossyTolerance = made.tolerance;
-    result->frameStep = made.frameStep;
-    result->reduced = std::move(made.reduced);
+    Reduced& reduced = *made.reduced;
+    const IndexedFrames& indexed = reduced.picture.frames;
+    result->colors = static_cast<int32_t>(indexed.palette.size());
+    result->transparent = indexed.transparent >= 0;
+    result->lossyTolerance = made.reduction.tolerance;
+    result->frameStep = made.reduction.frameStep;
+    if (options.cut) {
+        reduced.picture.lossyTolerance = made.reduction.tolerance;
+        result->reduced = made.reduced.use_count() == 1
+                              ? std::make_shared<ReducedPicture>(std::move(reduced.picture))
+                              : std::make_shared<ReducedPicture>(reduced.picture);
+    }
     result->gif = std::move(made.encoded.bytes);
     result->framesOut = made.encoded.frames;
-    result->duration = made.duration;
+    result->duration = reduced.duration;
     if (made.encoded.frames <= 1)
         result->loopCount = kNoLoopCount; // a still GIF has no loop to say
 }

@@ -114,9 +114,10 @@ struct ImportOptions
     bool cut = false;
     // The part of a video clip taken and its frame rate; ignored for pictures.
     ClipRange clip;
-    // At most this many bytes of GIF (0: no limit): when the GIF made is larger, fewer colours, a
-    // larger lossy tolerance and, for an animation, fewer frames are tried, the best-looking that
-    // fits taken; none fitting fails (ImportProblem::DoesNotFit) naming the smallest size made.
+    // At most this many bytes of GIF (0: no limit): when the GIF made is larger, trial GIFs of
+    // fewer colours, a larger lossy tolerance and, for an animation, fewer frames are made and
+    // judged (SearchWithinBytes, convert/SizeSearch.h), the best-looking that fits taken; none
+    // fitting fails (ImportProblem::DoesNotFit) naming the smallest size made.
     uint64_t maxBytes = 0;
     // Called as the import goes on; returning false cancels it (the result's outcome is Cancelled).
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
@@ -181,6 +182,10 @@ struct ImportResult
     // kept (1 unless maxBytes asked for fewer).
     double lossyTolerance = 0;
     int32_t frameStep = 1;
+    // With maxBytes: the GIF's likeness to the fitted frames (CLikeness, 1 at best) and the trial
+    // GIFs the search made.
+    double likeness = 0;
+    int32_t sizeTrials = 0;
 
     bool Ok() const noexcept { return outcome == ImportOutcome::Ok; }
     bool Cancelled() const noexcept { return outcome == ImportOutcome::Cancelled; }

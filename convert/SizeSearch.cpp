@@ -1,0 +1,254 @@
+// The search over three ladders: palette sizes, lossy tolerances and frame steps. It leans on a
+// property true of the pictures tried, though not promised: more colours, a smaller tolerance or
+// a smaller step never make a smaller GIF. So along each frame step it finds the most colours
+// that fit with the least loss (the line through the bytes measured, against the bits a pixel
+// takes, points at it), then walks up the palettes, each with the smallest tolerance that fits
+// it, while any fits. Bytes are measured, never predicted: only a GIF made and found to fit is
+// judged, and every one that fits is.
+#include "convert/SizeSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace {
+constexpr int kColourLadder[] = {192, 128, 96, 64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
+constexpr double kToleranceLadder[] = {6.0, 10.0, 16.0};
+constexpr int32_t kStepLadder[] = {1, 2, 3, 4, 6, 8};
+
+using Key = std::tuple<int, int, int>; // indices into the colour, tolerance and step ladders
+
+class CSearch
+{
+public:
+    CSearch(CTrialMaker& maker, const CLikeness& likeness, const SizeSearchSpace& space,
+            const ImportLimits& limits, const std::function<void(int, int)>& progress)
+        : m_maker(maker)
+        , m_likeness(likeness)
+        , m_space(space)
+        , m_limits(limits)
+        , m_progress(progress)
+    {
+        m_colours.push_back(space.colors);
+        for (const int c : kColourLadder)
+            if (c < space.colors)
+                m_colours.push_back(c);
+        m_tolerances.push_back(space.tolerance);
+        for (const double t : kToleranceLadder)
+            if (t > space.tolerance)
+                m_tolerances.push_back(t);
+        for (const int32_t s : kStepLadder)
+            if (s == 1 || s < space.frames)
+                m_steps.push_back(s);
+    }
+
+    SizeChoice Run()
+    {
+        const int lastColour = int(m_colours.size()) - 1;
+        const int lastTolerance = int(m_tolerances.size()) - 1;
+        const int lastStep = int(m_steps.size()) - 1;
+        // The trial of the most colours, least loss and every frame: when it fits, no other can
+        // look better. Then the smallest, which tells at once whether any fits.
+        if (Fits(0, 0, 0)) {
+            JudgeStep(0);
+        } else if (Fits(lastColour, lastTolerance, lastStep)) {
+            std::optional<int> above; // the most colours that fitted at the step before
+            for (int s = 0; s <= lastStep && !m_exhausted; ++s) {
+                if (!above && s > 0 && !Fits(lastColour, lastTolerance, s))
+                    continue;
+                const std::optional<int> first = MostColours(0, s, above);
+                if (first)
+                    above = *first;
+                Staircase(first.value_or(lastColour + 1), s);
+                const bool improved = JudgeStep(s);
+                // A larger step drops frames: once it no longer looks better, the next will not;
+                // nor can it once every frame fits with the most colours and least loss.
+                if ((s > 0 && !improved && m_best) || first == 0)
+                    break;
+            }
+            JudgeStep(-1); // the smallest, and what fitted when the trials ran out
+        }
+        if (m_best)
+            Choose();
+        return m_choice;
+    }
+
+private:
+    Key Canonical(int c, int t, int s)
+    {
+        // A palette whose colours lie further apart than the tolerance makes the GIF of the
+        // least one.
+        if (t > 0 && m_tolerances[size_t(t)] <
+                         m_maker.LossFreeBelow(m_colours[size_t(c)], m_steps[size_t(s)]))
+            t = 0;
+        return Key{c, t, s};
+    }
+
+    Reduction ReductionOf(const Key& key) const
+    {
+        return Reduction{m_colours[size_t(std::get<0>(key))],
+                         m_tolerances[size_t(std::get<1>(key))], m_steps[size_t(std::get<2>(key))]};
+    }
+
+    // Whether the GIF of (colour, tolerance, step) fits, made once; false once out of trials.
+    bool Fits(int c, int t, int s)
+    {
+        if (const auto known = m_bytes.find(Key{c, t, s}); known != m_bytes.end())
+            return known->second <= m_space.maxBytes;
+        const Key key = Canonical(c, t, s);
+        if (const auto known = m_bytes.find(key); known != m_bytes.end()) {
+            m_bytes[Key{c, t, s}] = known->second;
+            return known->second <= m_space.maxBytes;
+        }
+        if (m_choice.trials >= kMaxSizeTrials) {
+            m_exhausted = true;
+            return false;
+        }
+        const std::vector<uint8_t>& gif = m_maker.Make(ReductionOf(key));
+        m_last = key;
+        ++m_choice.trials;
+        m_choice.smallest =
+            m_choice.trials == 1 ? gif.size() : std::min(m_choice.smallest, gif.size());
+        m_bytes[key] = gif.size();
+        m_bytes[Key{c, t, s}] = gif.size();
+        const bool fits = gif.size() <= m_space.maxBytes;
+        if (fits)
+            m_unjudged[key] = gif;
+        if (m_progress)
+            m_progress(m_choice.trials, kMaxSizeTrials);
+        return fits;
+    }
+
+    // The bytes measured at (c, t, s), if any.
+    std::optional<size_t> Measured(int c, int t, int s) const
+    {
+        const auto known = m_bytes.find(Key{c, t, s});
+        return known == m_bytes.end() ? std::nullopt : std::optional<size_t>(known->second);
+    }
+
+    // The index strictly between miss and fit to try next: where the line through the bytes at
+    // the two ends (against the bits a pixel takes, log2 of the colours) reaches the most bytes.
+    // An end not measured yet is estimated: no colours make no bytes, and the most colours the
+    // bytes of the first trial, less for a larger step.
+    int NextProbe(int miss, int fit, int t, int s, int probes) const
+    {
+        if (fit - miss > 4 && probes >= 3)
+            return miss + (fit - miss) / 2;
+        const auto bits = [&](int c) { return std::log2(double(m_colours[size_t(c)])); };
+        double xMiss = bits(0);
+        double bMiss = double(m_bytes.at(Key{0, 0, 0})) / m_steps[size_t(s)];
+        if (miss >= 0) {
+            xMiss = bits(miss);
+            if (const auto b = Measured(miss, t, s))
+                bMiss = double(*b);
+        }
+        double xFit = 0, bFit = 0;
+        if (fit < int(m_colours.size())) {
+            if (const auto b = Measured(fit, t, s)) {
+                xFit = bits(fit);
+                bFit = double(*b);
+            }
+        }
+        const double want = double(m_space.maxBytes);
+        const double x = bMiss > bFit ? xFit + (want - bFit) / (bMiss - bFit) * (xMiss - xFit)
+                                      : (xMiss + xFit) / 2;
+        int best = miss + 1;
+        for (int c = miss + 1; c < fit; ++c)
+            if (std::fabs(bits(c) - x) < std::fabs(bits(best) - x))
+                best = c;
+        return best;
+    }
+
+    // The most colours (the lowest index) that fit at tolerance t and step s, if any. known: an
+    // index that fitted at a smaller step, so fits here too. The line through the two ends of
+    // what is known finds it in two or three trials; a halving every third keeps a picture whose
+    // bytes follow no line from taking more.
+    std::optional<int> MostColours(int t, int s, std::optional<int> known)
+    {
+        int fit = known ? *known : int(m_colours.size());
+        int miss = -1; // the most colours known not to fit
+        for (int probes = 0; fit - miss > 1 && !m_exhausted; ++probes) {
+            const int probe = NextProbe(miss, fit, t, s, probes);
+            if (Fits(probe, t, s))
+                fit = probe;
+            else
+                miss = probe;
+        }
+        if (fit >= int(m_colours.size()) || (m_exhausted && !Measured(fit, t, s)))
+            return std::nullopt;
+        return fit;
+    }
+
+    // From the most colours that fit with the least loss (or none), each larger palette with the
+    // smallest tolerance that fits it, until one fits with none.
+    void Staircase(int first, int s)
+    {
+        int t = 0;
+        for (int c = first - 1; c >= 0 && !m_exhausted; --c) {
+            while (t < int(m_tolerances.size()) && !Fits(c, t, s))
+                ++t;
+            if (t == int(m_tolerances.size()))
+                break;
+        }
+    }
+
+    // Judges the GIFs of step s (of every step for -1) that fitted and keeps the best-looking of
+    // all judged so far. Every one is judged, not only those with the most colours for their
+    // loss: a few colours dithered may look worse than fewer. Returns whether one of this step
+    // became the best.
+    bool JudgeStep(int s)
+    {
+        bool improved = false;
+        for (auto& [key, gif] : m_unjudged) {
+            if (s >= 0 && std::get<2>(key) != s)
+                continue;
+            const double score = m_likeness.Score(gif, m_limits, m_space.threads);
+            if (!m_best || score > m_choice.score) {
+                m_best = key;
+                m_choice.score = score;
+                m_choice.bytes = gif.size();
+                improved = true;
+            }
+        }
+        for (auto it = m_unjudged.begin(); it != m_unjudged.end();)
+            it = s < 0 || std::get<2>(it->first) == s ? m_unjudged.erase(it) : std::next(it);
+        return improved;
+    }
+
+    // The best-looking GIF, made again unless it was the last made, kept by the maker.
+    void Choose()
+    {
+        m_choice.found = true;
+        m_choice.reduction = ReductionOf(*m_best);
+        if (m_last != *m_best) {
+            m_maker.Make(m_choice.reduction);
+            ++m_choice.trials;
+        }
+        m_maker.KeepLast();
+    }
+
+    CTrialMaker& m_maker;
+    const CLikeness& m_likeness;
+    const SizeSearchSpace& m_space;
+    const ImportLimits& m_limits;
+    const std::function<void(int, int)>& m_progress;
+    std::vector<int> m_colours;
+    std::vector<double> m_tolerances;
+    std::vector<int32_t> m_steps;
+    std::map<Key, size_t> m_bytes;                  // every trial's GIF size
+    std::map<Key, std::vector<uint8_t>> m_unjudged; // the GIFs that fitted, until judged
+    std::optional<Key> m_best;
+    std::optional<Key> m_last;
+    bool m_exhausted = false;
+    SizeChoice m_choice;
+};
+} // namespace
+
+SizeChoice SearchWithinBytes(CTrialMaker& maker, const CLikeness& likeness,
+                             const SizeSearchSpace& space, const ImportLimits& limits,
+                             const std::function<void(int done, int total)>& progress)
+{
+    return CSearch(maker, likeness, space, limits, progress).Run();
+}
