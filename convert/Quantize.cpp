@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <libimagequant.h>
 #include <memory>
 #include <omp.h>
@@ -170,9 +171,15 @@ void ChoosePalette(RgbaFrame* frames, size_t count, int maxColors, bool transpar
     std::vector<void*> rows;
     rows.reserve(count * size_t(out->height));
     const int32_t rowStep = count > 1 ? kAnimationRowStep : 1;
+    const size_t rowBytes = frames[0].image.RowBytes();
     for (size_t f = 0; f < count; ++f)
-        for (int32_t y = 0; y < out->height; y += rowStep)
+        for (int32_t y = 0; y < out->height; y += rowStep) {
+            // A row that repeats the frame before it adds no colour, only weight.
+            if (f > 0 &&
+                std::memcmp(frames[f].image.Row(y), frames[f - 1].image.Row(y), rowBytes) == 0)
+                continue;
             rows.push_back(frames[f].image.Row(y));
+        }
     const int tallHeight = static_cast<int>(rows.size());
     const std::unique_ptr<liq_image, ImageDelete> image(
         liq_image_create_rgba_rows(attr.get(), rows.data(), out->width, tallHeight, 0));
