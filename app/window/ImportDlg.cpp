@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 namespace {
+// The most the "At most" box takes: 64 MB, far past what any phone holds.
+constexpr int kMaxKilobytes = 65536;
 
 struct PlatformChoice
 {
@@ -110,6 +112,11 @@ void CImportDlg::CreateControls()
     m_colours = new QSpinBox(this);
     m_colours->setRange(kMinColors, kMaxColors);
     m_colours->setValue(m_import.Options().colors);
+    m_maxKilobytes = new QSpinBox(this);
+    m_maxKilobytes->setRange(0, kMaxKilobytes);
+    m_maxKilobytes->setSpecialValueText(QStringLiteral("no limit"));
+    m_maxKilobytes->setValue(static_cast<int>(
+        std::min<uint64_t>(m_import.Options().maxBytes / 1024, uint64_t(kMaxKilobytes))));
     m_dither = new QCheckBox(QStringLiteral("&Dither"), this);
     m_dither->setChecked(m_import.Options().dither);
     m_cut = new QCheckBox(QStringLiteral("Cut the transparent &window"), this);
@@ -151,12 +158,16 @@ void CImportDlg::CreateControls()
 // Tab goes down each column, left to right, as the controls are laid out.
 void CImportDlg::SetTabOrder()
 {
-    const std::initializer_list<QWidget*> chain = {
-        m_platform,     m_mode,       m_transparent,  m_colour,     m_colours,     m_dither,
-        m_cut,          m_clipStart,  m_clipDuration, m_rotateLeft, m_rotateRight, m_flipHorizontal,
-        m_flipVertical, m_firstFrame, m_lastFrame,    m_step,       m_speed,       m_loop,
-        m_direction,    m_cropView,   m_resetCrop,    m_preview,    m_back,        m_play,
-        m_next,         m_zoom,       m_beforeAfter,  m_ok,         m_cancel};
+    const std::initializer_list<QWidget*> chain = {m_platform,       m_mode,         m_transparent,
+                                                   m_colour,         m_colours,      m_maxKilobytes,
+                                                   m_dither,         m_cut,          m_clipStart,
+                                                   m_clipDuration,   m_rotateLeft,   m_rotateRight,
+                                                   m_flipHorizontal, m_flipVertical, m_firstFrame,
+                                                   m_lastFrame,      m_step,         m_speed,
+                                                   m_loop,           m_direction,    m_cropView,
+                                                   m_resetCrop,      m_preview,      m_back,
+                                                   m_play,           m_next,         m_zoom,
+                                                   m_beforeAfter,    m_ok,           m_cancel};
     QWidget* before = nullptr;
     for (QWidget* widget : chain) {
         if (before != nullptr)
@@ -176,6 +187,13 @@ void CImportDlg::LayOutControls(QDialogButtonBox* buttons)
     form->addRow(QStringLiteral("&Mode:"), m_mode);
     form->addRow(QStringLiteral("Background:"), background);
     form->addRow(QStringLiteral("Colo&urs:"), m_colours);
+    auto* maxSize = new QHBoxLayout;
+    maxSize->addWidget(m_maxKilobytes);
+    maxSize->addWidget(new QLabel(QStringLiteral("KB"), this));
+    maxSize->addStretch();
+    auto* maxSizeLabel = new QLabel(QStringLiteral("At most (&X)"), this);
+    maxSizeLabel->setBuddy(m_maxKilobytes);
+    form->addRow(maxSizeLabel, maxSize);
     form->addRow(QString(), m_dither);
     form->addRow(QString(), m_cut);
     auto* crop = new QVBoxLayout;
@@ -245,6 +263,9 @@ void CImportDlg::NameControls()
     name(m_colour, "Background colour",
          "Choose the colour around the picture and beneath its transparent parts");
     name(m_colours, "Colours", "How many colours the GIF keeps, 2 to 256");
+    name(m_maxKilobytes, "At most",
+         "The most kilobytes the GIF may take: the best-looking GIF that fits is made, with "
+         "fewer colours, more loss or fewer frames where needed");
     name(m_dither, "Dither", "Mix the kept colours in fine patterns to show the ones left out");
     name(m_cut, "Cut the transparent window",
          "Make every pixel inside the window transparent, so the caller's photo shows there");
@@ -304,6 +325,12 @@ void CImportDlg::ConnectControls()
         const int before = m_import.Options().colors;
         m_import.SetColors(value);
         FollowOptions(m_import.Options().colors != before);
+    });
+    connect(m_maxKilobytes, &QSpinBox::valueChanged, this, [this](int value) {
+        const uint64_t bytes = uint64_t(std::max(value, 0)) * 1024;
+        const bool changed = m_import.Options().maxBytes != bytes;
+        m_import.EditOptions([bytes](ImportOptions& options) { options.maxBytes = bytes; });
+        FollowOptions(changed);
     });
     connect(m_dither, &QCheckBox::toggled, this, [this](bool on) {
         m_import.SetDither(on);

@@ -41,6 +41,8 @@ class QSpinBox;
 
 // The size line of a GIF of bytes bytes and frames frames: "41 KB, 12 frames".
 QString DescribeGifSize(size_t bytes, int frames);
+// What an import within a number of bytes chose: "64 colours, lossy 6, every 2nd frame".
+QString DescribeSizeChoice(const ImportResult& result);
 // A small picture of the source (RGBA) turned by turn, as an image.
 QImage TurnedImage(const PreviewImage& image, const PictureTurn& turn);
 // The frames kept and their time: "frames 5 to 20 of 48, 1.6 s".
@@ -63,6 +65,8 @@ public:
     QCheckBox* TransparentBox() const { return m_transparent; }
     QPushButton* ColourButton() const { return m_colour; }
     QSpinBox* ColoursBox() const { return m_colours; }
+    // "At most [ ] KB": the GIF's most kilobytes, 0 for no limit.
+    QSpinBox* MaxKilobytesBox() const { return m_maxKilobytes; }
     QCheckBox* DitherBox() const { return m_dither; }
     QCheckBox* CutBox() const { return m_cut; }
     CCropView* CropView() const { return m_cropView; }
@@ -207,6 +211,7 @@ private:
     QCheckBox* m_transparent = nullptr;
     QPushButton* m_colour = nullptr;
     QSpinBox* m_colours = nullptr;
+    QSpinBox* m_maxKilobytes = nullptr;
     QCheckBox* m_dither = nullptr;
     QCheckBox* m_cut = nullptr;
     CCropView* m_cropView = nullptr;

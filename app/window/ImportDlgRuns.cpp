@@ -62,6 +62,18 @@ QString DescribeGifSize(size_t bytes, int frames)
     return size + QStringLiteral(", ") + count;
 }
 
+QString DescribeSizeChoice(const ImportResult& result)
+{
+    QString text =
+        QStringLiteral("%1 colours, lossy %2").arg(result.colors).arg(result.lossyTolerance);
+    if (result.frameStep > 1) {
+        const int n = result.frameStep;
+        const char* suffix = n == 2 ? "nd" : n == 3 ? "rd" : "th";
+        text += QStringLiteral(", every %1%2 frame").arg(n).arg(QString::fromUtf8(suffix));
+    }
+    return text;
+}
+
 void CImportDlg::CreateRunner()
 {
     m_progressTimer.setInterval(kProgressPollMs);
@@ -128,7 +140,11 @@ void CImportDlg::TakeRun(const std::shared_ptr<PreviewRun>& run, const ShownFram
         m_beforeFrames = shown.before;
     if (m_shown.Ok()) {
         m_info->setText(DescribeFitted(m_shown, FrameCount()));
-        m_size->setText(DescribeGifSize(m_shown.gif.size(), m_shown.framesOut));
+        QString size = DescribeGifSize(m_shown.gif.size(), m_shown.framesOut);
+        // Within "At most": what the search chose to fit.
+        if (m_shown.sizeTrials > 0)
+            size += QStringLiteral(" (") + DescribeSizeChoice(m_shown) + QStringLiteral(")");
+        m_size->setText(size);
     } else {
         m_info->setText(QString::fromStdString(m_shown.reason));
         m_size->clear();

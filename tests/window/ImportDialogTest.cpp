@@ -58,6 +58,27 @@ std::vector<uint8_t> GradientBmp(int width, int height)
     return BuildBmp(spec);
 }
 
+// A 24-bit picture of noise: no GIF of it is small.
+std::vector<uint8_t> NoisyBmp(int width, int height)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < width * 3; ++x) {
+            state = state * 1103515245u + 12345u;
+            row.push_back(uint8_t(state >> 24));
+        }
+        rows.push_back(row);
+    }
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitsPerPixel = 24;
+    spec.pixels = PackByteRows(rows);
+    return BuildBmp(spec);
+}
+
 // Whether image pixel (x, y) lies on the window's 2-pixel outline.
 bool OnOutline(const TransparentWindow& w, int x, int y)
 {
@@ -190,6 +211,53 @@ TEST_F(ImportDialog, OkTakesTheAnimatedPictureWithTheOptionsChosen)
     EXPECT_EQ(window->ImageArea().size(), QSize(176, 180));
     // The import's progress display is gone with it.
     EXPECT_TRUE(window->findChildren<QProgressDialog*>().isEmpty());
+}
+
+// "At most [ ] KB" runs the import's own search: the GIF jovtool --max-bytes makes.
+TEST_F(ImportDialog, AtMostKilobytesMakesTheBestGifThatFits)
+{
+    const std::vector<uint8_t> still = NoisyBmp(300, 120);
+    CPictureImport import("picture", still);
+    CImportDlg dialog(import, prompts, window.get());
+    dialog.show();
+    EXPECT_EQ(dialog.MaxKilobytesBox()->text(), "no limit");
+    WaitForRun(dialog);
+    ASSERT_TRUE(dialog.ShownResult().Ok()) << dialog.ShownResult().reason;
+    const std::vector<uint8_t> plain = dialog.ShownResult().gif;
+    const int kilobytes = int(plain.size() / 2048);
+    ASSERT_GT(kilobytes, 1);
+
+    dialog.MaxKilobytesBox()->setValue(kilobytes);
+    WaitForRun(dialog);
+    const ImportResult& shown = dialog.ShownResult();
+    ASSERT_TRUE(shown.Ok()) << shown.reason;
+    EXPECT_EQ(import.Options().maxBytes, uint64_t(kilobytes) * 1024);
+    EXPECT_LE(shown.gif.size(), size_t(kilobytes) * 1024);
+    ImportOptions options;
+    options.platform = shown.platform;
+    options.cut = true;
+    options.maxBytes = uint64_t(kilobytes) * 1024;
+    const ImportResult alone = ImportPicture(still.data(), still.size(), options);
+    EXPECT_EQ(shown.gif, alone.gif);
+    EXPECT_EQ(dialog.SizeLabel()->text(), DescribeGifSize(alone.gif.size(), alone.framesOut) +
+                                              " (" + DescribeSizeChoice(alone) + ")");
+
+    // Too few bytes for any GIF: the reason, and nothing to take. (Cut, two colours leave one
+    // beside the window's transparent one, and any picture fits in a few hundred bytes.)
+    dialog.CutBox()->setChecked(false);
+    dialog.MaxKilobytesBox()->setValue(1);
+    WaitForRun(dialog);
+    EXPECT_FALSE(dialog.ShownResult().Ok());
+    EXPECT_TRUE(dialog.InfoLabel()->text().startsWith("no GIF of at most 1024 bytes was reached"))
+        << dialog.InfoLabel()->text().toStdString();
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+
+    dialog.CutBox()->setChecked(true);
+    dialog.MaxKilobytesBox()->setValue(0);
+    WaitForRun(dialog);
+    EXPECT_EQ(import.Options().maxBytes, 0u);
+    EXPECT_EQ(dialog.ShownResult().gif, plain);
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
 }
 
 TEST_F(ImportDialog, CancelChangesNothingWhateverWasChosenInTheDialog)
