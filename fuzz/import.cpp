@@ -1,9 +1,10 @@
 // Fuzz target for the whole import: any bytes through format detection, decoding, framing and
 // timing, fitting, colour reduction and GIF encoding. The input's last byte chooses the mode,
-// platform, colour count, dithering and the window's cut; the two before it the turn, the
-// playback order and loop count, the frame range, step and speed (values at and past their
-// edges among them); the rest is the picture. A GIF that comes out must decode through our own
-// reader, and with a cut every pixel of every frame inside the window must be transparent.
+// platform, colour count (or, with all of them, a most bytes), dithering and the window's cut;
+// the two before it the turn, the playback order and loop count, the frame range, step and speed
+// (values at and past their edges among them); the rest is the picture. A GIF that comes out
+// must decode through our own reader, lie within the bytes asked for, and with a cut have every
+// pixel of every frame inside the window transparent.
 #include "convert/Import.h"
 
 #include "ImportFuzzSupport.h"
@@ -67,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.mode = static_cast<FitMode>(choice % 3);
     options.platform = static_cast<ImportPlatform>(choice / 3 % 3);
     options.colors = choice & 0x40 ? 256 : 2 + (choice & 15);
+    // With all the colours, the low bits ask for a GIF within 512 bytes to 8 MiB instead: the
+    // trial GIFs, their judging and the "cannot fit" refusal.
+    if ((choice & 0x40) != 0 && (choice & 15) != 0)
+        options.maxBytes = uint64_t(256) << (choice & 15);
     options.dither = (choice & 0x80) != 0;
     options.cut = (choice & 0x20) != 0;
     ChooseFraming(data[size - 2], data[size - 3], &options);
@@ -76,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ImportResult result = ImportPicture(data, size - 3, options);
     if (!result.Ok())
         return 0;
+    if (options.maxBytes > 0 && result.gif.size() > options.maxBytes)
+        std::abort(); // a GIF past the bytes allowed
     CAutoImageReader reader;
     CFrameSet set;
     CFrameArray owner;

@@ -133,7 +133,13 @@ TEST(ImportCommand, JsonSaysWhatWasDone)
     ASSERT_EQ(small.status, 0) << small.err;
     EXPECT_NE(small.out.find("\"max_bytes\": 3072, \"chosen\": {\"colors\": "), std::string::npos)
         << small.out;
-    EXPECT_LE(ReadFileBytes(dir.Path("small.gif")).size(), 3072u);
+    const size_t written = ReadFileBytes(dir.Path("small.gif")).size();
+    EXPECT_LE(written, 3072u);
+    // The bytes and the likeness of the GIF chosen, and how many trials it took.
+    EXPECT_NE(small.out.find(", \"bytes\": " + std::to_string(written) + ", \"score\": 0."),
+              std::string::npos)
+        << small.out;
+    EXPECT_NE(small.out.find(", \"trials\": "), std::string::npos) << small.out;
 }
 
 // The GIF a GIF or template file written holds.
