@@ -7,10 +7,12 @@
 #include "app/window/ImportPreview.h"
 #include "app/window/QtPrompts.h"
 #include "app/window/WindowPrompts.h"
+#include "platform/StringTable.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,7 +264,9 @@ void CImportDlg::NameControls()
          "Leave the room around the picture and its transparent parts transparent");
     name(m_colour, "Background colour",
          "Choose the colour around the picture and beneath its transparent parts");
-    name(m_colours, "Colours", "How many colours the GIF keeps, 2 to 256");
+    const std::string colours =
+        FormatString("How many colours the GIF keeps, %d to %d", kMinColors, kMaxColors);
+    name(m_colours, "Colours", colours.c_str());
     name(m_maxKilobytes, "At most",
          "The most kilobytes the GIF may take: the best-looking GIF that fits is made, with "
          "fewer colours, more loss or fewer frames where needed");
