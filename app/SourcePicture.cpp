@@ -104,6 +104,32 @@ public:
         Frame(view, 0);
     }
 
+    // An interlaced still's passes: each pixel the view shows is taken from the pass that holds
+    // it, the same pixel the rows would give.
+    void StillInPasses(int32_t width, int32_t height, CPassSource& rows,
+                       const ImportLimits&) override
+    {
+        RgbaImage view;
+        FitInside(width, height, kSourceViewWidth, kSourceViewHeight, &view.width, &view.height);
+        view.pixels.resize(view.RowBytes() * size_t(view.height));
+        PassRow row;
+        while (rows.NextRow(&row)) {
+            // The view rows that show picture row y: from the first at or past it, while they do.
+            int32_t next = int32_t((int64_t(row.y) * view.height + height - 1) / height);
+            for (; next < view.height && int32_t(int64_t(next) * height / view.height) == row.y;
+                 ++next) {
+                uint8_t* to = view.Row(next);
+                for (int32_t x = 0; x < view.width; ++x) {
+                    const int64_t from = int64_t(x) * width / view.width - row.x0;
+                    if (from >= 0 && from % row.xStep == 0 && from / row.xStep < row.count)
+                        std::memcpy(to + size_t(x) * 4, row.pixels + size_t(from / row.xStep) * 4,
+                                    4);
+                }
+            }
+        }
+        Frame(view, 0);
+    }
+
 private:
     SourcePicture* m_picture;
     const std::function<bool()>& m_stop;

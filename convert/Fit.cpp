@@ -473,13 +473,28 @@ CRowFitter::CRowFitter(const CResampler& resampler)
         resampler.PrepareScratch(0, resampler.m_y.first.size(), &m_scratch);
 }
 
+bool CResampler::ReadsRow(int32_t y) const
+{
+    if (m_x.first.empty() || m_y.first.empty() || y < 0 || y >= m_canvasHeight)
+        return false;
+    const int32_t shrunk = y / m_shrinkY;
+    return shrunk >= m_y.first.front() && shrunk < m_y.first.back() + m_y.count.back();
+}
+
+void CResampler::TakeShrunkRow(int32_t row, const float* linear, Scratch* scratch,
+                               size_t* nextOutput, RgbaImage* out) const
+{
+    FilterAcross(linear, RingRow(scratch, row));
+    // Every output row whose run of filtered rows is now complete; the runs' ends never go back,
+    // so the ring still holds the whole run of each.
+    while (*nextOutput < m_y.first.size() &&
+           m_y.first[*nextOutput] + m_y.count[*nextOutput] <= row + 1)
+        OutputRow((*nextOutput)++, scratch, out);
+}
+
 bool CRowFitter::Reads(int32_t y) const
 {
-    if (!m_fits || y < 0 || y >= m_resampler.m_canvasHeight)
-        return false;
-    const CResampler::Axis& axis = m_resampler.m_y;
-    const int32_t shrunk = y / m_resampler.m_shrinkY;
-    return shrunk >= axis.first.front() && shrunk < axis.first.back() + axis.count.back();
+    return m_fits && m_resampler.ReadsRow(y);
 }
 
 void CRowFitter::AddRow(const uint8_t* row)
@@ -500,16 +515,69 @@ void CRowFitter::AddRow(const uint8_t* row)
             return;
         r.AverageColumns(shrunk, m_scratch.sums.data(), linear);
     }
-    r.FilterAcross(linear, r.RingRow(&m_scratch, shrunk));
-    // Every output row whose run of filtered rows is now complete; the runs' ends never go back,
-    // so the ring still holds the whole run of each.
-    const CResampler::Axis& axis = r.m_y;
-    while (m_nextOutput < axis.first.size() &&
-           axis.first[m_nextOutput] + axis.count[m_nextOutput] <= shrunk + 1)
-        r.OutputRow(m_nextOutput++, &m_scratch, &m_out);
+    r.TakeShrunkRow(shrunk, linear, &m_scratch, &m_nextOutput, &m_out);
 }
 
 RgbaImage CRowFitter::Finish()
 {
     return std::move(m_out);
+}
+
+CBlockFitter::CBlockFitter(const CResampler& resampler)
+    : m_resampler(resampler)
+{
+    m_fits = !resampler.m_x.first.empty() && !resampler.m_y.first.empty();
+    if (!m_fits)
+        return;
+    const CResampler::Axis& y = resampler.m_y;
+    m_firstRow = y.first.front();
+    m_rows = y.first.back() + y.count.back() - m_firstRow;
+    m_columns = resampler.ShrunkColumns();
+    m_sums.assign(size_t(m_rows) * m_columns * 4, 0.0f);
+}
+
+void CBlockFitter::AddPixels(int32_t y, int32_t x0, int32_t step, int32_t count,
+                             const uint8_t* pixels)
+{
+    if (!m_fits || !Reads(y) || step < 1 || count < 1)
+        return;
+    const CResampler& r = m_resampler;
+    const std::array<float, 256>& decode = Tables().decode;
+    const int64_t shrinkX = r.m_shrinkX;
+    const int64_t from = r.m_x.first.front(); // the first shrunk column read
+    const int64_t left = from * shrinkX;
+    const int64_t right = std::min<int64_t>(r.m_canvasWidth, (from + int64_t(m_columns)) * shrinkX);
+    // The first of the pixels at or past the first column read, and its block.
+    int64_t i = left > x0 ? (left - x0 + step - 1) / step : 0;
+    int64_t x = x0 + i * step;
+    if (i >= count || x >= right)
+        return;
+    int64_t blockEnd = (x / shrinkX + 1) * shrinkX;
+    float* sum =
+        m_sums.data() +
+        (size_t(y / r.m_shrinkY - m_firstRow) * m_columns + size_t(x / shrinkX - from)) * 4;
+    for (; i < count && x < right; ++i, x += step) {
+        while (x >= blockEnd) {
+            blockEnd += shrinkX;
+            sum += 4;
+        }
+        StoreLanes(sum, LoadLanes(sum) + LinearPixel(decode, pixels + size_t(i) * 4));
+    }
+}
+
+RgbaImage CBlockFitter::Finish()
+{
+    RgbaImage out = m_resampler.BlankOutput();
+    if (!m_fits)
+        return out;
+    CResampler::Scratch scratch;
+    m_resampler.PrepareScratch(0, m_resampler.m_y.first.size(), &scratch);
+    size_t nextOutput = 0;
+    for (int32_t row = 0; row < m_rows; ++row) {
+        const int32_t shrunk = m_firstRow + row;
+        m_resampler.AverageColumns(shrunk, m_sums.data() + size_t(row) * m_columns * 4,
+                                   scratch.linear.data());
+        m_resampler.TakeShrunkRow(shrunk, scratch.linear.data(), &scratch, &nextOutput, &out);
+    }
+    return out;
 }

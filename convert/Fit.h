@@ -83,6 +83,7 @@ struct Background
 class CResampler
 {
     friend class CRowFitter;
+    friend class CBlockFitter;
 
 public:
     CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
@@ -145,6 +146,13 @@ private:
     float* RingRow(Scratch* scratch, int32_t row) const; // shrunk row's place in the ring
     // Output row j of dest from the filtered rows in the ring.
     void OutputRow(size_t j, Scratch* scratch, RgbaImage* out) const;
+    // Filters shrunk row `row` (averaged, linear) across into the ring, then makes every output
+    // row from *nextOutput on whose run of filtered rows is then complete. The rows come in
+    // order, from the first one the filter reads.
+    void TakeShrunkRow(int32_t row, const float* linear, Scratch* scratch, size_t* nextOutput,
+                       RgbaImage* out) const;
+    // Whether canvas row y is read at all (rows above and below the source rectangle are not).
+    bool ReadsRow(int32_t y) const;
     // Output rows [from, to) of dest (counted from its top).
     void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
                       RgbaImage* out) const;
@@ -187,4 +195,35 @@ private:
     bool m_fits = false;
     int32_t m_nextRow = 0;
     size_t m_nextOutput = 0;
+};
+
+// Fits one canvas whose pixels come in any order, a run of a row at a time (an interlaced
+// picture's passes). Each pixel the filter reads is added into the sum of the averaged block it
+// falls in; the sums of every block the filter reads are kept until the last pixel has come, and
+// Finish filters them as CRowFitter filters its rows. The blocks are few whatever the canvas's
+// size (a reduction past six averages blocks, so that at most about six of them stand for an
+// output pixel along each axis): a few megabytes at the platforms' sizes. The pixels are those
+// CResampler::Resample gives for the whole canvas but for rounding, the sums being added in
+// another order. Holds a reference to the resampler, which must outlive it; output rows whose
+// source rows never came stay as the blank output.
+class CBlockFitter
+{
+public:
+    explicit CBlockFitter(const CResampler& resampler);
+
+    // Whether canvas row y is read at all.
+    bool Reads(int32_t y) const { return m_resampler.ReadsRow(y); }
+    // count pixels (RGBA) of canvas row y, at columns x0, x0 + step, x0 + 2 step...; each pixel
+    // once in all.
+    void AddPixels(int32_t y, int32_t x0, int32_t step, int32_t count, const uint8_t* pixels);
+    // The fitted output, once the pixels have been added.
+    RgbaImage Finish();
+
+private:
+    const CResampler& m_resampler;
+    bool m_fits = false;
+    int32_t m_firstRow = 0;    // the first shrunk row read
+    int32_t m_rows = 0;        // shrunk rows read
+    size_t m_columns = 0;      // shrunk columns read
+    std::vector<float> m_sums; // m_rows x m_columns blocks' premultiplied linear sums
 };

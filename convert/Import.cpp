@@ -201,16 +201,10 @@ public:
         // A canvas of up to a quarter of the canvas limit is taken whole, to be fitted on
         // threads; a larger still is fitted row by row as the decoder makes the rows, and the
         // rows below the last one the fit reads are never made.
-        if (uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4)
+        if (TakesWhole(width, height, limits))
             return CFrameSink::Still(width, height, rows, limits);
         m_delays.push_back(0);
-        // A turned still is fitted as stored, by the plan turned back, and only the fitted
-        // output is turned: its rows come in the order the fit reads them.
-        const FitPlan plan = m_orientation == 1 ? m_plan
-                                                : UnturnedFitPlan(m_plan, m_options.turn,
-                                                                  m_storedWidth, m_storedHeight);
-        const CResampler resampler(plan, m_storedWidth, m_storedHeight, width, height,
-                                   m_options.background);
+        const CResampler resampler = StoredResampler(width, height);
         CRowFitter fitter(resampler);
         for (int32_t y = 0; y < height; ++y) {
             if (y % kRowsPerProgress == 0)
@@ -223,6 +217,25 @@ public:
                 rows.SkipRow();
                 fitter.SkipRow();
             }
+        }
+        m_frames->push_back(RgbaFrame{ApplyOrientation(fitter.Finish(), m_orientation), 0});
+        Report(ImportStage::Reading, 1, 1);
+    }
+
+    void StillInPasses(int32_t width, int32_t height, CPassSource& rows,
+                       const ImportLimits& limits) override
+    {
+        // As Still; the fit keeps the sums of the blocks it reads until the last pass has come.
+        if (TakesWhole(width, height, limits))
+            return CFrameSink::StillInPasses(width, height, rows, limits);
+        m_delays.push_back(0);
+        const CResampler resampler = StoredResampler(width, height);
+        CBlockFitter fitter(resampler);
+        PassRow row;
+        for (uint32_t n = 0; rows.NextRow(&row); ++n) {
+            if (n % kRowsPerProgress == 0)
+                Report(ImportStage::Reading, 0, 1);
+            fitter.AddPixels(row.y, row.x0, row.xStep, row.count, row.pixels);
         }
         m_frames->push_back(RgbaFrame{ApplyOrientation(fitter.Finish(), m_orientation), 0});
         Report(ImportStage::Reading, 1, 1);
@@ -273,6 +286,24 @@ public:
     }
 
 private:
+    // Whether a still of width x height is taken as one canvas: up to a quarter of the canvas
+    // limit, so that it is fitted on threads.
+    static bool TakesWhole(int32_t width, int32_t height, const ImportLimits& limits)
+    {
+        return uint64_t(width) * uint64_t(height) * 4 <= limits.maxCanvasBytes / 4;
+    }
+
+    // The resampler of a still fitted as it comes, at its decoded size. A turned still is fitted
+    // as stored, by the plan turned back, and only the fitted output is turned: its rows come in
+    // the order the fit reads them.
+    CResampler StoredResampler(int32_t width, int32_t height) const
+    {
+        const FitPlan plan = m_orientation == 1 ? m_plan
+                                                : UnturnedFitPlan(m_plan, m_options.turn,
+                                                                  m_storedWidth, m_storedHeight);
+        return CResampler(plan, m_storedWidth, m_storedHeight, width, height, m_options.background);
+    }
+
     // The frames fitted so far, in order, each reported as read (the progress hook is called
     // on this thread only).
     void TakeFitted(bool wait)

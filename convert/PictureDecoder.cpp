@@ -122,6 +122,26 @@ void CFrameSink::Still(int32_t width, int32_t height, CRowSource& rows, const Im
     Frame(canvas, 0);
 }
 
+void CFrameSink::StillInPasses(int32_t width, int32_t height, CPassSource& rows,
+                               const ImportLimits& limits)
+{
+    CheckCanvasLimits(width, height, 1, limits);
+    RgbaImage canvas;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.assign(canvas.RowBytes() * size_t(height), 0);
+    PassRow row;
+    while (rows.NextRow(&row)) {
+        if (row.y < 0 || row.y >= height || row.x0 < 0 || row.xStep < 1 || row.count < 1 ||
+            int64_t(row.x0) + int64_t(row.count - 1) * row.xStep >= width)
+            continue;
+        uint8_t* to = canvas.Row(row.y) + size_t(row.x0) * 4;
+        for (int32_t i = 0; i < row.count; ++i, to += size_t(row.xStep) * 4)
+            std::memcpy(to, row.pixels + size_t(i) * 4, 4);
+    }
+    Frame(canvas, 0);
+}
+
 void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits, CFrameSink& sink,
                    const ClipRange& clip, unsigned threads)
 {

@@ -56,6 +56,28 @@ public:
     virtual void SkipRow() { NextRow(); }
 };
 
+// One row of a pass of a still picture stored in passes (an interlaced PNG): count pixels of
+// picture row y, at columns x0, x0 + xStep, x0 + 2 xStep... Each pass is a grid over the whole
+// picture; its rows come top to bottom, the passes one after another, and every pixel of the
+// picture comes once in all.
+struct PassRow
+{
+    int32_t y = 0;
+    int32_t x0 = 0;
+    int32_t xStep = 1;
+    int32_t count = 0;
+    const uint8_t* pixels = nullptr; // count RGBA pixels, valid until the next row is asked for
+};
+
+class CPassSource
+{
+public:
+    virtual ~CPassSource() = default;
+    // The next row of a pass into *row; false after the last one. Raises when the picture does
+    // not decode.
+    virtual bool NextRow(PassRow* row) = 0;
+};
+
 class CFrameSink
 {
 public:
@@ -71,6 +93,11 @@ public:
     // The sink reads every row in order, or skips those it does not need. The default puts the
     // rows together as one canvas, within the limits' canvas size, and hands it to Frame.
     virtual void Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits);
+    // In place of Frame, from a decoder of a still picture stored in passes: the picture's pixels
+    // pass by pass. The sink reads every row. The default puts the pixels together as one canvas,
+    // within the limits' canvas size, and hands it to Frame.
+    virtual void StillInPasses(int32_t width, int32_t height, CPassSource& rows,
+                               const ImportLimits& limits);
     // Just before Frame, from a decoder that knows it: the part of the canvas that may differ
     // from the frame before (the whole canvas for the first frame). A frame without it may
     // differ anywhere.

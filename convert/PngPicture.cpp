@@ -1,8 +1,9 @@
 // PNG input through libpng: every colour type and depth (palette, gray, gray with alpha, RGB,
 // RGBA, 1 to 16 bits, tRNS) expanded to 8-bit RGBA. Sixteen-bit samples are scaled to 8 bits
 // with rounding. An animated PNG shows its default image, as a viewer without APNG support does.
-// A picture stored without interlacing is handed over row by row, so its size is bounded by its
-// pixel count alone; an interlaced one is read whole, within the canvas limit.
+// The picture is handed over as libpng decodes it, so its size is bounded by its pixel count
+// alone: row by row, or pass by pass when it is interlaced (libpng then gives each of the seven
+// passes' rows, each a grid of the picture's pixels, and leaves putting them together to us).
 //
 // libpng reports errors by longjmp: the functions between setjmp and the last libpng call hold
 // nothing with a destructor, and the rows are allocated before the jump point is set. The jump
@@ -137,17 +138,8 @@ bool ReadHeader(const CPngReadStruct& s, PngInput* input, png_uint_32* width, pn
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return png_get_rowbytes(png, info) == size_t(*width) * 4;
-}
-
-bool ReadRows(const CPngReadStruct& s, png_bytep* rows)
-{
-    if (setjmp(png_jmpbuf(s.Png())))
-        return false;
-    png_read_image(s.Png(), rows);
-    return true;
 }
 
 bool ReadOneRow(const CPngReadStruct& s, png_bytep row)
@@ -181,21 +173,51 @@ private:
     std::vector<uint8_t> m_row;
 };
 
-// An interlaced picture comes in seven passes over the whole of it, so it is read whole.
-void DecodeInterlaced(const CPngReadStruct& s, const PngFailure& failure,
-                      const PictureHeader& header, CFrameSink& sink)
+// The rows of an interlaced picture's seven passes, one at a time into one row buffer. libpng
+// passes over the passes that hold no pixel (those of a picture a few pixels across), and so does
+// this.
+class CPngPasses final : public CPassSource
 {
-    RgbaImage canvas;
-    canvas.width = header.width;
-    canvas.height = header.height;
-    canvas.pixels.assign(canvas.RowBytes() * size_t(header.height), 0);
-    std::vector<png_bytep> rows(size_t(header.height));
-    for (int32_t y = 0; y < header.height; ++y)
-        rows[size_t(y)] = canvas.Row(y);
-    if (!ReadRows(s, rows.data()))
-        RaiseConvertError(std::string("the PNG does not decode: ") + failure.message);
-    sink.Frame(canvas, 0);
-}
+public:
+    CPngPasses(const CPngReadStruct& s, const PngFailure& failure, png_uint_32 width,
+               png_uint_32 height)
+        : m_s(s)
+        , m_failure(failure)
+        , m_width(width)
+        , m_height(height)
+        , m_row(size_t(width) * 4)
+    {}
+
+    bool NextRow(PassRow* row) override
+    {
+        while (m_pass < kPasses && (m_passRow >= PNG_PASS_ROWS(m_height, m_pass) ||
+                                    PNG_PASS_COLS(m_width, m_pass) == 0)) {
+            ++m_pass;
+            m_passRow = 0;
+        }
+        if (m_pass >= kPasses)
+            return false;
+        if (!ReadOneRow(m_s, m_row.data()))
+            RaiseConvertError(std::string("the PNG does not decode: ") + m_failure.message);
+        row->y = static_cast<int32_t>(PNG_ROW_FROM_PASS_ROW(m_passRow, m_pass));
+        row->x0 = static_cast<int32_t>(PNG_PASS_START_COL(m_pass));
+        row->xStep = 1 << PNG_PASS_COL_SHIFT(m_pass);
+        row->count = static_cast<int32_t>(PNG_PASS_COLS(m_width, m_pass));
+        row->pixels = m_row.data();
+        ++m_passRow;
+        return true;
+    }
+
+private:
+    static constexpr int kPasses = 7; // Adam7
+    const CPngReadStruct& m_s;
+    const PngFailure& m_failure;
+    png_uint_32 m_width;
+    png_uint_32 m_height;
+    int m_pass = 0;
+    png_uint_32 m_passRow = 0;
+    std::vector<uint8_t> m_row;
+};
 } // namespace
 
 void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limits,
@@ -209,19 +231,17 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
     if (!ReadHeader(s, &input, &width, &height))
         RaiseConvertError(std::string("the PNG does not decode: ") +
                           (failure.message[0] != '\0' ? failure.message : "bad header"));
-    const bool interlaced = png_get_interlace_type(s.Png(), s.Info()) != PNG_INTERLACE_NONE;
-    if (interlaced)
-        CheckCanvasLimits(width, height, 1, limits);
-    else
-        CheckStillLimits(width, height, limits);
+    CheckStillLimits(width, height, limits);
     PictureHeader header;
     header.format = PictureFormat::Png;
     header.width = static_cast<int32_t>(width);
     header.height = static_cast<int32_t>(height);
     header.frameCount = 1;
     sink.Begin(header);
-    if (interlaced)
-        return DecodeInterlaced(s, failure, header, sink);
+    if (png_get_interlace_type(s.Png(), s.Info()) != PNG_INTERLACE_NONE) {
+        CPngPasses passes(s, failure, width, height);
+        return sink.StillInPasses(header.width, header.height, passes, limits);
+    }
     CPngRows rows(s, failure, width);
     sink.Still(header.width, header.height, rows, limits);
 }

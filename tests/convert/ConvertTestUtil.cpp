@@ -94,7 +94,7 @@ void PutSamples(const uint8_t* p, const std::string& kind, std::vector<uint8_t>*
 }
 } // namespace
 
-std::vector<uint8_t> EncodeStripedPng(uint32_t width, uint32_t height)
+std::vector<uint8_t> EncodeStripedPng(uint32_t width, uint32_t height, bool interlaced)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -107,17 +107,21 @@ std::vector<uint8_t> EncodeStripedPng(uint32_t width, uint32_t height)
     }
     png_set_write_fn(png, &out, WriteToVector, FlushNothing);
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y)
-        png_write_row(png, (y / 64) % 2 == 0 ? wide.data() : narrow.data());
+    // Interlaced, libpng takes every row once a pass and keeps the pass's pixels of it.
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (uint32_t y = 0; y < height; ++y)
+            png_write_row(png, (y / 64) % 2 == 0 ? wide.data() : narrow.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
 }
 
-std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind)
+std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind, bool interlaced)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -141,7 +145,8 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind)
         depth = 16;
     if (kind == "gray1")
         depth = 1;
-    png_set_IHDR(png, info, image.width, image.height, depth, type, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, depth, type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // The palette kind: every distinct RGBA value of the picture gets an entry.
     std::vector<uint32_t> entries;
@@ -180,8 +185,10 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind)
         png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
     }
     png_write_info(png, info);
-    for (std::vector<uint8_t>& row : rows)
-        png_write_row(png, row.data());
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::vector<uint8_t>& row : rows)
+            png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;

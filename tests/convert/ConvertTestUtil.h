@@ -56,13 +56,15 @@ private:
 CRecordingSink DecodeAll(const std::vector<uint8_t>& bytes);
 
 // A PNG of an RGBA picture at one of libpng's colour types and depths: "rgba8", "rgb8",
-// "gray8", "graya8", "rgba16", "gray16", "palette" (with a tRNS chunk for the alpha), "gray1".
-std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind);
+// "gray8", "graya8", "rgba16", "gray16", "palette" (with a tRNS chunk for the alpha), "gray1";
+// stored in Adam7's seven passes when interlaced.
+std::vector<uint8_t> EncodePng(const RgbaImage& image, const std::string& kind,
+                               bool interlaced = false);
 
 // A 1-bit gray PNG of any size, written a row at a time: bands 64 rows high, alternately of
 // 4-pixel black and white stripes and of pixel-wide ones. A few kilobytes stand for a picture of
 // hundreds of megapixels.
-std::vector<uint8_t> EncodeStripedPng(uint32_t width, uint32_t height);
+std::vector<uint8_t> EncodeStripedPng(uint32_t width, uint32_t height, bool interlaced = false);
 
 // Every frame of a GIF as giflib reads it, composited by the GIF89a rules (transparent screen,
 // disposal 2 clears to transparent, 3 restores), with delays and the NETSCAPE loop count.

@@ -105,20 +105,59 @@ TEST(PngDecode, EveryColourTypeAndDepth)
     }
 }
 
+TEST(PngDecode, InterlacedIsThePictureStoredPlain)
+{
+    // Every pixel from its pass: sizes whose later passes are empty (libpng passes over them),
+    // odd sizes that cut the passes' grids short, and kinds that libpng expands from packed
+    // samples, on each pass's short rows.
+    const struct
+    {
+        int32_t width, height;
+    } sizes[] = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {3, 9}, {9, 3}, {8, 8}, {17, 13}, {33, 31}};
+    for (const auto& size : sizes)
+        for (const char* kind : {"rgba8", "palette", "gray1", "rgba16"}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                         kind);
+            RgbaImage picture;
+            picture.width = size.width;
+            picture.height = size.height;
+            // Eleven colours (few enough for a palette), no two neighbours alike.
+            for (int32_t i = 0; i < size.width * size.height; ++i) {
+                const auto c =
+                    static_cast<uint32_t>((i * 7 + i / size.width * 3) % 11) * 2654435761u;
+                const uint8_t pixel[4] = {uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8),
+                                          uint8_t(c % 3 == 0 ? 255 : c)};
+                picture.pixels.insert(picture.pixels.end(), pixel, pixel + 4);
+            }
+            const auto plain = DecodeAll(convert_test::EncodePng(picture, kind));
+            const auto interlaced = DecodeAll(convert_test::EncodePng(picture, kind, true));
+            ASSERT_EQ(plain.frames.size(), 1u);
+            ASSERT_EQ(interlaced.frames.size(), 1u);
+            EXPECT_EQ(interlaced.header.width, size.width);
+            EXPECT_EQ(interlaced.header.height, size.height);
+            EXPECT_TRUE(interlaced.frames[0].image.pixels == plain.frames[0].image.pixels);
+        }
+}
+
 TEST(PngDecode, DamagedFilesFailWithAReason)
 {
-    const std::vector<uint8_t> png = convert_test::EncodePng(CanvasFromText(kPicture), "rgba8");
-    for (size_t n = 1; n < png.size(); n += 7) {
-        std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<long>(n));
-        convert_test::CRecordingSink sink;
-        bool failed = false;
-        try {
-            DecodePicture(cut.data(), cut.size(), kImportLimits, sink);
-        } catch (CException* e) {
-            ExceptionPtr owner(e);
-            failed = true;
+    // Plain and interlaced: every prefix decodes whole or fails.
+    for (const bool interlaced : {false, true}) {
+        const std::vector<uint8_t> png =
+            convert_test::EncodePng(CanvasFromText(kPicture), "rgba8", interlaced);
+        for (size_t n = 1; n < png.size(); n += 7) {
+            std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<long>(n));
+            convert_test::CRecordingSink sink;
+            bool failed = false;
+            try {
+                DecodePicture(cut.data(), cut.size(), kImportLimits, sink);
+            } catch (CException* e) {
+                ExceptionPtr owner(e);
+                failed = true;
+            }
+            EXPECT_TRUE(failed || sink.frames.size() == 1)
+                << n << (interlaced ? " interlaced" : "");
         }
-        EXPECT_TRUE(failed || sink.frames.size() == 1) << n;
     }
 }
 

@@ -91,6 +91,45 @@ std::vector<uint8_t> FlatGif(uint32_t width, uint32_t height)
     return gif::GifBuilder(uint16_t(width), uint16_t(height), 1).Image(image).Trailer().Build();
 }
 
+std::vector<uint8_t> StripedPng(uint32_t width, uint32_t height)
+{
+    return convert_test::EncodeStripedPng(width, height, false);
+}
+
+std::vector<uint8_t> InterlacedStripedPng(uint32_t width, uint32_t height)
+{
+    return convert_test::EncodeStripedPng(width, height, true);
+}
+
+// A smooth picture (so that where averaged blocks fall moves no pixel far) with no two of its
+// corners alike, so that any turn or crop mapped back wrongly shows at once.
+RgbaImage SmoothPicture(int32_t width, int32_t height)
+{
+    RgbaImage picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(picture.RowBytes() * size_t(picture.height));
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint8_t* p = picture.Row(y) + 4 * x;
+            p[0] = uint8_t(x * 255 / picture.width);
+            p[1] = uint8_t(y * 255 / picture.height);
+            p[2] = uint8_t(127 + 120 * std::sin((x + 2 * y) / 100.0));
+            p[3] = uint8_t(255 - (x + y) / 16);
+        }
+    return picture;
+}
+
+int WorstDifference(const RgbaImage& a, const RgbaImage& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 256;
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return worst;
+}
+
 uint32_t ImportInChild(const std::vector<uint8_t>& png, FitMode mode, unsigned threads,
                        const PictureTurn& turn)
 {
@@ -162,22 +201,9 @@ TEST(ImportMemory, ATurnedStillFittedRowByRowIsTheTurnedStillFittedWhole)
 {
     // Fitted as stored by the plan turned back, then turned, a still row by row matches the
     // turned canvas fitted whole but for rounding, through every turn, with a crop of the turned
-    // picture and a reduction large enough to average blocks. The picture is smooth (so that
-    // where averaged blocks fall moves no pixel far) and no two of its corners alike, so any
-    // turn or crop mapped back wrongly shows at once.
-    RgbaImage picture;
+    // picture and a reduction large enough to average blocks.
     // Odd sizes, so that mirrored the averaged blocks' grid falls a pixel apart.
-    picture.width = 1601;
-    picture.height = 1101;
-    picture.pixels.resize(picture.RowBytes() * size_t(picture.height));
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x) {
-            uint8_t* p = picture.Row(y) + 4 * x;
-            p[0] = uint8_t(x * 255 / picture.width);
-            p[1] = uint8_t(y * 255 / picture.height);
-            p[2] = uint8_t(127 + 120 * std::sin((x + 2 * y) / 100.0));
-            p[3] = uint8_t(255 - (x + y) / 16);
-        }
+    const RgbaImage picture = SmoothPicture(1601, 1101);
     const std::vector<uint8_t> png = convert_test::EncodePng(picture, "rgba8");
     const PictureTurn turns[] = {{90, false, false}, {180, false, false}, {270, false, false},
                                  {0, true, false},   {0, false, true},    {90, true, false},
@@ -195,15 +221,46 @@ TEST(ImportMemory, ATurnedStillFittedRowByRowIsTheTurnedStillFittedWhole)
             const FittedPicture rows = FitPicture(png.data(), png.size(), options);
             ASSERT_TRUE(whole.info.Ok() && rows.info.Ok()) << rows.info.reason;
             ASSERT_EQ(rows.frames.size(), 1u);
-            const RgbaImage& a = whole.frames[0].image;
-            const RgbaImage& b = rows.frames[0].image;
-            ASSERT_EQ(a.width, b.width);
-            ASSERT_EQ(a.height, b.height);
-            int worst = 0;
-            for (size_t i = 0; i < a.pixels.size(); ++i)
-                worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
-            EXPECT_LE(worst, 2);
+            EXPECT_LE(WorstDifference(whole.frames[0].image, rows.frames[0].image), 2);
         }
+}
+
+TEST(ImportMemory, AnInterlacedStillFittedPassByPassIsTheStillFittedRowByRow)
+{
+    // The same picture stored plain and interlaced, each past the canvas limit: pass by pass,
+    // each pixel added into its averaged block, the fit is the one made row by row but for
+    // rounding (the sums are added in another order), with and without averaging, turned and
+    // cropped. A pixel put in the wrong block or row shows on the smooth picture's gradients.
+    const RgbaImage picture = SmoothPicture(1601, 1101);
+    const std::vector<uint8_t> plain = convert_test::EncodePng(picture, "rgba8");
+    const std::vector<uint8_t> interlaced = convert_test::EncodePng(picture, "rgba8", true);
+    const struct
+    {
+        const char* name;
+        FitMode mode;
+        PictureTurn turn;
+        std::optional<CropRect> crop;
+    } rows[] = {
+        {"Fill", FitMode::Fill, {}, {}},
+        {"FitTurned", FitMode::Fit, {90, true, false}, {}},
+        {"StretchMirrored", FitMode::Stretch, {0, false, true}, {}},
+        // A crop small enough that no block is averaged: each pixel is its own.
+        {"CroppedTurned", FitMode::Fill, {270, false, false}, CropRect{301, 57, 380, 290}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportOptions options;
+        options.mode = row.mode;
+        options.turn = row.turn;
+        options.crop = row.crop;
+        options.platform = ImportPlatform::PocketPC;
+        options.limits.maxCanvasBytes = 64 << 10;
+        const FittedPicture byRows = FitPicture(plain.data(), plain.size(), options);
+        const FittedPicture byPasses = FitPicture(interlaced.data(), interlaced.size(), options);
+        ASSERT_TRUE(byRows.info.Ok() && byPasses.info.Ok()) << byPasses.info.reason;
+        ASSERT_EQ(byPasses.frames.size(), 1u);
+        EXPECT_LE(WorstDifference(byRows.frames[0].image, byPasses.frames[0].image), 1);
+    }
 }
 
 TEST(ImportMemory, AWideCanvasIsResampledInScratchOfWhatABandReads)
@@ -245,21 +302,31 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
         PictureTurn turn;
     } rows[] = {
         // A 4 KB file of one row as wide as a canvas may be: libpng's row and ours.
-        {"OneRowStretched",
-         convert_test::EncodeStripedPng,
+        {"OneRowStretched", StripedPng, uint32_t(kWideWidth), 1, FitMode::Stretch, kImportPeak, {}},
+        {"OneRowStretchedInterlaced",
+         InterlacedStripedPng,
          uint32_t(kWideWidth),
          1,
          FitMode::Stretch,
          kImportPeak,
          {}},
         // 100 million pixels, far past what one canvas may hold: a few rows at a time.
-        {"HundredMegapixels",
-         convert_test::EncodeStripedPng,
+        {"HundredMegapixels", StripedPng, 10000, 10000, FitMode::Fill, 64ull << 20, {}},
+        // Interlaced: pass by pass, the averaged blocks' sums kept until the last pass.
+        {"HundredMegapixelsInterlaced",
+         InterlacedStripedPng,
          10000,
          10000,
          FitMode::Fill,
          64ull << 20,
          {}},
+        {"HundredMegapixelsInterlacedTurned",
+         InterlacedStripedPng,
+         8000,
+         12500,
+         FitMode::Fit,
+         64ull << 20,
+         {90, false, false}},
         // The same as a bitmap, whose 12 MB stay in the file's pages.
         {"HundredMegapixelBmp", StripedBmp, 10000, 10000, FitMode::Fill, 64ull << 20, {}},
         // A GIF past the canvas limit, held as its frame's indices alone (36 MB).
@@ -273,7 +340,7 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
          {90, false, true}},
         // Turned, the same: fitted as stored and only the output turned.
         {"HundredMegapixelsTurned",
-         convert_test::EncodeStripedPng,
+         StripedPng,
          10000,
          8000,
          FitMode::Fill,
