@@ -11,6 +11,7 @@
 #include "convert/PictureDecoder.h"
 #include "imaging/readers/JpegScanlines.h"
 #include "imaging/sources/ByteSource.h"
+#include "platform/StringTable.h"
 
 #include <cstring>
 #include <vector>
@@ -25,6 +26,32 @@ int ChooseReduction(int allowed, uint32_t width, uint32_t height)
             height / unsigned(candidate) >= 1)
             d = candidate;
     return d;
+}
+
+// What libjpeg allocates besides a progressive picture's coefficients: its rows and tables, a few
+// megabytes for the widest picture at the sizes the import decodes at.
+constexpr uint64_t kLibjpegRowBytes = 16ull << 20;
+
+// A picture in several scans is held whole, as its coefficients, while it decodes, whatever the
+// reduction: refused in words that say so when they pass the canvas limit.
+void CheckWholeImageLimit(const CJpegScanlines& jpeg, const ImportLimits& limits)
+{
+    const uint64_t bytes = jpeg.WholeImageBytes();
+    if (bytes <= limits.maxCanvasBytes)
+        return;
+    const uint64_t pixels = uint64_t(jpeg.ImageWidth()) * jpeg.ImageHeight();
+    // The pixels such a JPEG may have, at this one's colour sampling.
+    const uint64_t most = uint64_t(double(limits.maxCanvasBytes) / double(bytes) * double(pixels));
+    RaiseConvertError(
+        FormatString("the JPEG is too large to import: it is progressive (stored in several "
+                     "scans), so all of its %ux%u pixels are held while it decodes, %llu MiB, "
+                     "and the limit is %llu MiB (about %llu million pixels for this JPEG); a "
+                     "baseline JPEG imports at any size within the pixel limit",
+                     jpeg.ImageWidth(), jpeg.ImageHeight(),
+                     static_cast<unsigned long long>(bytes >> 20),
+                     static_cast<unsigned long long>(limits.maxCanvasBytes >> 20),
+                     static_cast<unsigned long long>(most / 1000000)),
+        ImportProblem::TooLarge);
 }
 
 // Of a still handed over row by row, only once the rows have gone: the sink keeps it for the
@@ -84,8 +111,10 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
         CheckCanvasLimits(decodedWidth, decodedHeight, 1, limits);
     else
         CheckStillLimits(decodedWidth, decodedHeight, limits);
-    // libjpeg's own buffers (all the coefficients of a progressive picture) within one canvas.
-    jpeg.Start(unsigned(d), limits.maxCanvasBytes);
+    CheckWholeImageLimit(jpeg, limits);
+    // libjpeg's own buffers (all the coefficients of a progressive picture) within one canvas,
+    // and its rows beside them.
+    jpeg.Start(unsigned(d), limits.maxCanvasBytes + kLibjpegRowBytes);
     CJpegRows rows(&jpeg);
     const auto w = static_cast<int32_t>(jpeg.OutputWidth());
     const auto h = static_cast<int32_t>(jpeg.OutputHeight());

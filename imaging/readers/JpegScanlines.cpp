@@ -134,6 +134,30 @@ uint32_t CJpegScanlines::ImageHeight() const noexcept
     return m_library->decompressor.image_height;
 }
 
+bool CJpegScanlines::SeveralScans() const noexcept
+{
+    const jpeg_decompress_struct& d = m_library->decompressor;
+    return d.progressive_mode || d.comps_in_scan < d.num_components;
+}
+
+uint64_t CJpegScanlines::WholeImageBytes() const noexcept
+{
+    if (!SeveralScans())
+        return 0;
+    const jpeg_decompress_struct& d = m_library->decompressor;
+    uint64_t bytes = 0;
+    // libjpeg rounds each component's blocks up to whole groups of its sampling factors.
+    for (int c = 0; c < d.num_components; ++c) {
+        const jpeg_component_info& info = d.comp_info[c];
+        const auto RoundUp = [](uint64_t n, uint64_t to) {
+            return to > 0 ? (n + to - 1) / to * to : n;
+        };
+        bytes += RoundUp(info.width_in_blocks, uint64_t(info.h_samp_factor)) *
+                 RoundUp(info.height_in_blocks, uint64_t(info.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 void CJpegScanlines::ReducedSize(unsigned reduction, uint32_t* width, uint32_t* height)
 {
     Library& l = *m_library;

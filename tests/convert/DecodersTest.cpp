@@ -428,6 +428,45 @@ TEST(JpegDecode, ThePixelLimitIsJudgedAtTheSizeDecoded)
     }
 }
 
+TEST(JpegDecode, AProgressivePicturePastTheLimitIsRefusedSayingWhy)
+{
+    // libjpeg holds every coefficient of a progressive picture at once, whatever the reduction:
+    // 3000 x 2000 at 2x2 chroma holds 17 MiB of them, past a canvas limit of 16 MiB, and is
+    // refused in words that say why and what would import. Baseline, the same picture imports
+    // within the same limit (decoded a row of blocks at a time), and so does a progressive one
+    // whose coefficients fit.
+    const struct
+    {
+        const char* name;
+        int width, height;
+        bool progressive;
+        bool ok;
+    } rows[] = {{"Progressive", 3000, 2000, true, false},
+                {"Baseline", 3000, 2000, false, true},
+                {"SmallProgressive", 2000, 1500, true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        JpegSpec recipe;
+        recipe.width = row.width;
+        recipe.height = row.height;
+        recipe.progressive = row.progressive;
+        recipe.quality = 30;
+        const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+        ImportOptions options;
+        options.limits.maxCanvasBytes = 16 << 20;
+        const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), options);
+        EXPECT_EQ(result.Ok(), row.ok) << result.reason;
+        if (row.ok)
+            continue;
+        EXPECT_EQ(result.problem, ImportProblem::TooLarge);
+        EXPECT_EQ(result.reason, "the JPEG is too large to import: it is progressive (stored in "
+                                 "several scans), so all of its 3000x2000 pixels are held while "
+                                 "it decodes, 17 MiB, and the limit is 16 MiB (about 5 million "
+                                 "pixels for this JPEG); a baseline JPEG imports at any size "
+                                 "within the pixel limit");
+    }
+}
+
 TEST(BmpDecode, PaletteAndColourBitmaps)
 {
     BmpSpec recipe;
