@@ -580,6 +580,14 @@ Made SearchWithin(std::vector<RgbaFrame>& frames, CImportTrials& trials, CFitSin
     space.frames = int32_t(frames.size());
     space.maxBytes = options.maxBytes;
     space.threads = options.threads;
+    space.stepCeiling = [&](int32_t step) {
+        std::vector<TimedFrame> shown =
+            PlanPlayback(SteppedDelays(delays, FrameSpan{0, int32_t(frames.size()) - 1}, step),
+                         options.reverse, options.pingPong, options.speed);
+        for (TimedFrame& t : shown)
+            t.frame *= step;
+        return likeness.Ceiling(frames, shown, options.threads);
+    };
     const SizeChoice choice =
         SearchWithinBytes(trials, likeness, space, options.limits, [&](int done, int total) {
             sink.Report(ImportStage::Reducing, done, total);

@@ -339,3 +339,37 @@ double CLikeness::Score(const std::vector<uint8_t>& gif, const ImportLimits& lim
     }
     return weights > 0 ? score / weights : 0.0;
 }
+
+double CLikeness::Ceiling(const std::vector<RgbaFrame>& frames,
+                          const std::vector<TimedFrame>& shown, unsigned threads) const
+{
+    if (m_samples.empty() || frames.empty() || shown.empty())
+        return 1.0;
+    // Each sample against the frame on show at its moment, timed as the GIF would be.
+    std::vector<size_t> onShow(m_samples.size());
+    double start = 0;
+    size_t position = 0;
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        while (position + 1 < shown.size() &&
+               start + std::max(shown[position].delay, kShortestDelay) <= m_samples[i].time) {
+            start += std::max(shown[position].delay, kShortestDelay);
+            ++position;
+        }
+        onShow[i] = std::min(size_t(shown[position].frame), frames.size() - 1);
+    }
+    std::vector<double> scores(m_samples.size(), 0.0);
+    RunInParallel(
+        m_samples.size(), threads, [](size_t) { return 0; },
+        [&](int, size_t i) {
+            const RgbaImage& image = frames[onShow[i]].image;
+            scores[i] =
+                m_references[m_samples[i].reference].Against(ToChannels(image, std::nullopt));
+        });
+    double score = 0;
+    double weights = 0;
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        score += m_samples[i].weight * scores[i];
+        weights += m_samples[i].weight;
+    }
+    return weights > 0 ? score / weights : 0.0;
+}

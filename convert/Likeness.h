@@ -43,6 +43,11 @@ public:
     double Score(const std::vector<uint8_t>& gif, const ImportLimits& limits,
                  unsigned threads = 1) const;
 
+    // The likeness of frames (the fitted frames, alpha thresholded or not) played as shown:
+    // what a GIF that keeps only some of them, each in full, would score at most.
+    double Ceiling(const std::vector<RgbaFrame>& frames, const std::vector<TimedFrame>& shown,
+                   unsigned threads = 1) const;
+
     struct Channels; // one picture's planes and window statistics
 
 private:

@@ -56,6 +56,11 @@ public:
         } else if (Fits(lastColour, lastTolerance, lastStep)) {
             std::optional<int> above; // the most colours that fitted at the step before
             for (int s = 0; s <= lastStep && !m_exhausted; ++s) {
+                // The fitted frames themselves, kept at this step, look no better than what
+                // fitted before: no GIF of this step or a larger one can.
+                if (s > 0 && m_best && m_space.stepCeiling &&
+                    m_space.stepCeiling(m_steps[size_t(s)]) <= m_choice.score)
+                    break;
                 if (!above && s > 0 && !Fits(lastColour, lastTolerance, s))
                     continue;
                 const std::optional<int> first = MostColours(0, s, above);
@@ -98,6 +103,8 @@ private:
         if (const auto known = m_bytes.find(Key{c, t, s}); known != m_bytes.end())
             return known->second <= m_space.maxBytes;
         const Key key = Canonical(c, t, s);
+        m_canonical[Key{c, t, s}] = key;
+        m_canonical[key] = key;
         if (const auto known = m_bytes.find(key); known != m_bytes.end()) {
             m_bytes[Key{c, t, s}] = known->second;
             return known->second <= m_space.maxBytes;
@@ -134,7 +141,7 @@ private:
     // bytes of the first trial, less for a larger step.
     int NextProbe(int miss, int fit, int t, int s, int probes) const
     {
-        if (fit - miss > 4 && probes >= 3)
+        if (fit - miss > 4 && probes >= 4)
             return miss + (fit - miss) / 2;
         const auto bits = [&](int c) { return std::log2(double(m_colours[size_t(c)])); };
         double xMiss = bits(0);
@@ -163,12 +170,21 @@ private:
 
     // The most colours (the lowest index) that fit at tolerance t and step s, if any. known: an
     // index that fitted at a smaller step, so fits here too. The line through the two ends of
-    // what is known finds it in two or three trials; a halving every third keeps a picture whose
+    // what is known finds it in two to four trials; halving from the fifth keeps a picture whose
     // bytes follow no line from taking more.
     std::optional<int> MostColours(int t, int s, std::optional<int> known)
     {
         int fit = known ? *known : int(m_colours.size());
         int miss = -1; // the most colours known not to fit
+        for (int c = 0; c < int(m_colours.size()); ++c) {
+            if (const auto b = Measured(c, t, s)) {
+                if (*b <= m_space.maxBytes)
+                    fit = std::min(fit, c);
+                else
+                    miss = std::max(miss, c);
+            }
+        }
+        miss = std::min(miss, fit - 1);
         for (int probes = 0; fit - miss > 1 && !m_exhausted; ++probes) {
             const int probe = NextProbe(miss, fit, t, s, probes);
             if (Fits(probe, t, s))
@@ -182,39 +198,57 @@ private:
     }
 
     // From the most colours that fit with the least loss (or none), each larger palette with the
-    // smallest tolerance that fits it, until one fits with none.
+    // smallest tolerance that fits it, until one fits with none, or looks worse than the one
+    // before: more colours bought with more loss only look worse from there on.
     void Staircase(int first, int s)
     {
+        std::optional<double> before;
+        if (first < int(m_colours.size()) &&
+            Measured(first, 0, s)) // not when known from a step before
+            before = Judge(Key{first, 0, s});
         int t = 0;
         for (int c = first - 1; c >= 0 && !m_exhausted; --c) {
             while (t < int(m_tolerances.size()) && !Fits(c, t, s))
                 ++t;
             if (t == int(m_tolerances.size()))
                 break;
+            const double score = Judge(Key{c, t, s});
+            if (before && score < *before)
+                break;
+            before = score;
         }
     }
 
-    // Judges the GIFs of step s (of every step for -1) that fitted and keeps the best-looking of
-    // all judged so far. Every one is judged, not only those with the most colours for their
-    // loss: a few colours dithered may look worse than fewer. Returns whether one of this step
-    // became the best.
+    // The likeness of a GIF that fitted, judged once; the best-looking is kept.
+    double Judge(const Key& trial)
+    {
+        const Key key = m_canonical.at(trial);
+        if (const auto known = m_scores.find(key); known != m_scores.end())
+            return known->second;
+        const auto gif = m_unjudged.find(key);
+        const double score = m_likeness.Score(gif->second, m_limits, m_space.threads);
+        if (!m_best || score > m_choice.score) {
+            m_best = key;
+            m_choice.score = score;
+            m_choice.bytes = gif->second.size();
+        }
+        m_unjudged.erase(gif);
+        m_scores[key] = score;
+        return score;
+    }
+
+    // Judges every GIF of step s (of every step for -1) that fitted. Every one is judged, not
+    // only those with the most colours for their loss: a few colours dithered may look worse
+    // than fewer. Returns whether the best-looking is now one of this step's.
     bool JudgeStep(int s)
     {
-        bool improved = false;
-        for (auto& [key, gif] : m_unjudged) {
-            if (s >= 0 && std::get<2>(key) != s)
-                continue;
-            const double score = m_likeness.Score(gif, m_limits, m_space.threads);
-            if (!m_best || score > m_choice.score) {
-                m_best = key;
-                m_choice.score = score;
-                m_choice.bytes = gif.size();
-                improved = true;
-            }
-        }
-        for (auto it = m_unjudged.begin(); it != m_unjudged.end();)
-            it = s < 0 || std::get<2>(it->first) == s ? m_unjudged.erase(it) : std::next(it);
-        return improved;
+        std::vector<Key> keys;
+        for (const auto& [key, gif] : m_unjudged)
+            if (s < 0 || std::get<2>(key) == s)
+                keys.push_back(key);
+        for (const Key& key : keys)
+            Judge(key);
+        return m_best && std::get<2>(*m_best) == s;
     }
 
     // The best-looking GIF, made again unless it was the last made, kept by the maker.
@@ -238,7 +272,9 @@ private:
     std::vector<double> m_tolerances;
     std::vector<int32_t> m_steps;
     std::map<Key, size_t> m_bytes;                  // every trial's GIF size
+    std::map<Key, Key> m_canonical;                 // each trial asked for: the GIF made
     std::map<Key, std::vector<uint8_t>> m_unjudged; // the GIFs that fitted, until judged
+    std::map<Key, double> m_scores;                 // and once judged
     std::optional<Key> m_best;
     std::optional<Key> m_last;
     bool m_exhausted = false;

@@ -6,7 +6,8 @@
 // (CLikeness), then takes the best-looking. It starts from the import as it would be made
 // without a limit (taken at once when it fits) and the smallest GIF it can make (when even that
 // does not fit, no other will); then, for each frame step (1 first, then 2, 3, 4, 6 and 8 while
-// a larger one still looks better), the palettes and tolerances that just fit. It stops after
+// a larger one still looks better, and could: the frames themselves kept at that step must look
+// better than the best GIF so far), the palettes and tolerances that just fit. It stops after
 // kMaxSizeTrials GIFs.
 #pragma once
 
@@ -51,6 +52,9 @@ struct SizeSearchSpace
     int32_t frames = 1;    // the fitted frames (a frame step needs more than one frame)
     uint64_t maxBytes = 0; // the GIF's most bytes
     unsigned threads = 1;  // the most the trials are judged on
+    // The likeness of the fitted frames themselves kept at a frame step (CLikeness::Ceiling):
+    // no GIF of that step looks better. None: every step is tried.
+    std::function<double(int32_t step)> stepCeiling;
 };
 
 struct SizeChoice

@@ -9,10 +9,12 @@
 //   RATIO import-time <peer> <peer's total time / ours>
 // over the inputs that both converted, then our peak memory on a 100-megapixel PNG (Peak.h):
 //   RATIO import-peak jov <peak MiB>
-//   RATIO import-frame-step2 whole <--frame-step 2's time / the whole import's> Without an import
-//   command in jovtool, the peers alone run.
+//   RATIO import-frame-step2 whole <--frame-step 2's time / the whole import's>
+//   RATIO import-max-bytes plain <--max-bytes' time / the plain import's> (MaxBytes.h)
+// Without an import command in jovtool, the peers alone run.
 #include "FrameStep.h"
 #include "Inputs.h"
+#include "MaxBytes.h"
 #include "Peak.h"
 #include "Picture.h"
 #include "Quality.h"
@@ -240,8 +242,10 @@ int main(int argc, char** argv)
     mkdir(workDir.c_str(), 0755);
     const std::string peak = HasImport(jovtool) ? MeasureImportPeak(jovtool, workDir) : "";
     std::vector<Case> cases;
+    std::vector<BenchInput> inputs;
     try {
-        for (const BenchInput& input : PrepareInputs(JOV_CORPUS_DIR, workDir))
+        inputs = PrepareInputs(JOV_CORPUS_DIR, workDir);
+        for (const BenchInput& input : inputs)
             cases.push_back(Case{input, ReadPicture(input.path), {}, {}, {}, {}});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "import benchmark: %s\n", e.what());
@@ -265,6 +269,7 @@ int main(int argc, char** argv)
     if (haveImport) {
         std::fputs(peak.c_str(), stdout);
         ReportFrameStep(jovtool, workDir);
+        ReportMaxBytes(jovtool, inputs, workDir);
     }
     return 0;
 }
