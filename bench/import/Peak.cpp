@@ -1,6 +1,7 @@
-// The peak of `jovtool import` on a 100-megapixel PNG: the picture is drawn here a row at a time
-// (smooth gradients with a fine texture, so that it compresses like a photo's PNG and every row
-// differs), and jovtool runs in a child process whose peak resident memory the kernel reports.
+// The peak of `jovtool import` on a 100-megapixel PNG, stored plain and interlaced: the picture
+// is drawn here a row at a time (smooth gradients with a fine texture, so that it compresses like
+// a photo's PNG and every row differs), and jovtool runs in a child process whose peak resident
+// memory the kernel reports.
 #include "Peak.h"
 
 #include "support/ChildProcess.h"
@@ -30,7 +31,7 @@ void DrawRow(uint32_t y, std::vector<uint8_t>* row)
     }
 }
 
-bool WritePng(const std::string& path)
+bool WritePng(const std::string& path, bool interlaced)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
@@ -42,42 +43,55 @@ bool WritePng(const std::string& path)
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         png_set_compression_level(png, 3);
-        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB,
+                     interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            DrawRow(y, &row);
-            png_write_row(png, row.data());
-        }
+        // Interlaced, libpng takes every row once a pass and keeps the pass's pixels of it.
+        const int passes = png_set_interlace_handling(png);
+        for (int pass = 0; pass < passes; ++pass)
+            for (uint32_t y = 0; y < kHeight; ++y) {
+                DrawRow(y, &row);
+                png_write_row(png, row.data());
+            }
         png_write_end(png, nullptr);
         ok = true;
     }
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
 }
+
+// One import of the picture, stored as asked, as lines to print (see MeasureImportPeak).
+std::string MeasureOne(const std::string& jovtool, const std::string& workDir, bool interlaced)
+{
+    const std::string name = interlaced ? "photo-100mpx-interlaced" : "photo-100mpx";
+    const std::string path = workDir + "/" + name + ".png";
+    const std::string partial = path + ".part";
+    const char* set = interlaced ? "import-peak-interlaced" : "import-peak";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 &&
+        (!WritePng(partial, interlaced) || std::rename(partial.c_str(), path.c_str()) != 0))
+        return std::string(set) + ": cannot write " + path + "\n";
+    const std::string out = workDir + "/" + name + ".gif";
+    const ChildOutcome outcome = RunProgramInChild({jovtool, "import", path, "-o", out},
+                                                   kAddressSpace, "", "", kTimeoutSeconds);
+    if (!outcome.exited || outcome.exitStatus != 0)
+        return std::string(set) + ": jovtool import failed on " + path + " (" +
+               DescribeOutcome(outcome) + ")\n";
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "\n# %s: our peak resident memory importing a %ux%u PNG%s, in MiB "
+                  "(goal: under 256), %s\nRATIO %s jov %.1f\n",
+                  set, kWidth, kHeight, interlaced ? " stored interlaced (Adam7)" : "",
+                  DescribeOutcome(outcome).c_str(), set,
+                  static_cast<double>(outcome.peakRssBytes) / (1024.0 * 1024.0));
+    return text;
+}
 } // namespace
 
 std::string MeasureImportPeak(const std::string& jovtool, const std::string& workDir)
 {
-    const std::string path = workDir + "/photo-100mpx.png";
-    const std::string partial = path + ".part";
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 &&
-        (!WritePng(partial) || std::rename(partial.c_str(), path.c_str()) != 0))
-        return "import-peak: cannot write " + path + "\n";
-    const std::string out = workDir + "/photo-100mpx.gif";
-    const ChildOutcome outcome = RunProgramInChild({jovtool, "import", path, "-o", out},
-                                                   kAddressSpace, "", "", kTimeoutSeconds);
-    if (!outcome.exited || outcome.exitStatus != 0)
-        return "import-peak: jovtool import failed on " + path + " (" + DescribeOutcome(outcome) +
-               ")\n";
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "\n# import-peak: our peak resident memory importing a %ux%u PNG, in MiB "
-                  "(goal: under 256), %s\nRATIO import-peak jov %.1f\n",
-                  kWidth, kHeight, DescribeOutcome(outcome).c_str(),
-                  static_cast<double>(outcome.peakRssBytes) / (1024.0 * 1024.0));
-    return text;
+    return MeasureOne(jovtool, workDir, false) + MeasureOne(jovtool, workDir, true);
 }
 
 } // namespace importbench
