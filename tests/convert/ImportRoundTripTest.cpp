@@ -1,6 +1,7 @@
 // Imported GIFs read back: through our reader and through giflib they give the frames, delays
 // and loop count the input showed; the window's loader takes them as a template picture.
 #include "ConvertTestUtil.h"
+#include "convert/GifEncode.h"
 #include "convert/Import.h"
 #include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
@@ -166,6 +167,22 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
         EXPECT_TRUE(ours.frames[i].image.pixels == expected[i].image.pixels);
         EXPECT_TRUE(theirs.frames[i].image.pixels == expected[i].image.pixels);
     }
+}
+
+TEST(GifEncodeDelays, RepeatsMergeOnlyWhileTheDelayFitsItsSixteenBits)
+{
+    // Three equal frames: the first two together would last 800 seconds, past the 655.35 a
+    // frame's delay can hold, so the second stays a frame of its own and takes in the third.
+    IndexedFrames in;
+    in.width = 4;
+    in.height = 2;
+    in.palette = {{0, 0, 0}, {255, 255, 255}};
+    in.frames.assign(3, std::vector<uint8_t>{0, 1, 0, 1, 1, 0, 1, 0});
+    in.delays = {40000, 40000, 10};
+    const auto decoded = DecodeAll(EncodeGif(in, 0).bytes);
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_EQ(decoded.frames[0].delay, 40000);
+    EXPECT_EQ(decoded.frames[1].delay, 40010);
 }
 
 TEST(ImportRoundTripTables, FramesOfFewColoursGetALocalTable)
