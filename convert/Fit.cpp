@@ -1,4 +1,4 @@
-// Fit geometry and the linear-light Lanczos-3 resampler.
+// Fit geometry and the Lanczos-3 resampler.
 #include "convert/Fit.h"
 
 #include "convert/Parallel.h"
@@ -11,8 +11,16 @@
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLanczosLobes = 3.0;
-// Entries of the table that turns linear light back into 8-bit sRGB: fine enough that every
-// 8-bit value survives the way there and back unchanged.
+// The resampler's working values are the stored ones raised to this power: between the stored
+// values themselves (1, where a reduction darkens fine detail and an enlarged edge between light
+// and dark moves into the light) and linear light (about 2.2, where a bright edge spreads into the
+// dark and a dark one thins). Judged by SSIM against references scaled in each of the two, the
+// import benchmark's pictures come closest to both at 1.5: linear light left the photos 0.006 to
+// 0.007 behind in the stored values, the stored values left a wave animation enlarged twice
+// 0.014 behind in linear light.
+constexpr double kWorkingGamma = 1.5;
+// Entries of the table that turns working values back into 8-bit stored ones: fine enough that
+// every 8-bit value survives the way there and back unchanged.
 constexpr int kEncodeSteps = 1 << 15;
 
 double Sinc(double x)
@@ -28,21 +36,21 @@ double Lanczos3(double x)
     return std::fabs(x) < kLanczosLobes ? Sinc(x) * Sinc(x / kLanczosLobes) : 0.0;
 }
 
-double SrgbToLinear(double v)
+double StoredToWorking(double v)
 {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    return std::pow(v, kWorkingGamma);
 }
 
-double LinearToSrgb(double v)
+double WorkingToStored(double v)
 {
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+    return std::pow(v, 1.0 / kWorkingGamma);
 }
 
-// Entry i of the encoding table: the 8-bit sRGB value nearest to linear light i / kEncodeSteps.
+// Entry i of the encoding table: the 8-bit stored value nearest to working value i / kEncodeSteps.
 uint8_t EncodedStep(int32_t i)
 {
     return static_cast<uint8_t>(
-        std::lround(std::clamp(LinearToSrgb(double(i) / kEncodeSteps), 0.0, 1.0) * 255));
+        std::lround(std::clamp(WorkingToStored(double(i) / kEncodeSteps), 0.0, 1.0) * 255));
 }
 
 struct ColourTables
@@ -53,7 +61,7 @@ struct ColourTables
         : encode(kEncodeSteps + 1)
     {
         for (int i = 0; i < 256; ++i)
-            decode[i] = static_cast<float>(SrgbToLinear(i / 255.0));
+            decode[i] = static_cast<float>(StoredToWorking(i / 255.0));
         // The encoding rises with the light, so the table is 256 runs of equal entries: each
         // run's end is found by bisection, a few thousand powers in place of one per entry
         // (every import builds the table, and the whole of it took about a millisecond).
@@ -80,7 +88,7 @@ const ColourTables& Tables()
     return tables;
 }
 
-// One pixel's four channels (premultiplied linear RGBA) as one value, in a SIMD register where
+// One pixel's four channels (premultiplied working RGBA) as one value, in a SIMD register where
 // the target has one (the GCC and Clang vector extension). Each lane gets the operations four
 // separate floats would, in the same order, so the numbers are the same as scalar code's.
 typedef float Lanes __attribute__((vector_size(16)));
@@ -98,20 +106,20 @@ void StoreLanes(float* p, Lanes v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// The first three lanes (linear colour) as 8-bit sRGB; the fourth is ignored.
-void EncodeColour(const ColourTables& tables, Lanes linear, uint8_t* out)
+// The first three lanes (working colour) as 8-bit stored values; the fourth is ignored.
+void EncodeColour(const ColourTables& tables, Lanes working, uint8_t* out)
 {
     const Lanes zero{};
     const Lanes one = zero + 1.0f;
-    Lanes clamped = linear > zero ? linear : zero;
+    Lanes clamped = working > zero ? working : zero;
     clamped = clamped < one ? clamped : one;
     const IntLanes step = __builtin_convertvector(clamped * float(kEncodeSteps) + 0.5f, IntLanes);
     for (int c = 0; c < 3; ++c)
         out[c] = tables.encode[static_cast<size_t>(step[c])];
 }
 
-// One stored pixel as linear light, premultiplied by its alpha.
-Lanes LinearPixel(const std::array<float, 256>& decode, const uint8_t* p)
+// One stored pixel as working values, premultiplied by its alpha.
+Lanes WorkingPixel(const std::array<float, 256>& decode, const uint8_t* p)
 {
     const float a = p[3] * (1.0f / 255.0f);
     return Lanes{decode[p[0]], decode[p[1]], decode[p[2]], 1.0f} * a;
@@ -251,7 +259,7 @@ void CResampler::AddToColumns(const uint8_t* row, bool first, float* sums) const
         Lanes total = first ? Lanes{} : LoadLanes(l);
         const uint8_t* p = row + size_t(c0) * 4;
         for (int32_t x = c0; x < c1; ++x, p += 4)
-            total += LinearPixel(decode, p);
+            total += WorkingPixel(decode, p);
         StoreLanes(l, total);
     }
 }
@@ -295,13 +303,13 @@ void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, fl
 }
 
 // One shrunk row filtered across into the destination's width.
-void CResampler::FilterAcross(const float* linear, float* out) const
+void CResampler::FilterAcross(const float* working, float* out) const
 {
     const int32_t from = m_x.first.front();
     const size_t n = m_x.first.size();
     for (size_t i = 0; i < n; ++i) {
         const float* w = m_x.weights.data() + m_x.offset[i];
-        const float* l = linear + size_t(m_x.first[i] - from) * 4;
+        const float* l = working + size_t(m_x.first[i] - from) * 4;
         Lanes sum{};
         for (int32_t k = 0; k < m_x.count[i]; ++k)
             sum += w[k] * LoadLanes(l + size_t(k) * 4);
@@ -340,7 +348,7 @@ void CResampler::FilterDown(size_t j, const float* const* rows, float* sum) cons
     }
 }
 
-// One filtered row back to 8-bit sRGB: over the background colour, or with its alpha.
+// One filtered row back to 8-bit stored values: over the background colour, or with its alpha.
 void CResampler::EncodeRow(const float* sum, uint8_t* out) const
 {
     const ColourTables& tables = Tables();
@@ -351,7 +359,7 @@ void CResampler::EncodeRow(const float* sum, uint8_t* out) const
         const Lanes s = LoadLanes(sum + 4 * i);
         const float a = std::clamp(s[3], 0.0f, 1.0f);
         if (!m_background.transparent) {
-            // Over the background colour, in linear light: premultiplied colour plus the
+            // Over the background colour, in working values: premultiplied colour plus the
             // background's share.
             EncodeColour(tables, s + background * (1.0f - a), out);
             out[3] = 255;
@@ -406,7 +414,7 @@ int32_t CResampler::PrepareScratch(size_t from, size_t to, Scratch* scratch) con
     // The sums and the averaged row are of the shrunk columns the horizontal filter reads, never
     // of the canvas's width: a picture millions of pixels wide needs a few kilobytes a thread.
     scratch->sums.resize(ShrunkColumns() * 4);
-    scratch->linear.resize(ShrunkColumns() * 4);
+    scratch->working.resize(ShrunkColumns() * 4);
     scratch->sum.resize(rowFloats);
     return ring;
 }
@@ -433,8 +441,8 @@ void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, S
     for (size_t j = from; j < to; ++j) {
         const int32_t first = m_y.first[j];
         for (next = std::max(next, first); next < first + m_y.count[j]; ++next) {
-            ShrunkRow(canvas, next, scratch->sums.data(), scratch->linear.data());
-            FilterAcross(scratch->linear.data(), RingRow(scratch, next));
+            ShrunkRow(canvas, next, scratch->sums.data(), scratch->working.data());
+            FilterAcross(scratch->working.data(), RingRow(scratch, next));
         }
         OutputRow(j, scratch, out);
     }
@@ -481,10 +489,10 @@ bool CResampler::ReadsRow(int32_t y) const
     return shrunk >= m_y.first.front() && shrunk < m_y.first.back() + m_y.count.back();
 }
 
-void CResampler::TakeShrunkRow(int32_t row, const float* linear, Scratch* scratch,
+void CResampler::TakeShrunkRow(int32_t row, const float* working, Scratch* scratch,
                                size_t* nextOutput, RgbaImage* out) const
 {
-    FilterAcross(linear, RingRow(scratch, row));
+    FilterAcross(working, RingRow(scratch, row));
     // Every output row whose run of filtered rows is now complete; the runs' ends never go back,
     // so the ring still holds the whole run of each.
     while (*nextOutput < m_y.first.size() &&
@@ -504,18 +512,18 @@ void CRowFitter::AddRow(const uint8_t* row)
         return;
     const CResampler& r = m_resampler;
     const int32_t shrunk = y / r.m_shrinkY;
-    float* linear = m_scratch.linear.data();
+    float* working = m_scratch.working.data();
     if (!r.Averages()) {
-        r.AddToColumns(row, true, linear);
+        r.AddToColumns(row, true, working);
     } else {
         // The block's rows are summed as they come; the block is complete with its last row.
         const int32_t y0 = shrunk * r.m_shrinkY;
         r.AddToColumns(row, y == y0, m_scratch.sums.data());
         if (y + 1 != std::min(r.m_canvasHeight, y0 + r.m_shrinkY))
             return;
-        r.AverageColumns(shrunk, m_scratch.sums.data(), linear);
+        r.AverageColumns(shrunk, m_scratch.sums.data(), working);
     }
-    r.TakeShrunkRow(shrunk, linear, &m_scratch, &m_nextOutput, &m_out);
+    r.TakeShrunkRow(shrunk, working, &m_scratch, &m_nextOutput, &m_out);
 }
 
 RgbaImage CRowFitter::Finish()
@@ -561,7 +569,7 @@ void CBlockFitter::AddPixels(int32_t y, int32_t x0, int32_t step, int32_t count,
             blockEnd += shrinkX;
             sum += 4;
         }
-        StoreLanes(sum, LoadLanes(sum) + LinearPixel(decode, pixels + size_t(i) * 4));
+        StoreLanes(sum, LoadLanes(sum) + WorkingPixel(decode, pixels + size_t(i) * 4));
     }
 }
 
@@ -576,8 +584,8 @@ RgbaImage CBlockFitter::Finish()
     for (int32_t row = 0; row < m_rows; ++row) {
         const int32_t shrunk = m_firstRow + row;
         m_resampler.AverageColumns(shrunk, m_sums.data() + size_t(row) * m_columns * 4,
-                                   scratch.linear.data());
-        m_resampler.TakeShrunkRow(shrunk, scratch.linear.data(), &scratch, &nextOutput, &out);
+                                   scratch.working.data());
+        m_resampler.TakeShrunkRow(shrunk, scratch.working.data(), &scratch, &nextOutput, &out);
     }
     return out;
 }

@@ -1,13 +1,15 @@
 // Fitting a picture to the platform's size: where the picture lands (fill, fit or stretch, after
 // an optional crop of the source) and the resampling that puts it there.
 //
-// Resampling works in linear light on premultiplied alpha, so that a reduction neither darkens
-// fine detail nor bleeds the colour of transparent pixels into their neighbours, with a
+// Resampling works on premultiplied alpha, so that the colour of transparent pixels does not
+// bleed into their neighbours, in working values between the stored ones and linear light (the
+// stored values raised to 1.5: a reduction darkens fine detail less than in the stored values,
+// and an enlarged edge keeps its place better than in linear light), with a
 // separable Lanczos-3 filter whose support widens by the reduction factor (each output pixel
 // then averages the whole area it covers). The filter is our own: Debian's candidates either
 // resample in the stored gamma (pixman, stb_image_resize 1.x by default), want the whole
 // picture converted to float first, or bring a general imaging stack for one function; ours
-// converts a source row to linear light once and keeps only the rows a frame needs.
+// converts a source row to working values once and keeps only the rows a frame needs.
 #pragma once
 
 #include "convert/Canvas.h"
@@ -73,7 +75,7 @@ struct Background
 // Resamples canvases of one size by one plan. The source rectangle is given in the picture's
 // pixels; a canvas of another size (a JPEG decoded at a reduced size) is scaled to it.
 //
-// A large reduction first averages whole blocks of source pixels (in linear light, an exact
+// A large reduction first averages whole blocks of source pixels (in working values, an exact
 // area average), leaving the Lanczos filter a reduction of three to six: the result is as good
 // and the work follows the picture's size rather than its size times the reduction.
 //
@@ -103,17 +105,17 @@ public:
     }
 
 private:
-    // Rows of linear, premultiplied RGBA floats: the horizontally filtered rows the vertical
-    // pass reads (a ring of as many as one output row reads, source row r in place r % size),
-    // one source row's sums and its averaged columns, one output row. Every element is written
-    // before it is read.
+    // Rows of premultiplied RGBA floats in working values: the horizontally filtered rows the
+    // vertical pass reads (a ring of as many as one output row reads, source row r in place r %
+    // size), one source row's sums and its averaged columns, one output row. Every element is
+    // written before it is read.
     struct Scratch
     {
         int32_t ring = 1;
         std::vector<float> across;
         std::vector<const float*> rows; // the filtered rows one output row reads, in order
         std::vector<float> sums;
-        std::vector<float> linear;
+        std::vector<float> working;
         std::vector<float> sum;
     };
 
@@ -126,16 +128,16 @@ private:
         std::vector<size_t> offset;
     };
     static Axis BuildAxis(double start, double length, int32_t outLength, int32_t sourceLength);
-    // The averaged source row `row` (of shrunk rows), linear and premultiplied, over the shrunk
-    // columns the horizontal filter reads.
+    // The averaged source row `row` (of shrunk rows), in working values and premultiplied, over the
+    // shrunk columns the horizontal filter reads.
     void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
-    // Adds one canvas row's pixels, linear and premultiplied, to the sums of the shrunk columns
-    // read (starting them afresh when first); averages sums of shrunk row `row` into out.
+    // Adds one canvas row's pixels, in working values and premultiplied, to the sums of the shrunk
+    // columns read (starting them afresh when first); averages sums of shrunk row `row` into out.
     void AddToColumns(const uint8_t* row, bool first, float* sums) const;
     void AverageColumns(int32_t row, const float* sums, float* out) const;
     bool Averages() const; // whether blocks of more than one pixel are averaged
     size_t ShrunkColumns() const;
-    void FilterAcross(const float* linear, float* out) const;
+    void FilterAcross(const float* working, float* out) const;
     void FilterDown(size_t j, const float* const* rows, float* sum) const;
     void EncodeRow(const float* sum, uint8_t* out) const;
     // The output as it is where no source lands: background or transparent.
@@ -146,10 +148,10 @@ private:
     float* RingRow(Scratch* scratch, int32_t row) const; // shrunk row's place in the ring
     // Output row j of dest from the filtered rows in the ring.
     void OutputRow(size_t j, Scratch* scratch, RgbaImage* out) const;
-    // Filters shrunk row `row` (averaged, linear) across into the ring, then makes every output
-    // row from *nextOutput on whose run of filtered rows is then complete. The rows come in
+    // Filters shrunk row `row` (averaged, in working values) across into the ring, then makes every
+    // output row from *nextOutput on whose run of filtered rows is then complete. The rows come in
     // order, from the first one the filter reads.
-    void TakeShrunkRow(int32_t row, const float* linear, Scratch* scratch, size_t* nextOutput,
+    void TakeShrunkRow(int32_t row, const float* working, Scratch* scratch, size_t* nextOutput,
                        RgbaImage* out) const;
     // Whether canvas row y is read at all (rows above and below the source rectangle are not).
     bool ReadsRow(int32_t y) const;
@@ -225,5 +227,5 @@ private:
     int32_t m_firstRow = 0;    // the first shrunk row read
     int32_t m_rows = 0;        // shrunk rows read
     size_t m_columns = 0;      // shrunk columns read
-    std::vector<float> m_sums; // m_rows x m_columns blocks' premultiplied linear sums
+    std::vector<float> m_sums; // m_rows x m_columns blocks' premultiplied sums in working values
 };

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <gif_lib.h>
 #include <memory>
@@ -192,6 +193,18 @@ Indices FramePixels(const IndexedFrames& in, const PlannedFrame& frame, bool mar
     return out;
 }
 
+// The squared lossy distance (LossyDistance) times 5000, in whole numbers: a thousand times the
+// squared RGB distance plus the squared luma difference in thousandths.
+int64_t ScaledLossyDistance(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b)
+{
+    const int64_t dr = int64_t(a[0]) - b[0];
+    const int64_t dg = int64_t(a[1]) - b[1];
+    const int64_t db = int64_t(a[2]) - b[2];
+    const int64_t luma = 299 * dr + 587 * dg + 114 * db;
+    return 1000 * (dr * dr + dg * dg + db * db) + luma * luma;
+}
+constexpr double kLossyScale = 5000;
+
 // Lossy LZW: the encoder's dictionary is followed as giflib builds it (greedy longest match, a
 // clear when the table fills), and where the next pixel would end the current string, a pixel
 // of a colour within the tolerance that continues it is taken instead. Long strings are what
@@ -201,7 +214,7 @@ class CLossyLzw
 {
 public:
     explicit CLossyLzw(double tolerance)
-        : m_tolerance2(SquaredTolerance(tolerance))
+        : m_limit(ScaledLimit(tolerance))
     {}
 
     // The palette the pixels that follow index into.
@@ -214,7 +227,7 @@ public:
 
     void Apply(Indices* pixels)
     {
-        if (pixels->empty() || m_tolerance2 == 0)
+        if (pixels->empty() || m_limit == 0)
             return;
         Reset();
         int current = (*pixels)[0];
@@ -235,12 +248,12 @@ public:
 private:
     static constexpr int kTableSize = 4096;
 
-    // Colours are whole steps apart: the largest squared distance within the tolerance (no two
-    // colours are further apart than 442 steps).
-    static int SquaredTolerance(double tolerance)
+    // The largest scaled distance within the tolerance (no two colours are further apart than
+    // 442 steps in RGB, and a little more with their luma counted).
+    static int64_t ScaledLimit(double tolerance)
     {
-        const double t = std::clamp(tolerance, 0.0, 443.0);
-        return static_cast<int>(t * t);
+        const double t = std::clamp(tolerance, 0.0, 10000.0);
+        return static_cast<int64_t>(t * t * kLossyScale);
     }
     static constexpr int kFullAt = 4095; // giflib clears once its next code reaches this
 
@@ -265,16 +278,12 @@ private:
         const Palette& palette = *m_palette;
         const std::array<uint8_t, 3>& want = palette[*pixel];
         int best = -1;
-        int bestDistance = m_tolerance2 + 1;
+        int64_t bestDistance = m_limit + 1;
         for (int c = m_firstChild[size_t(code)]; c >= 0; c = m_sibling[size_t(c)]) {
             const uint8_t v = m_value[size_t(c)];
             if (v == m_transparent || v >= palette.size())
                 continue;
-            const std::array<uint8_t, 3>& have = palette[v];
-            const int dr = int(have[0]) - want[0];
-            const int dg = int(have[1]) - want[1];
-            const int db = int(have[2]) - want[2];
-            const int d = dr * dr + dg * dg + db * db;
+            const int64_t d = ScaledLossyDistance(palette[v], want);
             if (d < bestDistance) {
                 best = c;
                 bestDistance = d;
@@ -296,7 +305,7 @@ private:
 
     const Palette* m_palette = nullptr;
     int m_transparent = -1;
-    int m_tolerance2;
+    int64_t m_limit;
     int m_roots = 4;
     int m_next = 0;
     std::vector<int> m_firstChild;
@@ -578,6 +587,11 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTol
     writer.Close();
     result.frames = static_cast<int32_t>(plan.size());
     return result;
+}
+
+double LossyDistance(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b) noexcept
+{
+    return std::sqrt(double(ScaledLossyDistance(a, b)) / kLossyScale);
 }
 
 void SetGifWriteFault(int failWriteNumber) noexcept

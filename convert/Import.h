@@ -1,8 +1,9 @@
 // Importing a picture: any GIF, PNG, JPEG, BMP or WebP, still or animated, of any size, or a
 // few seconds of a video clip, made
 // into the GIF a template stores (218 x 172 for Pocket PC, 176 x 180 for SmartPhone): read and
-// composited, fitted in linear light, reduced to one palette, encoded with only what changes
-// from frame to frame. The window's Load GIF and jovtool check accept every GIF made here.
+// composited, fitted (between the stored values and linear light), reduced to one palette, encoded
+// with only what changes from frame to frame. The window's Load GIF and jovtool check accept every
+// GIF made here.
 //
 // Both entry points return a result rather than raising: ok, or the one-line reason the picture
 // could not be imported (for the caller to show beside the file's name). Nothing is printed and
@@ -51,16 +52,12 @@ enum class ImportStage
     Writing,
 };
 
-// Colours are whole steps apart, so a tolerance lets through the pairs whose squared distance
-// is at most its square: 3.2 takes a step of (3, 1, 0) and not one of (3, 1, 1), the finest
-// setting above 3 (on the import benchmark's smooth gradient animation, a GIF 0.6% smaller for
-// no loss of likeness).
-constexpr double kDefaultLossyTolerance = 3.2;
-// The same tolerance serves stills and enlarged pictures. Larger ones (5 for a still, 8.25 for a
-// picture enlarged twice or more) made those GIFs up to a quarter smaller, but judged at each
-// tool's best alignment in gamma and in linear light they cost likeness the peers keep: at 3.2
-// the benchmark's enlarged animations gain 0.011 to 0.014 of SSIM and the wide panorama 0.003,
-// for 13 to 34% more bytes, still fewer than the peer that comes closest to each.
+// The lossy encoder's tolerance (LossyDistance): pixels change hue, hardly ever lightness. On
+// the import benchmark, against none, the photos' GIFs are 4% smaller and a smooth wave
+// animation's 11%, for under 0.0005 of SSIM in the stored values and in linear light; a still
+// and an animation alike (at 14 the photos were 1% smaller again, but the waves 0.0004 less
+// like their picture in linear light, behind the peer closest there).
+constexpr double kDefaultLossyTolerance = 12;
 
 // What one import does. The steps run in a fixed order, whatever order the options were given
 // in: the picture's own (EXIF) orientation, turn (rotate, then flip), crop, frame range, frame
@@ -95,9 +92,8 @@ struct ImportOptions
     std::optional<int32_t> loop;
     int colors = kMaxColors; // kMinColors to kMaxColors
     bool dither = true;
-    // How far (in 8-bit RGB) a pixel's colour may move where that lets the GIF's compression
-    // continue a string; 0 keeps every pixel exactly as reduced. The default is below what the
-    // eye tells apart next to a dithered neighbour.
+    // How far (LossyDistance) a pixel's colour may move where that lets the GIF's compression
+    // continue a string; 0 keeps every pixel exactly as reduced.
     double lossyTolerance = kDefaultLossyTolerance;
     ImportLimits limits = kImportLimits;
     // The most threads a stage of the import runs on (fitting, remapping, encoding), the calling

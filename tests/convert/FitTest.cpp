@@ -243,16 +243,17 @@ RgbaImage Halve(const RgbaImage& in, const Background& background = {})
     return CResampler(plan, in.width, in.height, in.width, in.height, background).Resample(in);
 }
 
-TEST(Resampler, AveragesInLinearLight)
+TEST(Resampler, AveragesInWorkingValues)
 {
-    // Black and white pixels in a checkerboard halve to the grey of half the light (sRGB 188),
-    // not to the numeric middle (128) that averaging the stored values gives.
+    // Black and white pixels in a checkerboard halve to the grey of half the working value (the
+    // stored values raised to 1.5: 161), between the numeric middle (128) that averaging the
+    // stored values gives and the grey of half the light (188).
     const RgbaImage board = Pattern(64, 64, [](int32_t x, int32_t y, int c) -> uint8_t {
         return c == 3 || (x + y) % 2 == 0 ? 255 : 0;
     });
     const RgbaImage half = Halve(board);
     ForInterior(half, [](const uint8_t* p) {
-        ASSERT_NEAR(p[0], 188, 1);
+        ASSERT_NEAR(p[0], 161, 1);
         ASSERT_EQ(p[3], 255);
     });
     // A reduction by 12, where blocks of pixels are averaged before the filter, the same.
@@ -261,7 +262,7 @@ TEST(Resampler, AveragesInLinearLight)
     });
     const FitPlan plan = PlanFit(768, 768, CropRect{0, 0, 768, 768}, 64, 64, FitMode::Stretch);
     const RgbaImage small = CResampler(plan, 768, 768, 768, 768, {}).Resample(big);
-    ForInterior(small, [](const uint8_t* p) { ASSERT_NEAR(p[0], 188, 1); });
+    ForInterior(small, [](const uint8_t* p) { ASSERT_NEAR(p[0], 161, 1); });
 }
 
 TEST(Resampler, TransparentPixelsLendNoColour)
@@ -274,13 +275,13 @@ TEST(Resampler, TransparentPixelsLendNoColour)
         ASSERT_EQ(p[0], 255);
         ASSERT_NEAR(p[3], 128, 1);
     });
-    // Over a background colour the coverage mixes with it in linear light, opaque.
+    // Over a background colour the coverage mixes with it in working values, opaque.
     Background blue;
     blue.transparent = false;
     blue.blue = 255;
     const RgbaImage over = Halve(stripes, blue);
     ForInterior(over, [](const uint8_t* p) {
-        ASSERT_NEAR(p[0], 188, 1);
+        ASSERT_NEAR(p[0], 161, 1);
         ASSERT_EQ(p[2], 255);
         ASSERT_EQ(p[3], 255);
     });
@@ -316,13 +317,10 @@ TEST(Resampler, ACanvasDecodedAtAFractionScalesByItExactly)
         101, 2, [](int32_t x, int32_t, int c) -> uint8_t { return c == 3 || x >= 75 ? 255 : 0; });
     const FitPlan plan = PlanFit(201, 3, CropRect{0, 0, 201, 3}, 201, 3, FitMode::Stretch);
     const RgbaImage out = CResampler(plan, 201, 3, 101, 2, {}).Resample(half);
-    const auto linear = [&out](int32_t x) {
-        const double v = out.Row(1)[x * 4] / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    EXPECT_NEAR(linear(149) + linear(150), 1.0, 0.05);
-    EXPECT_LT(linear(147), 0.05);
-    EXPECT_GT(linear(152), 0.95);
+    const auto working = [&out](int32_t x) { return std::pow(out.Row(1)[x * 4] / 255.0, 1.5); };
+    EXPECT_NEAR(working(149) + working(150), 1.0, 0.05);
+    EXPECT_LT(working(147), 0.05);
+    EXPECT_GT(working(152), 0.95);
     EXPECT_EQ(out.Row(1)[200 * 4], 255);
 }
 

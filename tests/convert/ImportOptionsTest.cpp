@@ -125,7 +125,8 @@ TEST(ImportColours, DitheringMixesNeighboursAndNoDitherGivesBands)
 TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
 {
     // Many colours on few entries, so most pixels lie between entries; the distance weighs the
-    // squared differences of red, green and blue 2, 4 and 3.
+    // squared differences of red, green and blue 2, 4 and 3, and that of luma (BT.601, in
+    // thousandths) 30 in a million.
     const RgbaImage photo = Picture(96, 64, [](int32_t x, int32_t y) -> uint32_t {
         const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 26;
         return uint32_t(x * 2 + noise) << 24 | uint32_t(y * 3) << 16 |
@@ -139,13 +140,14 @@ TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
         quantize.dither = false;
         const IndexedFrames indexed = QuantizeFrames(frames, quantize);
         const auto distance = [](const std::array<uint8_t, 3>& e, const uint8_t* p) {
-            const int dr = e[0] - p[0], dg = e[1] - p[1], db = e[2] - p[2];
-            return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+            const int64_t dr = e[0] - p[0], dg = e[1] - p[1], db = e[2] - p[2];
+            const int64_t luma = 299 * dr + 587 * dg + 114 * db;
+            return 2 * dr * dr + 4 * dg * dg + 3 * db * db + luma * luma * 30 / 1000000;
         };
         size_t wrong = 0;
         for (int32_t i = 0; i < photo.width * photo.height; ++i) {
             const uint8_t* p = photo.pixels.data() + 4 * size_t(i);
-            int nearest = 1 << 30;
+            int64_t nearest = int64_t(1) << 40;
             for (const auto& e : indexed.palette)
                 nearest = std::min(nearest, distance(e, p));
             wrong += distance(indexed.palette[indexed.frames[0][size_t(i)]], p) != nearest;
@@ -280,43 +282,56 @@ TEST(ImportProgress, ReportsEachFrameAndCancels)
 namespace {
 TEST(ImportLossy, NearColoursMergeWithinTheToleranceAndTransparencyStaysExact)
 {
-    // Two greys 3 apart in random order, a far colour and transparent pixels in stripes; the
-    // transparent entry once far from every colour, once a grey beside the two (where the lossy
-    // search would take it for a near colour, or a transparent pixel for one).
+    // A grey and a colour of its lightness 2 apart (in LossyDistance) in random order on the
+    // left, the grey and one a step lighter (14 apart) on the right, a far colour and
+    // transparent pixels in stripes; the transparent entry once far from every colour, once
+    // beside the first two (where the lossy search would take it for a near colour, or a
+    // transparent pixel for one).
+    const std::array<uint8_t, 3> grey{100, 100, 100};
+    const std::array<uint8_t, 3> hue{104, 98, 100};
+    const std::array<uint8_t, 3> lighter{101, 101, 101};
+    EXPECT_NEAR(LossyDistance(grey, hue), 2.0, 0.1);
+    EXPECT_GT(LossyDistance(grey, lighter), 14.0);
+    EXPECT_DOUBLE_EQ(LossyDistance(hue, grey), LossyDistance(grey, hue));
     for (const std::array<uint8_t, 3> clear :
-         {std::array<uint8_t, 3>{0, 0, 0}, std::array<uint8_t, 3>{101, 100, 101}}) {
+         {std::array<uint8_t, 3>{0, 0, 0}, std::array<uint8_t, 3>{102, 99, 100}}) {
         SCOPED_TRACE(int(clear[0]));
         IndexedFrames in;
         in.width = 64;
         in.height = 32;
-        in.palette = {{100, 100, 100}, {101, 101, 102}, {250, 10, 10}, clear};
-        in.transparent = 3;
+        in.palette = {grey, hue, lighter, {250, 10, 10}, clear};
+        in.transparent = 4;
         gif::Random random(7);
         std::vector<uint8_t> frame;
         for (int y = 0; y < in.height; ++y)
-            for (int x = 0; x < in.width; ++x)
-                frame.push_back(x % 16 == 0 ? 3 : x % 16 == 1 ? 2 : uint8_t(random.Below(2)));
+            for (int x = 0; x < in.width; ++x) {
+                const uint8_t other = x < in.width / 2 ? 1 : 2;
+                frame.push_back(x % 16 == 0   ? 4
+                                : x % 16 == 1 ? 3
+                                              : uint8_t(random.Below(2) == 0 ? 0 : other));
+            }
         in.frames = {frame};
         in.delays = {0};
         const EncodedGif exact = EncodeGif(in, kNoLoopCount, 0);
         const EncodedGif lossy = EncodeGif(in, kNoLoopCount, 4);
-        EXPECT_LT(lossy.bytes.size() * 10, exact.bytes.size() * 8); // at least a fifth smaller
+        EXPECT_LT(lossy.bytes.size() * 10, exact.bytes.size() * 9); // at least a tenth smaller
         for (const EncodedGif* gif : {&exact, &lossy}) {
             const auto decoded = DecodeAll(gif->bytes);
             const RgbaImage& image = OnlyFrame(decoded);
+            size_t moved = 0;
             for (size_t i = 0; i < frame.size(); ++i) {
                 const uint8_t* p = image.pixels.data() + 4 * i;
-                if (frame[i] == 3) {
+                if (frame[i] == 4) {
                     ASSERT_EQ(p[3], 0) << i;
                     continue;
                 }
                 ASSERT_EQ(p[3], 255) << i;
-                const auto& want = in.palette[frame[i]];
-                const int d = (p[0] - want[0]) * (p[0] - want[0]) +
-                              (p[1] - want[1]) * (p[1] - want[1]) +
-                              (p[2] - want[2]) * (p[2] - want[2]);
-                ASSERT_LE(d, gif == &exact ? 0 : 16) << i;
+                const std::array<uint8_t, 3> got{p[0], p[1], p[2]};
+                const double d = LossyDistance(got, in.palette[frame[i]]);
+                ASSERT_LE(d, gif == &exact ? 0.0 : 4.0) << i;
+                moved += d > 0 ? 1 : 0;
             }
+            EXPECT_EQ(moved > 0, gif == &lossy);
         }
     }
 }
@@ -457,10 +472,12 @@ TEST(ImportColours, TransparencyHasItsEntryWhateverTheBudget)
 namespace {
 TEST(ImportLossy, AnEnlargedPictureTakesTheToleranceGivenAndNoToleranceStaysExact)
 {
-    // Greys with a little noise on a small picture, enlarged more than five times.
+    // A ramp with a little noise of hue (more red, less green, the lightness nearly the same)
+    // on a small picture, enlarged more than five times.
     const RgbaImage noise = Picture(40, 32, [](int32_t x, int32_t y) -> uint32_t {
-        const uint32_t g = uint32_t(x * 3 + y * 2) + (uint32_t(x * 2654435761u ^ y * 40503u) >> 28);
-        return g << 24 | g << 16 | g << 8 | 0xFF;
+        const uint32_t v = uint32_t(x * 3 + y * 2) + 8;
+        const uint32_t n = uint32_t(x * 2654435761u ^ y * 40503u) >> 28;
+        return (v + n) << 24 | (v - n / 2) << 16 | v << 8 | 0xFF;
     });
     const std::vector<uint8_t> png = convert_test::EncodePng(noise, "rgb8");
     const auto import = [&](double tolerance) {
@@ -483,11 +500,9 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheToleranceGivenAndNoToleranceStaysExac
     ASSERT_EQ(got.pixels.size(), want.pixels.size());
     double furthest = 0;
     for (size_t i = 0; i < got.pixels.size(); i += 4) {
-        double d2 = 0;
-        for (size_t c = 0; c < 3; ++c)
-            d2 += (double(got.pixels[i + c]) - want.pixels[i + c]) *
-                  (double(got.pixels[i + c]) - want.pixels[i + c]);
-        furthest = std::max(furthest, std::sqrt(d2));
+        const std::array<uint8_t, 3> a{got.pixels[i], got.pixels[i + 1], got.pixels[i + 2]};
+        const std::array<uint8_t, 3> b{want.pixels[i], want.pixels[i + 1], want.pixels[i + 2]};
+        furthest = std::max(furthest, LossyDistance(a, b));
     }
     EXPECT_GT(furthest, 0.0);
     EXPECT_LE(furthest, kDefaultLossyTolerance);
