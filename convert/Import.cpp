@@ -462,19 +462,15 @@ std::shared_ptr<Reduced> ReduceFrames(std::vector<RgbaFrame>& frames, int colors
     return reduced;
 }
 
-// The squared distance of the two closest colours of a palette, the transparent entry left out
-// (the lossy encoder never takes it for a colour).
-int ClosestColours(const std::vector<std::array<uint8_t, 3>>& palette, int32_t transparent)
+// The distance (LossyDistance) of the two closest colours of a palette, the transparent entry
+// left out (the lossy encoder never takes it for a colour).
+double ClosestColours(const std::vector<std::array<uint8_t, 3>>& palette, int32_t transparent)
 {
-    int closest = 3 * 255 * 255 + 1;
+    double closest = 1e9;
     for (size_t i = 0; i < palette.size(); ++i) {
         for (size_t j = i + 1; j < palette.size() && int32_t(i) != transparent; ++j) {
-            if (int32_t(j) == transparent)
-                continue;
-            int d = 0;
-            for (size_t k = 0; k < 3; ++k)
-                d += (int(palette[i][k]) - palette[j][k]) * (int(palette[i][k]) - palette[j][k]);
-            closest = std::min(closest, d);
+            if (int32_t(j) != transparent)
+                closest = std::min(closest, LossyDistance(palette[i], palette[j]));
         }
     }
     return closest;
@@ -512,10 +508,10 @@ public:
     double LossFreeBelow(int colors, int32_t step) override
     {
         const IndexedFrames& f = Reduce(colors, step)->picture.frames;
-        int closest = ClosestColours(f.palette, f.transparent);
+        double closest = ClosestColours(f.palette, f.transparent);
         for (const FramePalette& local : f.locals)
             closest = std::min(closest, ClosestColours(local.colours, local.transparent));
-        return std::sqrt(double(closest));
+        return closest;
     }
 
     Made TakeKept()
