@@ -181,6 +181,8 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
         JsonNameMembers("output", done.output) +
         ", \"output_kind\": " + (done.kind == OutputKind::Template ? "\"template\"" : "\"gif\"") +
         ", \"input_format\": " + JsonString(PictureFormatName(r.inputFormat)) +
+        ", \"input_container\": " +
+        (r.inputContainer.empty() ? std::string("null") : JsonString(r.inputContainer)) +
         ", \"input_width\": " + std::to_string(r.inputWidth) +
         ", \"input_height\": " + std::to_string(r.inputHeight) +
         ", \"frames_in\": " + std::to_string(r.framesIn) +

@@ -136,6 +136,7 @@ public:
         TurnedSize(m_options.turn, header.width, header.height, &m_header.width, &m_header.height);
         m_orientation = TurnOrientation(m_options.turn);
         m_info->inputFormat = header.format;
+        m_info->inputContainer = header.container;
         m_info->inputWidth = header.width;
         m_info->inputHeight = header.height;
         m_info->framesIn = header.frameCount;

@@ -151,7 +151,8 @@ struct ImportResult
     int32_t width = 0;
     int32_t height = 0;
     PictureFormat inputFormat = PictureFormat::Unknown;
-    int32_t inputWidth = 0; // as shown
+    std::string inputContainer; // a clip's container ("mp4", "webm", "mov"...); empty otherwise
+    int32_t inputWidth = 0;     // as shown
     int32_t inputHeight = 0;
     int32_t framesIn = 0;
     FrameSpan frames;       // the frame range kept, resolved against framesIn

@@ -26,6 +26,10 @@ enum class PictureFormat
     Video, // a clip in a container libavformat's probe recognises
 };
 
+// The most of a file DetectPictureFormat looks at: the head of a file this long tells its format
+// as the whole file does.
+constexpr size_t kPictureDetectBytes = size_t(1) << 20;
+
 // "GIF", "PNG", "JPEG", "BMP", "WebP", "video", or "unknown".
 const char* PictureFormatName(PictureFormat format) noexcept;
 // By content: the pictures' signatures, then libavformat's probe for a video container.
@@ -40,6 +44,7 @@ struct PictureHeader
     int32_t height = 0;
     int32_t frameCount = 0;
     int32_t loopCount = kNoLoopCount; // 0: forever
+    std::string container;            // a clip's ("mp4", "webm", "mov"...); empty otherwise
 };
 
 // The rows of a still picture, handed over top to bottom: a decoder that makes rows one at a time

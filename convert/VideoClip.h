@@ -29,7 +29,7 @@ struct ClipInfo
     double seconds = 0.0;   // the clip's length; 0 when the container does not say
     double frameRate = 0.0; // frames a second, 0 when unknown
     bool alpha = false;     // its frames carry transparency
-    std::string container;  // libavformat's name of it ("mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm")
+    std::string container;  // as its file's suffix names it: "mp4", "mov", "webm", "mkv", "avi"...
     std::string codec;      // "h264", "vp9"...
 };
 ClipInfo ReadClipInfo(const uint8_t* data, size_t size, const ImportLimits& limits = kImportLimits);

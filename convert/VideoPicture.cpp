@@ -29,7 +29,7 @@ namespace {
 constexpr int kIoBufferBytes = 64 * 1024;
 // What the probe looks at first and at most, as libavformat's own probing of a stream.
 constexpr size_t kFirstProbeBytes = 2048;
-constexpr size_t kProbeBytes = 1 << 20;
+constexpr size_t kProbeBytes = kPictureDetectBytes;
 // The stream information is read from at most this much of the clip and this long of it.
 constexpr int64_t kAnalyzeBytes = 4 << 20;
 constexpr int64_t kAnalyzeMicroseconds = 5 * AV_TIME_BASE;
@@ -139,6 +139,24 @@ FramePtr NewFrame()
     return frame;
 }
 
+// libavformat reads many still pictures too, each as a sequence of one (TIFF, PSD, ICO, SVG...
+// through its "_pipe" and single-image demuxers). Those are pictures in formats the import does
+// not take, not clips: they are refused as any other file it does not know, rather than made into
+// a one-frame clip whose timing is made up.
+bool ReadsOnlyPictures(const AVInputFormat& format)
+{
+    static constexpr const char* kPictureDemuxers[] = {"image2", "ico", "alias_pix", "brender_pix"};
+    const std::string name = format.name;
+    const std::string pipe = "_pipe";
+    if (name.size() > pipe.size() &&
+        name.compare(name.size() - pipe.size(), pipe.size(), pipe) == 0)
+        return true;
+    for (const char* picture : kPictureDemuxers)
+        if (name == picture)
+            return true;
+    return false;
+}
+
 const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
 {
     if (data == nullptr || size == 0 || LoadVideoLibraries() == nullptr)
@@ -162,7 +180,7 @@ const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
         const AVInputFormat* format = Av().av_probe_input_format3(&probe, 1, &score);
         // The threshold libavformat's own probing of a stream keeps to.
         if (score > AVPROBE_SCORE_RETRY)
-            return format;
+            return ReadsOnlyPictures(*format) ? nullptr : format;
         if (n == most)
             return nullptr;
     }
@@ -189,6 +207,27 @@ int StreamOrientation(const AVStream* stream)
     static constexpr int kTurned[4] = {1, 6, 3, 8};
     static constexpr int kMirrored[4] = {2, 7, 4, 5};
     return mirrored ? kMirrored[quarters] : kTurned[quarters];
+}
+
+// The document type of a Matroska file's EBML header, which opens the file: "webm" or "matroska".
+// Muxers write its length in the one-byte form; empty when it is not found so.
+std::string MatroskaDocType(const uint8_t* data, size_t size)
+{
+    constexpr size_t kHeaderBytes = 64;
+    constexpr uint8_t kDocTypeId[2] = {0x42, 0x82};
+    constexpr uint8_t kOneByteLength = 0x80; // the marker bit of a one-byte length
+    constexpr uint8_t kLengthBits = 0x7F;
+    const size_t end = std::min(size, kHeaderBytes);
+    for (size_t i = 4; i + 3 <= end; ++i) {
+        if (data[i] != kDocTypeId[0] || data[i + 1] != kDocTypeId[1] ||
+            (data[i + 2] & kOneByteLength) == 0)
+            continue;
+        const size_t length = data[i + 2] & kLengthBits;
+        if (length > end - (i + 3))
+            return {};
+        return std::string(reinterpret_cast<const char*>(data + i + 3), length);
+    }
+    return {};
 }
 
 // Matroska marks a VP8 or VP9 stream whose alpha travels beside it; only libvpx's decoders
@@ -292,6 +331,30 @@ public:
     int64_t StartTimestamp() const
     {
         return m_stream->start_time != AV_NOPTS_VALUE ? m_stream->start_time : 0;
+    }
+
+    // The container by the name of libavformat's muxer for such files: "mp4", "mov", "3gp",
+    // "webm", "matroska", "avi", "mpegts"... Its demuxers read families ("mov,mp4,m4a,3gp,3g2,mj2",
+    // "matroska,webm"), which an MP4's brand and a Matroska file's document type tell apart.
+    std::string ContainerName() const
+    {
+        const std::string family = m_format->iformat->name;
+        if (family.rfind("mov,", 0) == 0) {
+            const AVDictionaryEntry* brand =
+                Av().av_dict_get(m_format->metadata, "major_brand", nullptr, 0);
+            // A QuickTime file older than brands has none.
+            const std::string name = brand != nullptr ? brand->value : "qt  ";
+            if (name == "qt  ")
+                return "mov";
+            if (name.rfind("3g2", 0) == 0)
+                return "3g2";
+            if (name.rfind("3g", 0) == 0)
+                return "3gp";
+            return "mp4";
+        }
+        if (family == "matroska,webm")
+            return MatroskaDocType(m_input.data, m_input.size) == "webm" ? "webm" : "matroska";
+        return family.substr(0, family.find(','));
     }
 
     bool Alpha() const
@@ -747,6 +810,7 @@ void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& li
     header.height = opened.ShownHeight();
     header.frameCount = plan.frames;
     header.loopCount = 0; // a clip made into a GIF plays over and over, as clips are watched
+    header.container = opened.ContainerName();
     sink.Begin(header);
     CClipDecoder decoder(opened, plan, limits, threads, sink);
     decoder.Run();
@@ -762,7 +826,7 @@ ClipInfo ReadClipInfo(const uint8_t* data, size_t size, const ImportLimits& limi
         info->seconds = opened.Seconds();
         info->frameRate = opened.FrameRate();
         info->alpha = opened.Alpha();
-        info->container = opened.Format()->iformat->name;
+        info->container = opened.ContainerName();
         info->codec = Av().avcodec_get_name(opened.Stream()->codecpar->codec_id);
     });
 }

@@ -43,7 +43,9 @@ TEST(ImportClipCommand, RangeAndRateMakeTheFrames)
         args.insert(args.end(), row.args.begin(), row.args.end());
         const ToolRun run = RunJovtool(dir, args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("\"input_format\": \"video\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"input_format\": \"video\", \"input_container\": \"matroska\""),
+                  std::string::npos)
+            << run.out;
         EXPECT_NE(run.out.find(row.frames), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("\"loop_count\": 0,"), std::string::npos) << run.out;
         const ToolRun check = RunJovtool(dir, {"check", dir.Path("out.jov")});

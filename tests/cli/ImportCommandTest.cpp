@@ -106,10 +106,11 @@ TEST(ImportCommand, JsonSaysWhatWasDone)
     const ToolRun run =
         RunJovtool(dir, {"import", anim, "-o", dir.Path("out.gif"), "--json", "--colors", "8"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* part : {"\"input_format\": \"GIF\"", "\"input_width\": 100",
-                             "\"input_height\": 80", "\"frames_in\": 2", "\"frames_out\": 2",
-                             "\"platform\": \"pocket-pc\"", "\"mode\": \"fill\"",
-                             "\"loop_count\": 0", "\"output_kind\": \"gif\"", "\"warnings\": []"})
+    for (const char* part :
+         {"\"input_format\": \"GIF\", \"input_container\": null", "\"input_width\": 100",
+          "\"input_height\": 80", "\"frames_in\": 2", "\"frames_out\": 2",
+          "\"platform\": \"pocket-pc\"", "\"mode\": \"fill\"", "\"loop_count\": 0",
+          "\"output_kind\": \"gif\"", "\"warnings\": []"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1); // one line, one object
     EXPECT_TRUE(run.err.empty()) << run.err;

@@ -165,14 +165,17 @@ struct CodecRow
     const char* container;
     const char* codec;
     int bFrames;
+    const char* named; // the container's name as the import gives it
 };
 
 TEST(ClipDecode, EveryCodecGivesItsFramesInOrder)
 {
-    for (const CodecRow& row : {CodecRow{"Mpeg4InMp4", "mp4", "mpeg4", 0},
-                                CodecRow{"H264WithReorderingInMp4", "mp4", "libx264", 2},
-                                CodecRow{"Vp8InWebm", "webm", "libvpx", 0},
-                                CodecRow{"Vp9InMatroska", "matroska", "libvpx-vp9", 0}}) {
+    for (const CodecRow& row : {CodecRow{"Mpeg4InMp4", "mp4", "mpeg4", 0, "mp4"},
+                                CodecRow{"H264WithReorderingInMp4", "mp4", "libx264", 2, "mp4"},
+                                CodecRow{"Mpeg4InQuickTime", "mov", "mpeg4", 0, "mov"},
+                                CodecRow{"Vp8InWebm", "webm", "libvpx", 0, "webm"},
+                                CodecRow{"Vp9InMatroska", "matroska", "libvpx-vp9", 0, "matroska"},
+                                CodecRow{"Mpeg4InAvi", "avi", "mpeg4", 0, "avi"}}) {
         SCOPED_TRACE(row.name);
         ClipSpec spec;
         spec.container = row.container;
@@ -185,6 +188,7 @@ TEST(ClipDecode, EveryCodecGivesItsFramesInOrder)
         for (int n = 6; n < 18; ++n)
             expected.push_back(n);
         EXPECT_EQ(Numbers(decoded.sink), expected);
+        EXPECT_EQ(decoded.sink.header.container, row.named);
     }
 }
 
@@ -309,6 +313,53 @@ TEST(ClipDetect, ByContent)
     const std::string text = "just some words, not a clip at all\n";
     EXPECT_EQ(DetectPictureFormat(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
               PictureFormat::Unknown);
+}
+
+// Pictures that libavformat reads as a sequence of one, in formats the import does not take: not
+// clips, but files it does not know.
+TEST(ClipDetect, StillPicturesOfOtherFormatsAreNotClips)
+{
+    // 2 x 1 pixels, red and blue, uncompressed RGB: the header, one directory of nine entries
+    // (each a tag, a type, a count and a value), then the pixels.
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    const auto entry = [&tiff](uint16_t tag, uint16_t type, uint32_t value) {
+        const uint8_t bytes[12] = {uint8_t(tag),
+                                   uint8_t(tag >> 8),
+                                   uint8_t(type),
+                                   uint8_t(type >> 8),
+                                   1,
+                                   0,
+                                   0,
+                                   0,
+                                   uint8_t(value),
+                                   uint8_t(value >> 8),
+                                   uint8_t(value >> 16),
+                                   uint8_t(value >> 24)};
+        tiff.insert(tiff.end(), bytes, bytes + 12);
+    };
+    constexpr uint16_t kShort = 3, kLong = 4;
+    constexpr uint32_t kPixelsAt = 10 + 9 * 12 + 4;
+    entry(256, kShort, 2);        // width
+    entry(257, kShort, 1);        // height
+    entry(258, kShort, 8);        // bits a sample
+    entry(259, kShort, 1);        // no compression
+    entry(262, kShort, 2);        // RGB
+    entry(273, kLong, kPixelsAt); // where the strip is
+    entry(277, kShort, 3);        // samples a pixel
+    entry(278, kShort, 1);        // rows a strip
+    entry(279, kLong, 6);         // the strip's bytes
+    tiff.insert(tiff.end(), {0, 0, 0, 0, 255, 0, 0, 0, 0, 255});
+    const std::string ppmText = "P6\n2 1\n255\n";
+    std::vector<uint8_t> ppm(ppmText.begin(), ppmText.end());
+    ppm.insert(ppm.end(), {255, 0, 0, 0, 0, 255});
+    for (const auto& [name, bytes] : {std::pair{"TIFF", tiff}, {"PPM", ppm}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DetectPictureFormat(bytes.data(), bytes.size()), PictureFormat::Unknown);
+        const ImportResult result = ImportPicture(bytes.data(), bytes.size(), ImportOptions{});
+        EXPECT_EQ(result.problem, ImportProblem::NotAPicture);
+        EXPECT_EQ(result.reason, "not a picture this tool can import (GIF, PNG, JPEG, BMP, WebP "
+                                 "or a video clip)");
+    }
 }
 
 struct RefusalRow
