@@ -92,12 +92,18 @@ bool CTemplateDocument::OfferImport(const LoadError& error, const std::string& p
 {
     if (!ImportMends(error))
         return false;
+    // The offer needs only the format; the file is read whole once the user takes it (a clip
+    // may be hundreds of megabytes).
     std::vector<uint8_t> bytes;
-    if (!ReadPictureFile(path, &bytes).empty() ||
+    if (!ReadPictureHead(path, &bytes).empty() ||
         DetectPictureFormat(bytes.data(), bytes.size()) == PictureFormat::Unknown)
         return false;
     if (!m_requests.ShowErrorOfferingImport(LoadErrorMessage(error, path)))
         return true;
+    if (const std::string reason = ReadPictureFile(path, &bytes); !reason.empty()) {
+        m_requests.ShowError(ImportFailedMessage(path, reason));
+        return true;
+    }
     CPictureImport import(path, std::move(bytes), Progress(m_requests));
     m_requests.EndProgress();
     if (import.Preview().info.Cancelled())

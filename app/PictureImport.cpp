@@ -5,6 +5,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,31 @@ std::string ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes
 {
     if (const int error = ReadWholeFile(path.c_str(), bytes, kMaxPictureBytes); error != 0)
         return std::string("cannot be read: ") + std::strerror(error);
+    return std::string();
+}
+
+std::string ReadPictureHead(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    CFileHandle file;
+    int error = file.OpenForRead(path.c_str());
+    const int64_t size = error == 0 ? file.Size() : -1;
+    if (error == 0 && size < 0)
+        error = errno;
+    else if (error == 0 && uint64_t(size) > kMaxPictureBytes)
+        error = EFBIG;
+    if (error == 0) {
+        bytes->resize(std::min(size_t(size), kPictureDetectBytes));
+        const int64_t got = file.ReadFully(bytes->data(), bytes->size());
+        if (got < 0)
+            error = errno;
+        else
+            bytes->resize(size_t(got));
+    }
+    if (error != 0) {
+        bytes->clear();
+        return std::string("cannot be read: ") + std::strerror(error);
+    }
     return std::string();
 }
 

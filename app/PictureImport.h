@@ -16,6 +16,9 @@
 // Reads the picture at path whole, for an import. Returns "" or why it cannot be read, in the
 // system's words ("cannot be read: No such file or directory").
 std::string ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes);
+// Reads what tells the picture's format, the first kPictureDetectBytes at most, of a file that
+// ReadPictureFile would read. Returns "" or why not, as ReadPictureFile does.
+std::string ReadPictureHead(const std::string& path, std::vector<uint8_t>* bytes);
 
 // One picture and its import options. The picture is fitted once, when read, with the default
 // options: that tells whether it can be imported at all. Setting an option does no work; the

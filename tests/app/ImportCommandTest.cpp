@@ -256,6 +256,9 @@ TEST_F(ImportCommand, LoadGifOffersTheImportForAPictureItRefusesThatTheImportRea
     };
     const Row rows[] = {
         {"a bitmap, imported", "photo.bmp", MakeBmp(300, 200), kMsgNotValidImage, true, true},
+        // Offered from the head of the file, then read whole.
+        {"a bitmap longer than what tells its format, imported", "large.bmp", MakeBmp(800, 600),
+         kMsgNotValidImage, true, true},
         {"a GIF of another size, OK", "wide.gif", MakeGif(300, 200), kMsgImageSize, true, false},
         {"what the import cannot read either",
          "junk.gif",
@@ -287,6 +290,21 @@ TEST_F(ImportCommand, LoadGifOffersTheImportForAPictureItRefusesThatTheImportRea
         EXPECT_EQ(doc.Path(), row.pressImport ? path : previous);
     }
     EXPECT_TRUE(doc.HasGifBytes());
+}
+
+TEST_F(ImportCommand, ThePicturesHeadIsWhatTellsItsFormat)
+{
+    const Bytes large = MakeBmp(800, 600);
+    ASSERT_GT(large.size(), kPictureDetectBytes);
+    Bytes head;
+    EXPECT_EQ(ReadPictureHead(File("large.bmp", large), &head), "");
+    EXPECT_EQ(head, Bytes(large.begin(), large.begin() + kPictureDetectBytes));
+    const Bytes small = MakeBmp(3, 2);
+    EXPECT_EQ(ReadPictureHead(File("small.bmp", small), &head), "");
+    EXPECT_EQ(head, small);
+    EXPECT_EQ(ReadPictureHead(File("missing.bmp", small) + ".not", &head),
+              "cannot be read: No such file or directory");
+    EXPECT_TRUE(head.empty());
 }
 
 } // namespace
