@@ -8,7 +8,9 @@
 #include "convert/SizeSearch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -59,8 +61,10 @@ public:
                 // The fitted frames themselves, kept at this step, look no better than what
                 // fitted before: no GIF of this step or a larger one can.
                 if (s > 0 && m_best && m_space.stepCeiling &&
-                    m_space.stepCeiling(m_steps[size_t(s)]) <= m_choice.score)
+                    m_space.stepCeiling(m_steps[size_t(s)]) <= m_choice.score) {
+                    m_hopelessFrom = s;
                     break;
+                }
                 if (!above && s > 0 && !Fits(lastColour, lastTolerance, s))
                     continue;
                 const std::optional<int> first = MostColours(0, s, above);
@@ -237,14 +241,14 @@ private:
         return score;
     }
 
-    // Judges every GIF of step s (of every step for -1) that fitted. Every one is judged, not
-    // only those with the most colours for their loss: a few colours dithered may look worse
-    // than fewer. Returns whether the best-looking is now one of this step's.
+    // Judges every GIF of step s (for -1, of every step not known to look worse) that fitted. Every
+    // one is judged, not only those with the most colours for their loss: a few colours dithered
+    // may look worse than fewer. Returns whether the best-looking is now one of this step's.
     bool JudgeStep(int s)
     {
         std::vector<Key> keys;
         for (const auto& [key, gif] : m_unjudged)
-            if (s < 0 || std::get<2>(key) == s)
+            if (s < 0 ? !m_best || std::get<2>(key) < m_hopelessFrom : std::get<2>(key) == s)
                 keys.push_back(key);
         for (const Key& key : keys)
             Judge(key);
@@ -278,6 +282,7 @@ private:
     std::optional<Key> m_best;
     std::optional<Key> m_last;
     bool m_exhausted = false;
+    int m_hopelessFrom = INT32_MAX; // the first step whose frames look worse than the best GIF
     SizeChoice m_choice;
 };
 } // namespace
