@@ -247,12 +247,12 @@ CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictur
     m_y = BuildAxis(plan.srcY * sy, plan.srcH * sy, destH, CeilDiv(canvasHeight, m_shrinkY));
 }
 
-void CResampler::AddToColumns(const uint8_t* row, bool first, float* sums) const
+void CResampler::AddToColumns(const uint8_t* row, bool first, Columns run, float* sums) const
 {
     const std::array<float, 256>& decode = Tables().decode;
     const int32_t from = m_x.first.front();
-    const int32_t to = m_x.first.back() + m_x.count.back();
-    for (int32_t c = from; c < to; ++c) {
+    const int32_t to = m_x.first[run.to - 1] + m_x.count[run.to - 1];
+    for (int32_t c = m_x.first[run.from]; c < to; ++c) {
         const int32_t c0 = c * m_shrinkX;
         const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
         float* l = sums + size_t(c - from) * 4;
@@ -264,13 +264,13 @@ void CResampler::AddToColumns(const uint8_t* row, bool first, float* sums) const
     }
 }
 
-void CResampler::AverageColumns(int32_t row, const float* sums, float* out) const
+void CResampler::AverageColumns(int32_t row, Columns run, const float* sums, float* out) const
 {
     const int32_t from = m_x.first.front();
-    const int32_t to = m_x.first.back() + m_x.count.back();
+    const int32_t to = m_x.first[run.to - 1] + m_x.count[run.to - 1];
     const int32_t y0 = row * m_shrinkY;
     const int32_t rows = std::min(m_canvasHeight, y0 + m_shrinkY) - y0;
-    for (int32_t c = from; c < to; ++c) {
+    for (int32_t c = m_x.first[run.from]; c < to; ++c) {
         const int32_t c0 = c * m_shrinkX;
         const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
         const float scale = 1.0f / float((c1 - c0) * rows);
@@ -288,26 +288,26 @@ bool CResampler::Averages() const
     return m_shrinkX > 1 || m_shrinkY > 1;
 }
 
-void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const
+void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, Columns run, float* sums,
+                           float* out) const
 {
     const int32_t y0 = row * m_shrinkY;
     const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
     if (!Averages()) {
         // Nothing to average: the pixels go straight to out.
-        AddToColumns(canvas.Row(y0), true, out);
+        AddToColumns(canvas.Row(y0), true, run, out);
         return;
     }
     for (int32_t y = y0; y < y1; ++y)
-        AddToColumns(canvas.Row(y), y == y0, sums);
-    AverageColumns(row, sums, out);
+        AddToColumns(canvas.Row(y), y == y0, run, sums);
+    AverageColumns(row, run, sums, out);
 }
 
 // One shrunk row filtered across into the destination's width.
-void CResampler::FilterAcross(const float* working, float* out) const
+void CResampler::FilterAcross(const float* working, Columns run, float* out) const
 {
     const int32_t from = m_x.first.front();
-    const size_t n = m_x.first.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = run.from; i < run.to; ++i) {
         const float* w = m_x.weights.data() + m_x.offset[i];
         const float* l = working + size_t(m_x.first[i] - from) * 4;
         Lanes sum{};
@@ -319,13 +319,13 @@ void CResampler::FilterAcross(const float* working, float* out) const
 
 // Output row j of the vertical pass over the filtered rows it reads, into sum (the
 // destination's width).
-void CResampler::FilterDown(size_t j, const float* const* rows, float* sum) const
+void CResampler::FilterDown(size_t j, const float* const* rows, Columns run, float* sum) const
 {
-    const size_t rowFloats = m_x.first.size() * 4;
+    const size_t rowFloats = run.to * 4;
     const float* w = m_y.weights.data() + m_y.offset[j];
     const int32_t count = m_y.count[j];
     // Sixteen floats at a time stay in registers over all the rows the filter reads.
-    size_t i = 0;
+    size_t i = run.from * 4;
     for (; i + 16 <= rowFloats; i += 16) {
         Lanes s0{}, s1{}, s2{}, s3{};
         for (int32_t k = 0; k < count; ++k) {
@@ -349,13 +349,13 @@ void CResampler::FilterDown(size_t j, const float* const* rows, float* sum) cons
 }
 
 // One filtered row back to 8-bit stored values: over the background colour, or with its alpha.
-void CResampler::EncodeRow(const float* sum, uint8_t* out) const
+void CResampler::EncodeRow(const float* sum, Columns run, uint8_t* out) const
 {
     const ColourTables& tables = Tables();
     const Lanes background{tables.decode[m_background.red], tables.decode[m_background.green],
                            tables.decode[m_background.blue], 0.0f};
-    const size_t n = m_x.first.size();
-    for (size_t i = 0; i < n; ++i, out += 4) {
+    out += run.from * 4;
+    for (size_t i = run.from; i < run.to; ++i, out += 4) {
         const Lanes s = LoadLanes(sum + 4 * i);
         const float a = std::clamp(s[3], 0.0f, 1.0f);
         if (!m_background.transparent) {
@@ -424,27 +424,27 @@ float* CResampler::RingRow(Scratch* scratch, int32_t row) const
     return scratch->across.data() + size_t(row % scratch->ring) * m_x.first.size() * 4;
 }
 
-void CResampler::OutputRow(size_t j, Scratch* scratch, RgbaImage* out) const
+void CResampler::OutputRow(size_t j, Columns run, Scratch* scratch, RgbaImage* out) const
 {
     for (int32_t k = 0; k < m_y.count[j]; ++k)
         scratch->rows[size_t(k)] = RingRow(scratch, m_y.first[j] + k);
-    FilterDown(j, scratch->rows.data(), scratch->sum.data());
-    EncodeRow(scratch->sum.data(),
+    FilterDown(j, scratch->rows.data(), run, scratch->sum.data());
+    EncodeRow(scratch->sum.data(), run,
               out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
 }
 
-void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
-                              RgbaImage* out) const
+void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Columns run,
+                              Scratch* scratch, RgbaImage* out) const
 {
     PrepareScratch(from, to, scratch);
     int32_t next = m_y.first[from];
     for (size_t j = from; j < to; ++j) {
         const int32_t first = m_y.first[j];
         for (next = std::max(next, first); next < first + m_y.count[j]; ++next) {
-            ShrunkRow(canvas, next, scratch->sums.data(), scratch->working.data());
-            FilterAcross(scratch->working.data(), RingRow(scratch, next));
+            ShrunkRow(canvas, next, run, scratch->sums.data(), scratch->working.data());
+            FilterAcross(scratch->working.data(), run, RingRow(scratch, next));
         }
-        OutputRow(j, scratch, out);
+        OutputRow(j, run, scratch, out);
     }
 }
 
@@ -452,7 +452,54 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas)
 {
     RgbaImage out = BlankOutput();
     if (Fits(canvas))
-        ResampleRows(canvas, 0, m_y.first.size(), &m_scratch, &out);
+        ResampleRows(canvas, 0, m_y.first.size(), AllColumns(), &m_scratch, &out);
+    return out;
+}
+
+namespace {
+
+// The run [from, to) of an axis's outputs that read some source pixel in [lo, hi): the reads
+// of each output are a run of source pixels, and the runs' starts and ends only grow.
+std::pair<size_t, size_t> Reading(const std::vector<int32_t>& first,
+                                  const std::vector<int32_t>& count, int32_t lo, int32_t hi)
+{
+    size_t from = 0;
+    while (from < first.size() && first[from] + count[from] <= lo)
+        ++from;
+    size_t to = from;
+    while (to < first.size() && first[to] < hi)
+        ++to;
+    return {from, to};
+}
+
+} // namespace
+
+RECT CResampler::OutputReading(const RECT& changed) const
+{
+    if (m_x.first.empty() || m_y.first.empty() || IsRectEmpty(&changed))
+        return RECT{0, 0, 0, 0};
+    // In shrunk pixels: every block that holds a changed pixel.
+    const auto [left, right] =
+        Reading(m_x.first, m_x.count, changed.left / m_shrinkX, CeilDiv(changed.right, m_shrinkX));
+    const auto [top, bottom] =
+        Reading(m_y.first, m_y.count, changed.top / m_shrinkY, CeilDiv(changed.bottom, m_shrinkY));
+    if (left == right || top == bottom)
+        return RECT{0, 0, 0, 0};
+    const RECT& d = m_plan.dest;
+    return RECT{d.left + int32_t(left), d.top + int32_t(top), d.left + int32_t(right),
+                d.top + int32_t(bottom)};
+}
+
+RgbaImage CResampler::Resample(const RgbaImage& canvas, const RECT& region)
+{
+    RgbaImage out = BlankOutput();
+    RECT inside;
+    if (!Fits(canvas) || !IntersectRect(&inside, &region, &m_plan.dest))
+        return out;
+    const RECT& d = m_plan.dest;
+    const Columns run{size_t(inside.left - d.left), size_t(inside.right - d.left)};
+    ResampleRows(canvas, size_t(inside.top - d.top), size_t(inside.bottom - d.top), run, &m_scratch,
+                 &out);
     return out;
 }
 
@@ -467,7 +514,8 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
     RunInParallel(
         bands, threads, [](size_t) { return Scratch(); },
         [&](Scratch& scratch, size_t band) {
-            ResampleRows(canvas, rows * band / bands, rows * (band + 1) / bands, &scratch, &out);
+            ResampleRows(canvas, rows * band / bands, rows * (band + 1) / bands, AllColumns(),
+                         &scratch, &out);
         });
     return out;
 }
@@ -492,12 +540,12 @@ bool CResampler::ReadsRow(int32_t y) const
 void CResampler::TakeShrunkRow(int32_t row, const float* working, Scratch* scratch,
                                size_t* nextOutput, RgbaImage* out) const
 {
-    FilterAcross(working, RingRow(scratch, row));
+    FilterAcross(working, AllColumns(), RingRow(scratch, row));
     // Every output row whose run of filtered rows is now complete; the runs' ends never go back,
     // so the ring still holds the whole run of each.
     while (*nextOutput < m_y.first.size() &&
            m_y.first[*nextOutput] + m_y.count[*nextOutput] <= row + 1)
-        OutputRow((*nextOutput)++, scratch, out);
+        OutputRow((*nextOutput)++, AllColumns(), scratch, out);
 }
 
 bool CRowFitter::Reads(int32_t y) const
@@ -513,15 +561,16 @@ void CRowFitter::AddRow(const uint8_t* row)
     const CResampler& r = m_resampler;
     const int32_t shrunk = y / r.m_shrinkY;
     float* working = m_scratch.working.data();
+    const CResampler::Columns all = r.AllColumns();
     if (!r.Averages()) {
-        r.AddToColumns(row, true, working);
+        r.AddToColumns(row, true, all, working);
     } else {
         // The block's rows are summed as they come; the block is complete with its last row.
         const int32_t y0 = shrunk * r.m_shrinkY;
-        r.AddToColumns(row, y == y0, m_scratch.sums.data());
+        r.AddToColumns(row, y == y0, all, m_scratch.sums.data());
         if (y + 1 != std::min(r.m_canvasHeight, y0 + r.m_shrinkY))
             return;
-        r.AverageColumns(shrunk, m_scratch.sums.data(), working);
+        r.AverageColumns(shrunk, all, m_scratch.sums.data(), working);
     }
     r.TakeShrunkRow(shrunk, working, &m_scratch, &m_nextOutput, &m_out);
 }
@@ -583,7 +632,8 @@ RgbaImage CBlockFitter::Finish()
     size_t nextOutput = 0;
     for (int32_t row = 0; row < m_rows; ++row) {
         const int32_t shrunk = m_firstRow + row;
-        m_resampler.AverageColumns(shrunk, m_sums.data() + size_t(row) * m_columns * 4,
+        m_resampler.AverageColumns(shrunk, m_resampler.AllColumns(),
+                                   m_sums.data() + size_t(row) * m_columns * 4,
                                    scratch.working.data());
         m_resampler.TakeShrunkRow(shrunk, scratch.working.data(), &scratch, &nextOutput, &out);
     }

@@ -103,6 +103,13 @@ public:
     {
         return canvas.width == m_canvasWidth && canvas.height == m_canvasHeight;
     }
+    // The output pixels that read some canvas pixel of changed (in canvas pixels): where a
+    // canvas that differs from another only inside changed is fitted differently. Empty when
+    // none reads it.
+    RECT OutputReading(const RECT& changed) const;
+    // The pixels Resample gives inside region (in output pixels), worked out there alone; the
+    // rest of the output blank.
+    RgbaImage Resample(const RgbaImage& canvas, const RECT& region);
 
 private:
     // Rows of premultiplied RGBA floats in working values: the horizontally filtered rows the
@@ -128,18 +135,28 @@ private:
         std::vector<size_t> offset;
     };
     static Axis BuildAxis(double start, double length, int32_t outLength, int32_t sourceLength);
+    // A run of the destination's columns, [from, to) counted from its left: the ones worked out.
+    // Every step below works on the columns of the run alone, and on the shrunk columns they
+    // read, each in the same order as for the whole row, so a pixel is the same either way.
+    struct Columns
+    {
+        size_t from = 0;
+        size_t to = 0;
+    };
+    Columns AllColumns() const { return Columns{0, m_x.first.size()}; }
     // The averaged source row `row` (of shrunk rows), in working values and premultiplied, over the
-    // shrunk columns the horizontal filter reads.
-    void ShrunkRow(const RgbaImage& canvas, int32_t row, float* sums, float* out) const;
+    // shrunk columns the horizontal filter reads for the run.
+    void ShrunkRow(const RgbaImage& canvas, int32_t row, Columns run, float* sums,
+                   float* out) const;
     // Adds one canvas row's pixels, in working values and premultiplied, to the sums of the shrunk
     // columns read (starting them afresh when first); averages sums of shrunk row `row` into out.
-    void AddToColumns(const uint8_t* row, bool first, float* sums) const;
-    void AverageColumns(int32_t row, const float* sums, float* out) const;
+    void AddToColumns(const uint8_t* row, bool first, Columns run, float* sums) const;
+    void AverageColumns(int32_t row, Columns run, const float* sums, float* out) const;
     bool Averages() const; // whether blocks of more than one pixel are averaged
     size_t ShrunkColumns() const;
-    void FilterAcross(const float* working, float* out) const;
-    void FilterDown(size_t j, const float* const* rows, float* sum) const;
-    void EncodeRow(const float* sum, uint8_t* out) const;
+    void FilterAcross(const float* working, Columns run, float* out) const;
+    void FilterDown(size_t j, const float* const* rows, Columns run, float* sum) const;
+    void EncodeRow(const float* sum, Columns run, uint8_t* out) const;
     // The output as it is where no source lands: background or transparent.
     RgbaImage BlankOutput() const;
     bool Fits(const RgbaImage& canvas) const; // of its size, with a destination to fill
@@ -147,7 +164,7 @@ private:
     int32_t PrepareScratch(size_t from, size_t to, Scratch* scratch) const;
     float* RingRow(Scratch* scratch, int32_t row) const; // shrunk row's place in the ring
     // Output row j of dest from the filtered rows in the ring.
-    void OutputRow(size_t j, Scratch* scratch, RgbaImage* out) const;
+    void OutputRow(size_t j, Columns run, Scratch* scratch, RgbaImage* out) const;
     // Filters shrunk row `row` (averaged, in working values) across into the ring, then makes every
     // output row from *nextOutput on whose run of filtered rows is then complete. The rows come in
     // order, from the first one the filter reads.
@@ -155,9 +172,9 @@ private:
                        RgbaImage* out) const;
     // Whether canvas row y is read at all (rows above and below the source rectangle are not).
     bool ReadsRow(int32_t y) const;
-    // Output rows [from, to) of dest (counted from its top).
-    void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Scratch* scratch,
-                      RgbaImage* out) const;
+    // Output rows [from, to) of dest (counted from its top), the run's columns of them.
+    void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Columns run,
+                      Scratch* scratch, RgbaImage* out) const;
 
     FitPlan m_plan;
     int32_t m_canvasWidth;

@@ -5,7 +5,42 @@
 #include "convert/Parallel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
+
+namespace {
+
+// The bounding rectangle of the pixels in which two canvases of one size differ; empty when
+// none does.
+RECT ChangedPixels(const RgbaImage& before, const RgbaImage& now)
+{
+    RECT r{0, 0, 0, 0};
+    bool found = false;
+    const size_t w = size_t(now.width);
+    for (int32_t y = 0; y < now.height; ++y) {
+        const uint8_t* a = before.Row(y);
+        const uint8_t* b = now.Row(y);
+        if (std::memcmp(a, b, now.RowBytes()) == 0)
+            continue;
+        size_t first = 0;
+        while (std::memcmp(a + 4 * first, b + 4 * first, 4) == 0)
+            ++first;
+        size_t last = w - 1;
+        while (std::memcmp(a + 4 * last, b + 4 * last, 4) == 0)
+            --last;
+        if (!found) {
+            r = RECT{int32_t(first), y, int32_t(last + 1), y + 1};
+            found = true;
+            continue;
+        }
+        r.left = std::min(r.left, int32_t(first));
+        r.right = std::max(r.right, int32_t(last + 1));
+        r.bottom = y + 1;
+    }
+    return r;
+}
+
+} // namespace
 
 CFrameFitter::CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
                            const Background& background, int32_t frameCount, unsigned maxThreads)
@@ -51,21 +86,45 @@ void CFrameFitter::Start(const RgbaImage& canvas)
     }
 }
 
+CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
+{
+    Job job;
+    job.index = m_added;
+    job.region = RECT{0, 0, m_plan.outWidth, m_plan.outHeight};
+    if (m_frameCount < 2 || canvas.pixels.size() > kComparedCanvasBytes) {
+        m_lastCanvas = RgbaImage(); // the next canvas has none to be compared with
+        return job;
+    }
+    // m_lastCanvas is the canvas added just before, or empty.
+    if (m_lastCanvas.width == canvas.width && m_lastCanvas.height == canvas.height &&
+        !m_lastCanvas.pixels.empty()) {
+        job.region =
+            ResamplerFor(canvas, &m_own).OutputReading(ChangedPixels(m_lastCanvas, canvas));
+        job.whole = false;
+    }
+    m_lastCanvas.width = canvas.width;
+    m_lastCanvas.height = canvas.height;
+    m_lastCanvas.pixels.assign(canvas.pixels.begin(), canvas.pixels.end());
+    return job;
+}
+
 void CFrameFitter::Add(const RgbaImage& canvas, int32_t delay)
 {
     if (!m_started)
         Start(canvas);
+    Job job = Compare(canvas);
+    job.delay = delay;
     if (m_threads.empty()) {
-        RgbaFrame frame{FitHere(canvas), delay};
+        Fitted fitted{RgbaFrame{FitHere(canvas, job), delay}, job.region, job.whole};
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_fitted.emplace(m_added, std::move(frame));
+        m_fitted.emplace(m_added, std::move(fitted));
     } else {
-        Queue(canvas, delay);
+        Queue(canvas, std::move(job));
     }
     ++m_added;
 }
 
-void CFrameFitter::Queue(const RgbaImage& canvas, int32_t delay)
+void CFrameFitter::Queue(const RgbaImage& canvas, Job job)
 {
     const uint64_t bytes = canvas.pixels.size();
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -85,14 +144,11 @@ void CFrameFitter::Queue(const RgbaImage& canvas, int32_t delay)
     if (bytes > kFitQueueBytes) {
         // Larger than the whole budget: nothing is in flight, so fitting it here keeps the order.
         lock.unlock();
-        RgbaFrame frame{FitHere(canvas), delay};
+        Fitted fitted{RgbaFrame{FitHere(canvas, job), job.delay}, job.region, job.whole};
         lock.lock();
-        m_fitted.emplace(m_added, std::move(frame));
+        m_fitted.emplace(m_added, std::move(fitted));
         return;
     }
-    Job job;
-    job.index = m_added;
-    job.delay = delay;
     if (!m_spare.empty()) {
         job.canvas = std::move(m_spare.back());
         m_spare.pop_back();
@@ -121,9 +177,11 @@ bool CFrameFitter::Next(RgbaFrame* frame, bool wait)
             RaiseWorkerFailure();
         }
         if (const auto found = m_fitted.find(m_taken); found != m_fitted.end()) {
-            *frame = std::move(found->second);
+            Fitted fitted = std::move(found->second);
             m_fitted.erase(found);
             ++m_taken;
+            lock.unlock();
+            *frame = Completed(std::move(fitted));
             return true;
         }
         if (!wait)
@@ -154,9 +212,10 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
     m_queue.pop_front();
     lock.unlock();
     std::exception_ptr failure;
-    RgbaFrame frame;
+    Fitted fitted;
     try {
-        frame = RgbaFrame{Fit(job.canvas, worker), job.delay};
+        fitted = Fitted{RgbaFrame{Fit(job.canvas, job.region, worker), job.delay}, job.region,
+                        job.whole};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -165,7 +224,7 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
     m_inFlightBytes -= job.canvas.pixels.size();
     try {
         if (failure == nullptr)
-            m_fitted.emplace(job.index, std::move(frame));
+            m_fitted.emplace(job.index, std::move(fitted));
         m_spare.push_back(std::move(job.canvas));
     } catch (...) {
         if (failure == nullptr)
@@ -194,14 +253,32 @@ CResampler& CFrameFitter::ResamplerFor(const RgbaImage& canvas, Worker* worker) 
     return *worker->resampler;
 }
 
-RgbaImage CFrameFitter::Fit(const RgbaImage& canvas, Worker* worker) const
+RgbaImage CFrameFitter::Fit(const RgbaImage& canvas, const RECT& region, Worker* worker) const
 {
-    return ResamplerFor(canvas, worker).Resample(canvas);
+    return ResamplerFor(canvas, worker).Resample(canvas, region);
 }
 
-RgbaImage CFrameFitter::FitHere(const RgbaImage& canvas)
+RgbaFrame CFrameFitter::Completed(Fitted&& fitted)
+{
+    if (!fitted.whole) {
+        // The frame before, with the part fitted again laid over it.
+        RgbaImage& part = fitted.frame.image;
+        RgbaImage whole = m_lastFitted;
+        const RECT& r = fitted.region;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            std::memcpy(whole.Row(y) + size_t(r.left) * 4, part.Row(y) + size_t(r.left) * 4,
+                        size_t(r.right - r.left) * 4);
+        part = std::move(whole);
+    }
+    m_lastFitted = fitted.frame.image;
+    return std::move(fitted.frame);
+}
+
+RgbaImage CFrameFitter::FitHere(const RgbaImage& canvas, const Job& job)
 {
     CResampler& resampler = ResamplerFor(canvas, &m_own);
+    if (!job.whole)
+        return resampler.Resample(canvas, job.region);
     const uint64_t threads =
         std::min<uint64_t>(m_maxThreads, resampler.SourcePixels() / kSourcePixelsPerThread);
     if (threads < 2)

@@ -20,6 +20,11 @@
 // costs): a 640 x 480 photo on four threads, a small picture on the calling one alone.
 constexpr uint64_t kSourcePixelsPerThread = 64 * 1024;
 
+// An animation's canvases of at most this many bytes are compared with the one before, and
+// only the output pixels that read a changed pixel are fitted again (a sprite over still
+// scenery costs the sprite's pixels, not the frame's); the comparison keeps a copy.
+constexpr uint64_t kComparedCanvasBytes = 8ull * 1024 * 1024;
+
 // The canvas copies an animation's frames wait in for a thread, in bytes at most. An import may
 // hold a 128 MiB canvas; the copies add at most this beside it, and a canvas of more than half
 // this is fitted on the calling thread with no copy.
@@ -29,9 +34,10 @@ constexpr uint64_t kFitQueueBytes = 32ull * 1024 * 1024;
 // order. A picture of several frames is fitted on worker threads (up to maxThreads with the
 // calling thread, which also fits a frame when the queue is full): each frame's canvas is
 // copied, since the decoder reuses its own, and the copies in flight stay within
-// kFitQueueBytes. A still picture, a large canvas or a machine of one core is fitted on the
-// calling thread with no copy, a large frame with its rows shared among threads. The frames are
-// the same numbers whichever thread fits them.
+// kFitQueueBytes. Where a canvas differs from the one before only in part, only the output
+// pixels that read that part are fitted, and the rest is the frame before's. A still picture, a
+// large canvas or a machine of one core is fitted on the calling thread with no copy, a large frame
+// with its rows shared among threads. The frames are the same numbers whichever thread fits them.
 //
 // A failure on a worker (out of memory) is raised on the calling thread by the next Add or
 // Next, once every worker has stopped; the fitter is not used after that. The failures of the
@@ -62,9 +68,10 @@ protected:
         std::unique_ptr<CResampler> resampler;
     };
 
-    // Fits one queued canvas; virtual so that a test can make the workers fail. A class that
-    // overrides it stops the workers in its own destructor (StopWorkers), before it is gone.
-    virtual RgbaImage Fit(const RgbaImage& canvas, Worker* worker) const;
+    // Fits one queued canvas, the output pixels inside region alone (the rest blank);
+    // virtual so that a test can make the workers fail. A class that overrides it stops the
+    // workers in its own destructor (StopWorkers), before it is gone.
+    virtual RgbaImage Fit(const RgbaImage& canvas, const RECT& region, Worker* worker) const;
     void StopWorkers();
 
 private:
@@ -73,18 +80,31 @@ private:
         size_t index = 0;
         RgbaImage canvas;
         int32_t delay = 0;
+        RECT region{0, 0, 0, 0}; // the output pixels to fit
+        bool whole = true;       // all of them; otherwise the rest are the frame before's
     };
+    struct Fitted
+    {
+        RgbaFrame frame;
+        RECT region{0, 0, 0, 0};
+        bool whole = true;
+    };
+    // The output pixels of canvas to fit (all, or those that read what changed since the
+    // canvas before), and keeps a copy of it for the next.
+    Job Compare(const RgbaImage& canvas);
+    // The fitted frame in full: a part laid over the frame handed out before it.
+    RgbaFrame Completed(Fitted&& fitted);
     void Start(const RgbaImage& canvas);
     void RunWorker();
     // Fits the oldest queued job with worker's resampler, the lock released meanwhile.
     void FitOne(std::unique_lock<std::mutex>& lock, Worker* worker);
     // The worker's resampler, made (or copied from the prototype) for the canvas's size.
     CResampler& ResamplerFor(const RgbaImage& canvas, Worker* worker) const;
-    // Fits canvas on the calling thread while no other frame is being fitted: a large one with
-    // its rows shared among threads.
-    RgbaImage FitHere(const RgbaImage& canvas);
+    // Fits canvas (the job's region of it) on the calling thread while no other frame is being
+    // fitted: a large one with its rows shared among threads.
+    RgbaImage FitHere(const RgbaImage& canvas, const Job& job);
     // Queues a copy of canvas, or fits it here when no copy fits in the budget.
-    void Queue(const RgbaImage& canvas, int32_t delay);
+    void Queue(const RgbaImage& canvas, Job job);
     void RaiseWorkerFailure();
 
     FitPlan m_plan;
@@ -99,16 +119,18 @@ private:
     Worker m_own; // the calling thread's
     size_t m_added = 0;
     size_t m_taken = 0;
+    RgbaImage m_lastCanvas; // the canvas added before, when compared
+    RgbaImage m_lastFitted; // the frame taken before
 
     // Shared with the workers, under m_mutex.
     std::mutex m_mutex;
-    std::condition_variable m_jobReady;   // a job was queued, or the workers are to stop
-    std::condition_variable m_jobDone;    // a frame was fitted, or a worker failed
-    std::deque<Job> m_queue;              // oldest first
-    std::vector<RgbaImage> m_spare;       // fitted jobs' canvases, to copy the next frames into
-    std::map<size_t, RgbaFrame> m_fitted; // by frame index, until taken
-    size_t m_slots = 0;                   // canvas copies in flight at most
-    size_t m_inFlight = 0;                // canvas copies queued or being fitted
+    std::condition_variable m_jobReady; // a job was queued, or the workers are to stop
+    std::condition_variable m_jobDone;  // a frame was fitted, or a worker failed
+    std::deque<Job> m_queue;            // oldest first
+    std::vector<RgbaImage> m_spare;     // fitted jobs' canvases, to copy the next frames into
+    std::map<size_t, Fitted> m_fitted;  // by frame index, until taken
+    size_t m_slots = 0;                 // canvas copies in flight at most
+    size_t m_inFlight = 0;              // canvas copies queued or being fitted
     uint64_t m_inFlightBytes = 0;
     bool m_stop = false;
     std::exception_ptr m_failure;

@@ -102,7 +102,7 @@ public:
     }
 
 protected:
-    RgbaImage Fit(const RgbaImage&, Worker*) const override
+    RgbaImage Fit(const RgbaImage&, const RECT&, Worker*) const override
     {
         ++m_fits;
         RaiseConvertError("no room");

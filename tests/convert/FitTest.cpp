@@ -422,6 +422,54 @@ TEST(FrameFitter, SameFramesInOrderOnOneThreadAndOnSeveral)
     }
 }
 
+// A sprite moving over still scenery, a frame that repeats the one before and a frame that
+// changes one corner pixel: only the output pixels that read a changed pixel are fitted again,
+// and every frame is what a fresh resampler makes of its whole canvas, enlarged, reduced
+// (through block averages too) or fitted over a background, on one thread and on several.
+TEST(FrameFitter, AFrameThatChangesInPartIsFittedAsAWholeOne)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t outWidth, outHeight;
+        FitMode mode;
+        Background background;
+    };
+    const Row rows[] = {
+        {"Reduced", 37, 29, FitMode::Fill, {}},
+        {"BlockAveraged", 8, 6, FitMode::Fill, {}},
+        {"EnlargedOverABackground", 150, 170, FitMode::Fit, Background{false, 10, 200, 30}},
+    };
+    const auto scenery = [](int32_t x, int32_t y, int c) -> uint8_t {
+        return static_cast<uint8_t>(c == 3 ? (x < 30 ? 0 : 255) : x * 13 + y * 7 + c * 50);
+    };
+    std::vector<RgbaImage> canvases;
+    for (int32_t i = 0; i < 6; ++i)
+        canvases.push_back(Pattern(90, 60, [&](int32_t x, int32_t y, int c) -> uint8_t {
+            const bool sprite = x >= 10 + 9 * i && x < 15 + 9 * i && y >= 20 && y < 24;
+            return sprite ? uint8_t(c == 3 ? 255 : 40 * c + i) : scenery(x, y, c);
+        }));
+    canvases.push_back(canvases.back());
+    canvases.push_back(canvases.back());
+    canvases.back().pixels[0] ^= 0x80;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FitPlan plan =
+            PlanFit(90, 60, CropRect{0, 0, 90, 60}, row.outWidth, row.outHeight, row.mode);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            CFrameFitter fitter(plan, 90, 60, row.background, int32_t(canvases.size()), threads);
+            const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases);
+            ASSERT_EQ(fitted.size(), canvases.size());
+            for (size_t k = 0; k < fitted.size(); ++k) {
+                const RgbaImage whole =
+                    CResampler(plan, 90, 60, 90, 60, row.background).Resample(canvases[k]);
+                EXPECT_TRUE(fitted[k].image.pixels == whole.pixels) << "frame " << k;
+            }
+        }
+    }
+}
+
 TEST(FrameFitter, ALargeCanvasIsFittedWithoutCopies)
 {
     // A canvas of more than half the queue's budget leaves no room for a second copy: no thread
