@@ -206,9 +206,10 @@ private:
     // before: more colours bought with more loss only look worse from there on.
     void Staircase(int first, int s)
     {
+        // The first is judged where it was made at this step (not only known from the step
+        // before).
         std::optional<double> before;
-        if (first < int(m_colours.size()) &&
-            Measured(first, 0, s)) // not when known from a step before
+        if (first < int(m_colours.size()))
             before = Judge(Key{first, 0, s});
         int t = 0;
         for (int c = first - 1; c >= 0 && !m_exhausted; --c) {
@@ -216,20 +217,26 @@ private:
                 ++t;
             if (t == int(m_tolerances.size()))
                 break;
-            const double score = Judge(Key{c, t, s});
-            if (before && score < *before)
+            const std::optional<double> score = Judge(Key{c, t, s});
+            if (before && score && *score < *before)
                 break;
             before = score;
         }
     }
 
-    // The likeness of a GIF that fitted, judged once; the best-looking is kept.
-    double Judge(const Key& trial)
+    // The likeness of a GIF made that fitted, judged once (none for one not made or too large);
+    // the best-looking is kept.
+    std::optional<double> Judge(const Key& trial)
     {
-        const Key key = m_canonical.at(trial);
+        const auto canonical = m_canonical.find(trial);
+        if (canonical == m_canonical.end())
+            return std::nullopt;
+        const Key key = canonical->second;
         if (const auto known = m_scores.find(key); known != m_scores.end())
             return known->second;
         const auto gif = m_unjudged.find(key);
+        if (gif == m_unjudged.end())
+            return std::nullopt;
         const double score = m_likeness.Score(gif->second, m_limits, m_space.threads);
         if (!m_best || score > m_choice.score) {
             m_best = key;
