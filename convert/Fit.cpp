@@ -11,14 +11,16 @@
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLanczosLobes = 3.0;
-// The resampler's working values are the stored ones raised to this power: between the stored
-// values themselves (1, where a reduction darkens fine detail and an enlarged edge between light
-// and dark moves into the light) and linear light (about 2.2, where a bright edge spreads into the
-// dark and a dark one thins). Judged by SSIM against references scaled in each of the two, the
-// import benchmark's pictures come closest to both at 1.5: linear light left the photos 0.006 to
-// 0.007 behind in the stored values, the stored values left a wave animation enlarged twice
-// 0.014 behind in linear light.
-constexpr double kWorkingGamma = 1.5;
+// The resampler's working values lie between the stored values themselves (where a reduction
+// darkens fine detail and an enlarged edge between light and dark moves into the light) and
+// linear light (where a bright edge spreads into the dark and a dark one thins): this share of
+// the way to linear light. Judged by SSIM against references scaled in each of the two, the
+// import benchmark's pictures come closest to both near half way: linear light left the photos
+// 0.006 to 0.007 behind in the stored values, the stored values left a wave animation enlarged
+// twice 0.014 behind in linear light. Against the stored values raised to 1.5, a curve of the
+// same middle, the blend keeps more of a dark picture enlarged (0.005 of SSIM on a fiery
+// animation, 0.0005 on a grey moon) and as much of the rest.
+constexpr double kLinearShare = 0.45;
 // Entries of the table that turns working values back into 8-bit stored ones: fine enough that
 // every 8-bit value survives the way there and back unchanged.
 constexpr int kEncodeSteps = 1 << 15;
@@ -36,21 +38,15 @@ double Lanczos3(double x)
     return std::fabs(x) < kLanczosLobes ? Sinc(x) * Sinc(x / kLanczosLobes) : 0.0;
 }
 
+double SrgbToLinear(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// A stored value (0 to 1) as a working one; it rises with the stored value.
 double StoredToWorking(double v)
 {
-    return std::pow(v, kWorkingGamma);
-}
-
-double WorkingToStored(double v)
-{
-    return std::pow(v, 1.0 / kWorkingGamma);
-}
-
-// Entry i of the encoding table: the 8-bit stored value nearest to working value i / kEncodeSteps.
-uint8_t EncodedStep(int32_t i)
-{
-    return static_cast<uint8_t>(
-        std::lround(std::clamp(WorkingToStored(double(i) / kEncodeSteps), 0.0, 1.0) * 255));
+    return (1 - kLinearShare) * v + kLinearShare * SrgbToLinear(v);
 }
 
 struct ColourTables
@@ -62,22 +58,17 @@ struct ColourTables
     {
         for (int i = 0; i < 256; ++i)
             decode[i] = static_cast<float>(StoredToWorking(i / 255.0));
-        // The encoding rises with the light, so the table is 256 runs of equal entries: each
-        // run's end is found by bisection, a few thousand powers in place of one per entry
-        // (every import builds the table, and the whole of it took about a millisecond).
-        int32_t runStart = 0;
-        for (int value = 0; value < 256; ++value) {
-            int32_t lo = runStart;
-            int32_t hi = kEncodeSteps + 1;
-            while (lo < hi) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                if (EncodedStep(mid) > value)
-                    hi = mid;
-                else
-                    lo = mid + 1;
+        // Entry i is the 8-bit value whose working value lies nearest to i / kEncodeSteps, the
+        // rounding done among stored values: value k runs up to the working value of k + 1/2.
+        int value = 0;
+        double runEnd = StoredToWorking(0.5 / 255);
+        for (int32_t i = 0; i <= kEncodeSteps; ++i) {
+            const double working = double(i) / kEncodeSteps;
+            while (value < 255 && working >= runEnd) {
+                ++value;
+                runEnd = StoredToWorking((value + 0.5) / 255);
             }
-            std::fill(encode.begin() + runStart, encode.begin() + lo, static_cast<uint8_t>(value));
-            runStart = lo;
+            encode[size_t(i)] = static_cast<uint8_t>(value);
         }
     }
 };

@@ -2,9 +2,9 @@
 // an optional crop of the source) and the resampling that puts it there.
 //
 // Resampling works on premultiplied alpha, so that the colour of transparent pixels does not
-// bleed into their neighbours, in working values between the stored ones and linear light (the
-// stored values raised to 1.5: a reduction darkens fine detail less than in the stored values,
-// and an enlarged edge keeps its place better than in linear light), with a
+// bleed into their neighbours, in working values between the stored ones and linear light (a
+// blend of the two: a reduction darkens fine detail less than in the stored values, and an
+// enlarged edge keeps its place better than in linear light), with a
 // separable Lanczos-3 filter whose support widens by the reduction factor (each output pixel
 // then averages the whole area it covers). The filter is our own: Debian's candidates either
 // resample in the stored gamma (pixman, stb_image_resize 1.x by default), want the whole

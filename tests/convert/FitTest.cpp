@@ -245,15 +245,15 @@ RgbaImage Halve(const RgbaImage& in, const Background& background = {})
 
 TEST(Resampler, AveragesInWorkingValues)
 {
-    // Black and white pixels in a checkerboard halve to the grey of half the working value (the
-    // stored values raised to 1.5: 161), between the numeric middle (128) that averaging the
-    // stored values gives and the grey of half the light (188).
+    // Black and white pixels in a checkerboard halve to the grey of half the working value
+    // (0.55 of the stored value and 0.45 of the light: 159), between the numeric middle (128)
+    // that averaging the stored values gives and the grey of half the light (188).
     const RgbaImage board = Pattern(64, 64, [](int32_t x, int32_t y, int c) -> uint8_t {
         return c == 3 || (x + y) % 2 == 0 ? 255 : 0;
     });
     const RgbaImage half = Halve(board);
     ForInterior(half, [](const uint8_t* p) {
-        ASSERT_NEAR(p[0], 161, 1);
+        ASSERT_NEAR(p[0], 159, 1);
         ASSERT_EQ(p[3], 255);
     });
     // A reduction by 12, where blocks of pixels are averaged before the filter, the same.
@@ -262,7 +262,7 @@ TEST(Resampler, AveragesInWorkingValues)
     });
     const FitPlan plan = PlanFit(768, 768, CropRect{0, 0, 768, 768}, 64, 64, FitMode::Stretch);
     const RgbaImage small = CResampler(plan, 768, 768, 768, 768, {}).Resample(big);
-    ForInterior(small, [](const uint8_t* p) { ASSERT_NEAR(p[0], 161, 1); });
+    ForInterior(small, [](const uint8_t* p) { ASSERT_NEAR(p[0], 159, 1); });
 }
 
 TEST(Resampler, TransparentPixelsLendNoColour)
@@ -281,7 +281,7 @@ TEST(Resampler, TransparentPixelsLendNoColour)
     blue.blue = 255;
     const RgbaImage over = Halve(stripes, blue);
     ForInterior(over, [](const uint8_t* p) {
-        ASSERT_NEAR(p[0], 161, 1);
+        ASSERT_NEAR(p[0], 159, 1);
         ASSERT_EQ(p[2], 255);
         ASSERT_EQ(p[3], 255);
     });
@@ -317,7 +317,10 @@ TEST(Resampler, ACanvasDecodedAtAFractionScalesByItExactly)
         101, 2, [](int32_t x, int32_t, int c) -> uint8_t { return c == 3 || x >= 75 ? 255 : 0; });
     const FitPlan plan = PlanFit(201, 3, CropRect{0, 0, 201, 3}, 201, 3, FitMode::Stretch);
     const RgbaImage out = CResampler(plan, 201, 3, 101, 2, {}).Resample(half);
-    const auto working = [&out](int32_t x) { return std::pow(out.Row(1)[x * 4] / 255.0, 1.5); };
+    const auto working = [&out](int32_t x) {
+        const double v = out.Row(1)[x * 4] / 255.0;
+        return 0.55 * v + 0.45 * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    };
     EXPECT_NEAR(working(149) + working(150), 1.0, 0.05);
     EXPECT_LT(working(147), 0.05);
     EXPECT_GT(working(152), 0.95);
