@@ -270,22 +270,15 @@ public:
     {
         for (size_t i = 0; i < palette.size(); ++i)
             if (static_cast<int>(i) != transparent)
-                m_byGreen.push_back(
-                    Entry{palette[i][0], palette[i][1], palette[i][2], static_cast<int>(i)});
-        std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
-                         [](const Entry& a, const Entry& b) { return a.g < b.g; });
-        size_t next = 0;
-        for (int g = 0; g < 256; ++g) {
-            while (next < m_byGreen.size() && m_byGreen[next].g < g)
-                ++next;
-            m_firstWithGreen[size_t(g)] = static_cast<int>(next);
-        }
+                m_byLuma.push_back(MakeEntry(palette[i], static_cast<int>(i)));
+        std::stable_sort(m_byLuma.begin(), m_byLuma.end(),
+                         [](const Entry& a, const Entry& b) { return a.luma < b.luma; });
     }
 
     void Remap(const RgbaImage& image, uint8_t* out)
     {
         const int32_t w = image.width;
-        if (m_byGreen.empty()) {
+        if (m_byLuma.empty()) {
             // No opaque entry: only a wholly transparent picture gets such a palette.
             std::fill_n(out, size_t(w) * size_t(image.height), m_transparent);
             return;
@@ -295,7 +288,8 @@ public:
                 const uint8_t* p = image.Row(y);
                 uint8_t* o = out + size_t(y) * size_t(w);
                 for (int32_t x = 0; x < w; ++x, p += 4)
-                    o[x] = p[3] == 0 ? m_transparent : Nearest(p[0], p[1], p[2]);
+                    o[x] = p[3] == 0 ? m_transparent
+                                     : Nearest(p[0], p[1], p[2], x > 0 ? o[x - 1] : -1);
             }
             return;
         }
@@ -308,6 +302,7 @@ public:
             uint8_t* o = out + size_t(y) * size_t(w);
             const bool forward = (y & 1) == 0;
             const int32_t step = forward ? 1 : -1;
+            int hint = -1; // the entry the pixel before took
             std::fill(m_below.begin(), m_below.end(), 0.0f);
             for (int32_t i = 0; i < w; ++i) {
                 const int32_t x = forward ? i : w - 1 - i;
@@ -321,7 +316,8 @@ public:
                 const float g = std::clamp(p[1] + carried[1], 0.0f, 255.0f);
                 const float b = std::clamp(p[2] + carried[2], 0.0f, 255.0f);
                 const uint8_t k = Nearest(static_cast<int>(r + 0.5f), static_cast<int>(g + 0.5f),
-                                          static_cast<int>(b + 0.5f));
+                                          static_cast<int>(b + 0.5f), hint);
+                hint = k;
                 o[x] = k;
                 const std::array<uint8_t, 3>& chosen = m_palette[k];
                 const float error[3] = {(r - float(chosen[0])) * m_level,
@@ -362,10 +358,11 @@ private:
         to[2] += error[2] * weight;
     }
 
-    // The opaque entry nearest to the colour (of equally near ones, the first in the palette). The
-    // entries are searched in order of green, outward from the colour's, until green alone puts the
-    // rest further than the nearest found.
-    uint8_t Nearest(int r, int g, int b)
+    // The opaque entry nearest to the colour (of equally near ones, the first in the palette).
+    // The entry hinted at (the one the neighbouring pixel took, often the nearest or close) is
+    // measured first; then the entries in order of luma, outward from the colour's, until the
+    // difference of luma alone puts the rest further than the nearest found.
+    uint8_t Nearest(int r, int g, int b, int hint)
     {
         const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
         const uint32_t slot = (key * kHashMultiplier) >> 16;
@@ -385,20 +382,20 @@ private:
                 best = e.index;
             }
         };
-        const int count = static_cast<int>(m_byGreen.size());
-        const int start = m_firstWithGreen[size_t(g)];
-        for (int i = start; i < count; ++i) {
-            const int dg = m_byGreen[size_t(i)].g - g;
-            if (kWeightG * dg * dg > bestDistance)
-                break;
-            consider(m_byGreen[size_t(i)]);
-        }
-        for (int i = start - 1; i >= 0; --i) {
-            const int dg = m_byGreen[size_t(i)].g - g;
-            if (kWeightG * dg * dg > bestDistance)
-                break;
-            consider(m_byGreen[size_t(i)]);
-        }
+        if (hint >= 0)
+            consider(MakeEntry(m_palette[size_t(hint)], hint));
+        const int64_t colourLuma = kLumaR * r + kLumaG * g + kLumaB * b;
+        const auto farther = [&](const Entry& e) {
+            const int64_t d = e.luma - colourLuma;
+            return d * d * kLumaWeight / kLumaScale > bestDistance;
+        };
+        const auto start =
+            std::lower_bound(m_byLuma.begin(), m_byLuma.end(), colourLuma,
+                             [](const Entry& e, int64_t value) { return e.luma < value; });
+        for (auto at = start; at != m_byLuma.end() && !farther(*at); ++at)
+            consider(*at);
+        for (auto at = start; at != m_byLuma.begin() && !farther(*(at - 1)); --at)
+            consider(*(at - 1));
         m_keys[slot] = key | kKnown;
         m_values[slot] = static_cast<uint8_t>(best);
         return static_cast<uint8_t>(best);
@@ -407,16 +404,20 @@ private:
     struct Entry
     {
         int r, g, b;
-        int index; // in the palette
+        int index;    // in the palette
+        int64_t luma; // in thousandths, as the distance counts it
     };
+    static Entry MakeEntry(const std::array<uint8_t, 3>& c, int index)
+    {
+        return Entry{c[0], c[1], c[2], index, kLumaR * c[0] + kLumaG * c[1] + kLumaB * c[2]};
+    }
 
     std::vector<std::array<uint8_t, 3>> m_palette;
     float m_level;
     uint8_t m_transparent;
-    std::vector<Entry> m_byGreen;            // the opaque entries in order of green
-    std::array<int, 256> m_firstWithGreen{}; // the first of m_byGreen with at least that green
-    std::vector<uint32_t> m_keys;            // a colour, with kKnown once the slot holds one
-    std::vector<uint8_t> m_values;           // its nearest entry
+    std::vector<Entry> m_byLuma;   // the opaque entries in order of luma
+    std::vector<uint32_t> m_keys;  // a colour, with kKnown once the slot holds one
+    std::vector<uint8_t> m_values; // its nearest entry
     std::vector<float> m_here, m_below;
 };
 // The sum over a frame's opaque pixels of the squared distance (in 8-bit RGB) from each pixel
