@@ -53,6 +53,13 @@ constexpr float kFewEntriesDitherLevel = 0.25f;
 // costs half as much (on the import benchmark's animations, as like their pictures within a
 // thousandth, and most of their GIFs smaller).
 constexpr int32_t kAnimationRowStep = 2;
+// A long animation hands the search far more rows than a palette needs even so (a 45-frame clip
+// at the import's size, 840 000 pixels), and the search's cost follows them: past this many
+// pixels the rows are thinned further, each frame taking another of every few rows so that the
+// frames together still reach every row. On a 45-frame clip, every fourth row so taken costs
+// 0.0012 of SSIM (0.961, where the peers reach 0.91) and makes the GIF 2% smaller, for two thirds
+// of the search's time.
+constexpr size_t kPaletteSamples = size_t(1) << 19;
 // A palette entry is given to transparency for the encoder to mark unchanged pixels with, when
 // at least one pixel in this many of the later frames repeats the frame before it; otherwise
 // that entry does more good as a colour.
@@ -170,12 +177,18 @@ void ChoosePalette(RgbaFrame* frames, size_t count, int maxColors, bool transpar
     Check(liq_set_speed(attr.get(), speed), "speed");
     std::vector<void*> rows;
     rows.reserve(count * size_t(out->height));
-    const int32_t rowStep = count > 1 ? kAnimationRowStep : 1;
+    int32_t rowStep = count > 1 ? kAnimationRowStep : 1;
+    const size_t pixels = count * size_t(out->width) * size_t(out->height);
+    const bool thinned = count > 1 && pixels / size_t(rowStep) > kPaletteSamples;
+    if (thinned)
+        rowStep = static_cast<int32_t>(
+            std::min<size_t>((pixels + kPaletteSamples - 1) / kPaletteSamples, out->height));
     const size_t rowBytes = frames[0].image.RowBytes();
     for (size_t f = 0; f < count; ++f)
-        for (int32_t y = 0; y < out->height; y += rowStep) {
+        for (int32_t y = thinned ? int32_t(f % size_t(rowStep)) : 0; y < out->height;
+             y += rowStep) {
             // A row that repeats the frame before it adds no colour, only weight.
-            if (f > 0 &&
+            if (f > 0 && !thinned &&
                 std::memcmp(frames[f].image.Row(y), frames[f - 1].image.Row(y), rowBytes) == 0)
                 continue;
             rows.push_back(frames[f].image.Row(y));
