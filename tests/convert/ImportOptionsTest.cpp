@@ -177,6 +177,24 @@ TEST(ImportAnimation, AnEntryIsKeptForTransparencyOnlyWhereFramesRepeatPixels)
     }
 }
 
+TEST(ImportAnimation, ALongAnimationsPaletteReachesEveryRow)
+{
+    // 40 frames at the import's size, far more pixels than the palette search takes: greys and
+    // blues of many shades, and one row of red, the same in every frame.
+    const RgbaImage frame = Picture(218, 172, [](int32_t x, int32_t y) -> uint32_t {
+        const uint32_t v = uint32_t(x + y) & 255;
+        return y == 1 ? 0xFF0000FF : v << 24 | v << 16 | ((v + uint32_t(x)) & 255) << 8 | 255;
+    });
+    std::vector<RgbaFrame> frames(40, RgbaFrame{frame, 10});
+    const IndexedFrames indexed = QuantizeFrames(frames, QuantizeOptions{});
+    // Frames of their own palettes would make up for a shared one that lacks the red.
+    EXPECT_TRUE(indexed.locals.empty());
+    const auto& red = indexed.palette[indexed.frames[0][218 + 100]];
+    EXPECT_GE(red[0], 240);
+    EXPECT_LE(red[1], 16);
+    EXPECT_LE(red[2], 16);
+}
+
 TEST(ImportAnimation, LaterFramesKeepOnlyTheChangedRectangle)
 {
     // A dithered photo-like first frame, then the same with a 20 x 10 square changed.
