@@ -32,8 +32,8 @@ int ChooseReduction(int allowed, uint32_t width, uint32_t height)
 // megabytes for the widest picture at the sizes the import decodes at.
 constexpr uint64_t kLibjpegRowBytes = 16ull << 20;
 
-// A picture in several scans is held whole, as its coefficients, while it decodes, whatever the
-// reduction: refused in words that say so when they pass the canvas limit.
+// A picture in several scans is held whole, as its coefficients, while it decodes (at an eighth,
+// only those an eighth reads): refused in words that say so when they pass the canvas limit.
 void CheckWholeImageLimit(const CJpegScanlines& jpeg, const ImportLimits& limits)
 {
     const uint64_t bytes = jpeg.WholeImageBytes();
@@ -112,8 +112,8 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
     else
         CheckStillLimits(decodedWidth, decodedHeight, limits);
     CheckWholeImageLimit(jpeg, limits);
-    // libjpeg's own buffers (all the coefficients of a progressive picture) within one canvas,
-    // and its rows beside them.
+    // libjpeg's own buffers (all the coefficients of a progressive picture decoded larger than an
+    // eighth) within one canvas, and its rows beside them.
     jpeg.Start(unsigned(d), limits.maxCanvasBytes + kLibjpegRowBytes);
     CJpegRows rows(&jpeg);
     const auto w = static_cast<int32_t>(jpeg.OutputWidth());

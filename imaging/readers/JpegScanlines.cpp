@@ -5,6 +5,7 @@
 
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
+#include "imaging/readers/JpegCoefficients.h"
 #include "imaging/readers/JpegLibrary.h"
 #include "imaging/sources/ByteSource.h"
 #include "platform/File.h"
@@ -34,12 +35,20 @@ struct CJpegScanlines::Library
 {
     jpeg_decompress_struct decompressor;
     JpegErrorManager errors;
-    jpeg_progress_mgr progress;
+    // The progress monitor: libjpeg's record first, then its owner and the scan limit it wraps.
+    struct Progress
+    {
+        jpeg_progress_mgr manager;
+        Library* owner;
+        void (*scanLimit)(j_common_ptr);
+    } progress;
     bool created = false;
     bool started = false;
     bool stopped = false;
     bool cmyk = false;
     std::vector<uint8_t> line; // a CMYK scanline before conversion
+    // A picture in several scans decoded at an eighth keeps only what that size reads.
+    CJpegCoefficients coefficients;
     // The stream in memory, and how much of it has been handed back (see ReleaseReadPages).
     const uint8_t* stream = nullptr;
     size_t streamBytes = 0;
@@ -114,7 +123,16 @@ void CJpegScanlines::Open(CByteSource* source)
     if (!CallLibrary(d, [d] { jpeg_create_decompress(d); }))
         l.Raise(kLineBadHeader);
     l.created = true;
-    InstallScanLimit(d, &l.progress);
+    InstallScanLimit(d, &l.progress.manager);
+    // libjpeg reads the whole of a picture in several scans within jpeg_start_decompress, calling
+    // the monitor for each row of blocks: the pages it has read are handed back as it goes.
+    l.progress.owner = &l;
+    l.progress.scanLimit = l.progress.manager.progress_monitor;
+    l.progress.manager.progress_monitor = [](j_common_ptr common) {
+        auto* progress = reinterpret_cast<Library::Progress*>(common->progress);
+        progress->scanLimit(common);
+        progress->owner->ReleaseRead();
+    };
     l.stream = source->GetPointer();
     l.streamBytes = source->Remaining();
     if (!CallLibrary(d, [d, source] {
@@ -142,20 +160,7 @@ bool CJpegScanlines::SeveralScans() const noexcept
 
 uint64_t CJpegScanlines::WholeImageBytes() const noexcept
 {
-    if (!SeveralScans())
-        return 0;
-    const jpeg_decompress_struct& d = m_library->decompressor;
-    uint64_t bytes = 0;
-    // libjpeg rounds each component's blocks up to whole groups of its sampling factors.
-    for (int c = 0; c < d.num_components; ++c) {
-        const jpeg_component_info& info = d.comp_info[c];
-        const auto RoundUp = [](uint64_t n, uint64_t to) {
-            return to > 0 ? (n + to - 1) / to * to : n;
-        };
-        bytes += RoundUp(info.width_in_blocks, uint64_t(info.h_samp_factor)) *
-                 RoundUp(info.height_in_blocks, uint64_t(info.v_samp_factor)) * sizeof(JBLOCK);
-    }
-    return bytes;
+    return SeveralScans() ? CJpegCoefficients::HeldBytes(m_library->decompressor) : 0;
 }
 
 void CJpegScanlines::ReducedSize(unsigned reduction, uint32_t* width, uint32_t* height)
@@ -180,6 +185,10 @@ void CJpegScanlines::Start(unsigned reduction, uint64_t maxMemory)
     d->out_color_space = l.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     // 0 would mean "no limit" to libjpeg.
     d->mem->max_memory_to_use = static_cast<long>(std::clamp<uint64_t>(maxMemory, 1, LONG_MAX));
+    if (!CallLibrary(d, [d] { jpeg_calc_output_dimensions(d); }))
+        l.Raise(kLineBadHeader);
+    if (SeveralScans() && CJpegCoefficients::Serves(*d))
+        l.coefficients.Install(d);
     if (!CallLibrary(d, [d] { jpeg_start_decompress(d); }))
         l.Raise(kLineBadHeader);
     try {

@@ -30,16 +30,18 @@ public:
     uint32_t ImageWidth() const noexcept;
     uint32_t ImageHeight() const noexcept;
     // Whether the picture is stored in several scans (progressive, or its components in scans of
-    // their own): libjpeg then holds all of its DCT coefficients, at the full size whatever the
-    // reduction, until the last scan has come.
+    // their own): its DCT coefficients are then held, for every block of the full size whatever
+    // the reduction, until the last scan has come.
     bool SeveralScans() const noexcept;
-    // The bytes those coefficients take (two for each of a block's 64, for each block of each
-    // component); 0 for a picture of one scan, which is decoded a row of blocks at a time.
+    // The bytes those coefficients take at the reduction last asked for (ReducedSize): libjpeg's
+    // two for each of a block's 64, or at an eighth only those that size reads (CJpegCoefficients);
+    // 0 for a picture of one scan, which is decoded a row of blocks at a time.
     uint64_t WholeImageBytes() const noexcept;
     // The size the picture is delivered at, reduced by 1, 2, 4 or 8 (libjpeg rounds up).
     void ReducedSize(unsigned reduction, uint32_t* width, uint32_t* height);
     // Starts the decode at a reduction; libjpeg's own buffers may take up to maxMemory bytes (a
-    // progressive picture needs all its coefficients at once).
+    // progressive picture needs all its coefficients at once, but for one decoded at an eighth,
+    // whose coefficients are kept apart, as WholeImageBytes says).
     void Start(unsigned reduction, uint64_t maxMemory);
     uint32_t OutputWidth() const noexcept;
     uint32_t OutputHeight() const noexcept;

@@ -360,16 +360,33 @@ TEST(JpegDecode, DataThatEndsEarlyKeepsItsRowsWithAWarning)
 TEST(JpegDecode, RowsAreLibjpegsOwnAtTheReducedSize)
 {
     // Colour, gray and both kinds of CMYK, whole and at a reduction whose sizes round up: the
-    // canvas is libjpeg's output, pixel for pixel, at the size libjpeg makes.
+    // canvas is libjpeg's output, pixel for pixel, at the size libjpeg makes. Progressive at an
+    // eighth, whose coefficients are kept apart (only what an eighth reads, the rest as whether
+    // it is zero), the same: libjpeg's refining scans parse as they would, at 2x2 chroma (which
+    // libjpeg scales up by its 2 x 2 transform) and at full chroma, and with the data cut short
+    // (libjpeg then estimates what never came from the blocks around).
     const struct
     {
         const char* name;
         int components;
         bool adobe;
         int reduction;
+        bool progressive = false;
+        bool fullChroma = false;
+        size_t cutTo = 0; // bytes kept, 0 for all
     } rows[] = {
-        {"Colour", 3, false, 1},      {"ColourHalf", 3, false, 2}, {"ColourEighth", 3, false, 8},
-        {"GrayQuarter", 1, false, 4}, {"CmykAdobe", 4, true, 2},   {"CmykPlain", 4, false, 1},
+        {"Colour", 3, false, 1},
+        {"ColourHalf", 3, false, 2},
+        {"ColourEighth", 3, false, 8},
+        {"GrayQuarter", 1, false, 4},
+        {"CmykAdobe", 4, true, 2},
+        {"CmykPlain", 4, false, 1},
+        {"ProgressiveEighth", 3, false, 8, true},
+        {"ProgressiveFullChromaEighth", 3, false, 8, true, true},
+        {"ProgressiveGrayEighth", 1, false, 8, true},
+        {"ProgressiveCmykEighth", 4, true, 8, true},
+        {"ProgressiveCutShortEighth", 3, false, 8, true, false, 2500},
+        {"ProgressiveFullChromaCutShortEighth", 3, false, 8, true, true, 3000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -378,7 +395,18 @@ TEST(JpegDecode, RowsAreLibjpegsOwnAtTheReducedSize)
         recipe.height = 101;
         recipe.components = row.components;
         recipe.adobe = row.adobe;
-        const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+        recipe.progressive = row.progressive;
+        recipe.fullChroma = row.fullChroma;
+        // Detail in every block, so that the refining scans have coefficients to refine.
+        recipe.pixel = [&row](int x, int y, uint8_t* samples) {
+            for (int c = 0; c < row.components; ++c)
+                samples[c] = uint8_t((x * (3 + c) + y * (5 - c)) ^ ((x * y) >> (2 + c)));
+        };
+        std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+        if (row.cutTo > 0) {
+            ASSERT_LT(row.cutTo, jpeg.size());
+            jpeg.resize(row.cutTo);
+        }
         convert_test::CRecordingSink sink(row.reduction);
         DecodePicture(jpeg.data(), jpeg.size(), kImportLimits, sink);
         EXPECT_EQ(sink.header.width, 203);
@@ -430,20 +458,23 @@ TEST(JpegDecode, ThePixelLimitIsJudgedAtTheSizeDecoded)
 
 TEST(JpegDecode, AProgressivePicturePastTheLimitIsRefusedSayingWhy)
 {
-    // libjpeg holds every coefficient of a progressive picture at once, whatever the reduction:
-    // 3000 x 2000 at 2x2 chroma holds 17 MiB of them, past a canvas limit of 16 MiB, and is
-    // refused in words that say why and what would import. Baseline, the same picture imports
-    // within the same limit (decoded a row of blocks at a time), and so does a progressive one
-    // whose coefficients fit.
+    // A progressive picture is held whole, as its coefficients, while it decodes: at a quarter,
+    // 3000 x 2000 at 2x2 chroma holds libjpeg's 17 MiB of them, past a canvas limit of 16 MiB,
+    // and is refused in words that say why and what would import. Baseline, the same picture
+    // imports within the same limit (decoded a row of blocks at a time), and so does a
+    // progressive one whose coefficients fit, or one decoded at an eighth, which keeps only the
+    // few of each block that an eighth reads (16000 x 400 would hold 19 MiB, and holds 4).
     const struct
     {
         const char* name;
         int width, height;
         bool progressive;
+        FitMode mode;
         bool ok;
-    } rows[] = {{"Progressive", 3000, 2000, true, false},
-                {"Baseline", 3000, 2000, false, true},
-                {"SmallProgressive", 2000, 1500, true, true}};
+    } rows[] = {{"Progressive", 3000, 2000, true, FitMode::Fill, false},
+                {"Baseline", 3000, 2000, false, FitMode::Fill, true},
+                {"SmallProgressive", 2000, 1500, true, FitMode::Fill, true},
+                {"ProgressiveAtAnEighth", 16000, 400, true, FitMode::Fit, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         JpegSpec recipe;
@@ -453,6 +484,7 @@ TEST(JpegDecode, AProgressivePicturePastTheLimitIsRefusedSayingWhy)
         recipe.quality = 30;
         const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
         ImportOptions options;
+        options.mode = row.mode;
         options.limits.maxCanvasBytes = 16 << 20;
         const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), options);
         EXPECT_EQ(result.Ok(), row.ok) << result.reason;

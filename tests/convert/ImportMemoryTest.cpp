@@ -9,6 +9,7 @@
 #include "support/ChildProcess.h"
 #include "support/GifBuilder.h"
 #include "support/HostileFiles.h"
+#include "support/JpegBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -369,6 +370,37 @@ TEST(ImportMemory, HugeStillsImportWithinTheLimitsPeak)
             std::printf("[ figures  ] %s, %u threads: %s\n", row.name, threads,
                         DescribeOutcome(outcome).c_str());
         }
+    }
+}
+
+TEST(ImportMemory, AProgressiveJpegAtAnEighthHoldsAFewCoefficientsABlock)
+{
+    // 6000 x 4000 at 2x2 chroma: libjpeg would hold 69 MiB of coefficients until the last scan;
+    // decoded at an eighth, the import keeps 14 MiB of them (what an eighth reads), and the
+    // file's pages go back as libjpeg reads them.
+    JpegSpec recipe;
+    recipe.width = 6000;
+    recipe.height = 4000;
+    recipe.progressive = true;
+    recipe.quality = 30;
+    const std::vector<uint8_t> jpeg = EncodeJpeg(recipe);
+    ASSERT_FALSE(jpeg.empty());
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Holding held;
+        const ChildOutcome outcome = RunMeasured(
+            [&jpeg, threads] {
+                ImportOptions options;
+                options.threads = threads;
+                const ImportResult result = ImportPicture(jpeg.data(), jpeg.size(), options);
+                if (!result.Ok())
+                    std::fprintf(stderr, "%s\n", result.reason.c_str());
+                return uint32_t(result.Ok() && result.warnings.empty() ? 1 : 0);
+            },
+            &held);
+        EXPECT_TRUE(outcome.reported && outcome.result == 1);
+        EXPECT_TRUE(WithinPeak(outcome, (48ull << 20) + held.resident)) << DescribeOutcome(outcome);
+        std::printf("[ figures  ] %u threads: %s\n", threads, DescribeOutcome(outcome).c_str());
     }
 }
 
