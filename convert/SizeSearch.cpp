@@ -78,6 +78,7 @@ public:
                     break;
             }
             JudgeStep(-1); // the smallest, and what fitted when the trials ran out
+            Refine();
         }
         if (m_best)
             Choose();
@@ -260,6 +261,30 @@ private:
         for (const Key& key : keys)
             Judge(key);
         return m_best && std::get<2>(*m_best) == s;
+    }
+
+    // Between the colours of the best and the next size up the ladder, which did not fit at the
+    // same loss and step: the count the line through their bytes puts at the most bytes, when
+    // that is a few colours more. One trial, judged like the others.
+    void Refine()
+    {
+        if (!m_best || m_exhausted)
+            return;
+        const auto [c, t, s] = *m_best;
+        const std::optional<size_t> here = Measured(c, t, s);
+        const std::optional<size_t> above = c > 0 ? Measured(c - 1, t, s) : std::nullopt;
+        if (!here || !above || *above <= m_space.maxBytes || *above <= *here)
+            return;
+        const int fewer = m_colours[size_t(c)];
+        const int more = m_colours[size_t(c - 1)];
+        const double share = double(m_space.maxBytes - *here) / double(*above - *here);
+        const int colors = fewer + int(share * (more - fewer));
+        if (colors < fewer + std::max(2, fewer / 8))
+            return;
+        m_colours.push_back(colors); // past the ladder's end: no search walks it any more
+        const int index = int(m_colours.size()) - 1;
+        if (Fits(index, t, s))
+            Judge(Key{index, t, s});
     }
 
     // The best-looking GIF, made again unless it was the last made, kept by the maker.
