@@ -121,9 +121,9 @@ uint64_t CJpegCoefficients::HeldBytes(const jpeg_decompress_struct& d)
         const uint64_t blocks = RoundUp(info.width_in_blocks, uint64_t(info.h_samp_factor)) *
                                 RoundUp(info.height_in_blocks, uint64_t(info.v_samp_factor));
         const uint64_t perBlock =
-            serves ? KeptCoefficients(ScaledBlockSize(info)).size() * sizeof(JCOEF) +
-                         sizeof(uint64_t)
-                   : sizeof(JBLOCK);
+            serves
+                ? KeptCoefficients(ScaledBlockSize(info)).size() * sizeof(JCOEF) + sizeof(uint64_t)
+                : sizeof(JBLOCK);
         bytes += blocks * perBlock;
     }
     return bytes;
@@ -138,8 +138,9 @@ void CJpegCoefficients::Install(j_decompress_ptr d)
     d->mem->access_virt_barray = Access;
 }
 
-jvirt_barray_ptr CJpegCoefficients::Request(j_common_ptr common, int, boolean, JDIMENSION blocksPerRow,
-                                          JDIMENSION rows, JDIMENSION maxAccess)
+jvirt_barray_ptr CJpegCoefficients::Request(j_common_ptr common, int, boolean,
+                                            JDIMENSION blocksPerRow, JDIMENSION rows,
+                                            JDIMENSION maxAccess)
 {
     auto* self = static_cast<CJpegCoefficients*>(common->client_data);
     const auto* d = reinterpret_cast<j_decompress_ptr>(common);
@@ -183,15 +184,13 @@ JBLOCKARRAY CJpegCoefficients::Access(j_common_ptr common, jvirt_barray_ptr hand
                                       JDIMENSION startRow, JDIMENSION rows, boolean writable)
 {
     auto* array = reinterpret_cast<Array*>(handle);
-    if (rows > array->scratchRows.size() || startRow > array->rows ||
-        rows > array->rows - startRow)
+    if (rows > array->scratchRows.size() || startRow > array->rows || rows > array->rows - startRow)
         ERREXIT(common, JERR_BAD_VIRTUAL_ACCESS);
     // libjpeg's own arrays lie whole in memory, and its block smoothing reads a row past those
     // it asks for (two rows ahead, on the second row of blocks): for reading, every row it may
     // reach from the first is loaded.
     const JDIMENSION loaded =
-        writable ? rows
-                 : std::min(JDIMENSION(array->scratchRows.size()), array->rows - startRow);
+        writable ? rows : std::min(JDIMENSION(array->scratchRows.size()), array->rows - startRow);
     // The rows handed over last stay valid until this call: kept first when they were written.
     if (array->loadedStart != startRow || array->loadedRows != loaded) {
         if (array->dirty)
