@@ -306,11 +306,7 @@ void DecodeBmpPicture(const uint8_t* data, size_t size, const ImportLimits& limi
         return DecodeStillPicture(data, size, limits, sink);
     BmpLayout layout = ReadLayout(data, size, headerSize);
     CheckStillLimits(layout.width, layout.height, limits);
-    PictureHeader header;
-    header.format = PictureFormat::Bmp;
-    header.width = layout.width;
-    header.height = layout.height;
-    header.frameCount = 1;
+    const PictureHeader header = StillHeader(PictureFormat::Bmp, layout.width, layout.height);
     sink.Begin(header);
     CBmpRows rows(data, size, std::move(layout));
     sink.Still(header.width, header.height, rows, limits);

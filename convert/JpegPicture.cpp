@@ -98,11 +98,9 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
         CheckCanvasLimits(width, height, 1, limits); // says the picture has no pixels
     const int orientation = ReadExifOrientation(data, size);
     const bool swap = OrientationSwapsAxes(orientation);
-    PictureHeader header;
-    header.format = PictureFormat::Jpeg;
-    header.width = static_cast<int32_t>(swap ? height : width);
-    header.height = static_cast<int32_t>(swap ? width : height);
-    header.frameCount = 1;
+    const PictureHeader header =
+        StillHeader(PictureFormat::Jpeg, static_cast<int32_t>(swap ? height : width),
+                    static_cast<int32_t>(swap ? width : height));
     const int d = ChooseReduction(sink.Begin(header), width, height);
     uint32_t decodedWidth = 0;
     uint32_t decodedHeight = 0;

@@ -110,6 +110,16 @@ void CheckStillLimits(int64_t width, int64_t height, const ImportLimits& limits)
             ImportProblem::TooLarge);
 }
 
+PictureHeader StillHeader(PictureFormat format, int32_t width, int32_t height)
+{
+    PictureHeader header;
+    header.format = format;
+    header.width = width;
+    header.height = height;
+    header.frameCount = 1;
+    return header;
+}
+
 void CFrameSink::Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits)
 {
     CheckCanvasLimits(width, height, 1, limits);

@@ -47,6 +47,9 @@ struct PictureHeader
     std::string container;            // a clip's ("mp4", "webm", "mov"...); empty otherwise
 };
 
+// The header of a still picture: one frame of width x height.
+PictureHeader StillHeader(PictureFormat format, int32_t width, int32_t height);
+
 // The rows of a still picture, handed over top to bottom: a decoder that makes rows one at a time
 // gives them to a sink this way, so that the sink need not hold the whole picture.
 class CRowSource
