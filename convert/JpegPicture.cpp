@@ -13,7 +13,6 @@
 #include "imaging/sources/ByteSource.h"
 #include "platform/StringTable.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -121,12 +120,7 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
         WarnWhenIncomplete(jpeg, sink);
         return;
     }
-    RgbaImage stored;
-    stored.width = w;
-    stored.height = h;
-    stored.pixels.resize(stored.RowBytes() * size_t(h));
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(stored.Row(y), rows.NextRow(), stored.RowBytes());
+    const RgbaImage stored = ReadAllRows(rows, w, h);
     WarnWhenIncomplete(jpeg, sink);
     sink.Frame(ApplyOrientation(stored, orientation), 0);
 }

@@ -120,16 +120,21 @@ PictureHeader StillHeader(PictureFormat format, int32_t width, int32_t height)
     return header;
 }
 
+RgbaImage ReadAllRows(CRowSource& rows, int32_t width, int32_t height)
+{
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(image.RowBytes() * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(image.Row(y), rows.NextRow(), image.RowBytes());
+    return image;
+}
+
 void CFrameSink::Still(int32_t width, int32_t height, CRowSource& rows, const ImportLimits& limits)
 {
     CheckCanvasLimits(width, height, 1, limits);
-    RgbaImage canvas;
-    canvas.width = width;
-    canvas.height = height;
-    canvas.pixels.resize(canvas.RowBytes() * size_t(height));
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(canvas.Row(y), rows.NextRow(), canvas.RowBytes());
-    Frame(canvas, 0);
+    Frame(ReadAllRows(rows, width, height), 0);
 }
 
 void CFrameSink::StillInPasses(int32_t width, int32_t height, CPassSource& rows,

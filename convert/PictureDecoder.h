@@ -119,6 +119,10 @@ public:
     virtual void Warning(const std::string& text) { (void)text; }
 };
 
+// Every row of a width x height picture from rows, as one image. The caller has checked the size
+// against its limits.
+RgbaImage ReadAllRows(CRowSource& rows, int32_t width, int32_t height);
+
 // Which part of a video clip an import takes, and how many frames a second it keeps. A picture
 // that is not a clip ignores it.
 constexpr int kDefaultClipFps = 15;
