@@ -178,9 +178,10 @@ const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
         probe.buf_size = static_cast<int>(n);
         int score = 0;
         const AVInputFormat* format = Av().av_probe_input_format3(&probe, 1, &score);
-        // The threshold libavformat's own probing of a stream keeps to.
+        // The threshold libavformat's own probing of a stream keeps to. The probe may give a
+        // score with no demuxer that opens a stream.
         if (score > AVPROBE_SCORE_RETRY)
-            return ReadsOnlyPictures(*format) ? nullptr : format;
+            return format == nullptr || ReadsOnlyPictures(*format) ? nullptr : format;
         if (n == most)
             return nullptr;
     }
