@@ -699,6 +699,16 @@ private:
         ++m_next;
     }
 
+    // A decoder copies a clip's colour tags into the frame as the file says them, so they may
+    // hold numbers no enumerator names; reading such an enum is undefined, its bytes are not.
+    template <class Enum> static int EnumValue(const Enum& tag)
+    {
+        static_assert(sizeof(Enum) == sizeof(int), "the tags are ints in the frame");
+        int value = 0;
+        std::memcpy(&value, &tag, sizeof value);
+        return value;
+    }
+
     // The frame's pixels as RGBA at the stream's declared size (a frame of another size is
     // scaled to it), in the frame's own colour matrix and range.
     void Convert(const AVFrame& frame)
@@ -709,10 +719,11 @@ private:
             AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!m_scale)
             RaiseConvertError("the clip's frames are in a pixel format that cannot be converted");
-        int colourspace = frame.colorspace;
-        if (colourspace == AVCOL_SPC_UNSPECIFIED || colourspace == AVCOL_SPC_RGB)
+        int colourspace = EnumValue(frame.colorspace);
+        if (colourspace == AVCOL_SPC_UNSPECIFIED || colourspace == AVCOL_SPC_RGB ||
+            colourspace < 0 || colourspace >= AVCOL_SPC_NB)
             colourspace = frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-        const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+        const bool fullRange = EnumValue(frame.color_range) == AVCOL_RANGE_JPEG;
         // Fails, harmlessly, for RGB frames, which have no matrix.
         Av().sws_setColorspaceDetails(m_scale.get(), Av().sws_getCoefficients(colourspace),
                                       fullRange, Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
