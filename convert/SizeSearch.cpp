@@ -17,7 +17,10 @@
 
 namespace {
 constexpr int kColourLadder[] = {192, 128, 96, 64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
-constexpr double kToleranceLadder[] = {6.0, 10.0, 16.0};
+// Above the import's own tolerance (12): on the import benchmark's photo, 18, 26 and 40 make the
+// GIF 3, 8 and 13% smaller for 0.00005, 0.0003 and 0.0011 of SSIM; on the wave animation 8, 13
+// and 22% for 0.0009, 0.002 and 0.005.
+constexpr double kToleranceLadder[] = {18.0, 26.0, 40.0};
 constexpr int32_t kStepLadder[] = {1, 2, 3, 4, 6, 8};
 
 using Key = std::tuple<int, int, int>; // indices into the colour, tolerance and step ladders
