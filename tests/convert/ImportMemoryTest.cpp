@@ -408,8 +408,8 @@ TEST(ImportMemory, JpegsDeclaringHugeSizesAreJudgedAtTheSizeDecoded)
 {
     // 65500 x 65500 is past the pixel limit whole, and within it at an eighth: the baseline
     // picture imports (what its few bytes decode to, the rest as libjpeg ends a short stream);
-    // the progressive one would need all its coefficients at once, past the memory libjpeg is
-    // given.
+    // the progressive one is held whole while it decodes, and even the few coefficients a block
+    // that an eighth reads come to 2.4 GiB: it is refused before any of them is allocated.
     const struct
     {
         const char* name;
