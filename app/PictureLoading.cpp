@@ -72,9 +72,7 @@ GifLoad DecodeGif(std::vector<uint8_t> bytes)
         // A template's picture is small: anything that needs more than the tool's limits is
         // hostile, whatever limits the library runs with otherwise.
         const CDecodeLimitScope limits(TighterLimits(GetDecodeLimits(), kToolDecodeLimits));
-        CMemorySource source;
-        source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        const int32_t format = DetectFormat(&source);
+        const int32_t format = DetectFormatOfBytes(bytes.data(), bytes.size());
         if (format == FormatUnknown)
             return Failure<LoadedPicture>(LoadProblem::NotValidImage,
                                           "not a GIF (nor any picture format known here)");
@@ -82,11 +80,9 @@ GifLoad DecodeGif(std::vector<uint8_t> bytes)
             return Failure<LoadedPicture>(LoadProblem::NotValidImage, std::string("a ") +
                                                                           FormatName(format) +
                                                                           " file, not a GIF");
-        CFrame** frames = nullptr;
         CAutoImageReader reader;
-        reader.LoadFrames(&source, picture.frameSet.get(), &frames, nullptr, nullptr);
-        if (frames != nullptr)
-            picture.frames.Reset(frames, picture.frameSet->frameCount);
+        picture.frames =
+            LoadFramesFromMemory(reader, bytes.data(), bytes.size(), picture.frameSet.get());
     } catch (CException* e) {
         ExceptionPtr owner(e);
         std::string words;

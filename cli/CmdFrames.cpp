@@ -101,9 +101,7 @@ int RunFrames(const CCommandLine& line)
         DescribeImage(OpenPictureSource(input).get(), &decoded.info, &decoded.descriptions);
         const std::unique_ptr<CByteSource> source = OpenPictureSource(input);
         CAutoImageReader reader;
-        CFrame** frames = nullptr;
-        reader.LoadFrames(source.get(), &decoded.set, &frames, nullptr, nullptr);
-        decoded.frames.Reset(frames, decoded.set.frameCount);
+        decoded.frames = LoadFramesFromSource(reader, source.get(), &decoded.set);
     } catch (CException* e) {
         const ExceptionPtr owner(e);
         return Fail(ExceptionFailure(image, e));

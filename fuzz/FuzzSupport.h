@@ -43,19 +43,16 @@ inline void LowerDecodeLimits()
     (void)lowered;
 }
 
-// Every frame loaded and freed; a library error ends the load.
-inline void DecodeEveryFrame(CImageReader& reader, CByteSource& source, const SIZE* size,
-                             const RECT* clip)
+// Every frame of the input loaded and freed; a library error ends the load.
+inline void DecodeEveryFrame(CImageReader& reader, const uint8_t* data, size_t size,
+                             const SIZE* scaled, const RECT* clip)
 {
     CFrameSet set;
-    CFrame** frames = nullptr;
     try {
-        reader.LoadFrames(&source, &set, &frames, size, clip);
+        const CFrameArray owner = LoadFramesFromMemory(reader, data, size, &set, scaled, clip);
     } catch (CException* e) {
         e->Delete();
-        return;
     }
-    CFrameArray owner(frames, set.frameCount);
 }
 
 // A clip region and an output size taken from an input's last six bytes (the input holds at
@@ -119,13 +116,11 @@ inline void DecodeWholeThenPlaced(CImageReader& reader, const uint8_t* data, siz
     LowerDecodeLimits();
     if (size == 0 || size > 0xFFFFFFFFu)
         return;
-    CMemorySource source;
-    source.Open(data, static_cast<uint32_t>(size));
-    DecodeEveryFrame(reader, source, nullptr, nullptr);
+    DecodeEveryFrame(reader, data, size, nullptr, nullptr);
     if (size < 8)
         return;
     const TailPlacement at = PlacementFromTail(data, size, reach, span);
-    DecodeEveryFrame(reader, source, &at.size, &at.clip);
+    DecodeEveryFrame(reader, data, size, &at.size, &at.clip);
 }
 
 } // namespace fuzz

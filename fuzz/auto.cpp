@@ -59,32 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > UINT32_MAX)
         return 0;
-    CMemorySource source;
     CAutoImageReader reader;
     CFrameSet set;
-    CFrame** frames = nullptr;
+    CFrameArray owned;
     try {
-        source.Open(data, static_cast<uint32_t>(size));
-        volatile ImageFormat format = DetectFormat(&source);
+        volatile ImageFormat format = DetectFormatOfBytes(data, size);
         (void)format;
         const SIZE box{64, 48};
         const RECT clip{3, 2, 40, 30};
-        switch (size % 3) {
-        case 0:
-            reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-            break;
-        case 1:
-            reader.LoadFrames(&source, &set, &frames, &box, nullptr);
-            break;
-        default:
-            reader.LoadFrames(&source, &set, &frames, nullptr, &clip);
-            break;
-        }
+        const SIZE* scaled = size % 3 == 1 ? &box : nullptr;
+        const RECT* clipped = size % 3 == 2 ? &clip : nullptr;
+        owned = LoadFramesFromMemory(reader, data, size, &set, scaled, clipped);
     } catch (CException* e) {
         ExceptionPtr owner(e);
         return 0;
     }
-    CFrameArray owned(frames, set.frameCount);
     volatile uint32_t sink = 0;
     for (int32_t i = 0; i < owned.Count(); ++i)
         sink = sink + TouchFrame(*owned[i]);

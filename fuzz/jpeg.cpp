@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (fuzz::DeclaresTooManyPixels(info))
         return 0;
-    fuzz::DecodeEveryFrame(reader, source, nullptr, nullptr);
+    fuzz::DecodeEveryFrame(reader, data, size, nullptr, nullptr);
     if (size >= 8) {
         const fuzz::TailPlacement at = fuzz::PlacementFromTail(data, size, 16, 64);
-        fuzz::DecodeEveryFrame(reader, source, &at.size, nullptr);
-        fuzz::DecodeEveryFrame(reader, source, &at.size, &at.clip);
+        fuzz::DecodeEveryFrame(reader, data, size, &at.size, nullptr);
+        fuzz::DecodeEveryFrame(reader, data, size, &at.size, &at.clip);
     }
     CDibSurface surface;
     try {

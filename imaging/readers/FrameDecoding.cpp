@@ -22,6 +22,7 @@ constexpr uint32_t kContextLoadFramesFromFile = 104;
 // with the budget's own number (Limits.cpp).
 constexpr uint32_t kLineReadInfoBadArgument = 212;
 constexpr uint32_t kLineLoadBadArgument = 1012;
+constexpr uint32_t kLineMemoryTooLarge = 1014;
 constexpr uint32_t kLineNoFrames = 1031;
 constexpr uint32_t kLineArrayMemory = 1044;
 constexpr uint32_t kLineFrameMemory = 1063;
@@ -270,4 +271,31 @@ void CImageReader::LoadFramesFromFile(const char* fileName, CFrameSet* set, CFra
                    kLineFromFileBadArgument);
     const std::unique_ptr<CByteSource> source = OpenSource(fileName);
     LoadFrames(source.get(), set, frames, size, clip);
+}
+
+CFrameArray LoadFramesFromSource(CImageReader& reader, CByteSource* source, CFrameSet* set,
+                                 const SIZE* scaled, const RECT* clip)
+{
+    CFrame** frames = nullptr;
+    reader.LoadFrames(source, set, &frames, scaled, clip);
+    return CFrameArray(frames, set->frameCount);
+}
+
+CFrameArray LoadFramesFromMemory(CImageReader& reader, const uint8_t* data, size_t size,
+                                 CFrameSet* set, const SIZE* scaled, const RECT* clip)
+{
+    // Positions in a source are 32-bit: a longer block would be read as its first bytes only.
+    if (size > kMaxSourceBytes)
+        RaiseError(IDS_ERR_BAD_ARGUMENT, kModuleDecode, kContextLoadFrames, kLineMemoryTooLarge);
+    CMemorySource source;
+    source.Open(data, static_cast<uint32_t>(size));
+    return LoadFramesFromSource(reader, &source, set, scaled, clip);
+}
+
+CFrameArray LoadFramesFromPath(CImageReader& reader, const char* fileName, CFrameSet* set,
+                               const SIZE* scaled, const RECT* clip)
+{
+    CFrame** frames = nullptr;
+    reader.LoadFramesFromFile(fileName, set, &frames, scaled, clip);
+    return CFrameArray(frames, set->frameCount);
 }

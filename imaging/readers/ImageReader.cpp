@@ -172,13 +172,3 @@ const char* FormatName(int32_t format) noexcept
         return "unknown";
     }
 }
-
-CFrameArray LoadFramesFromMemory(CImageReader& reader, const uint8_t* data, size_t size,
-                                 CFrameSet* set, const SIZE* scaled, const RECT* clip)
-{
-    CMemorySource source;
-    source.Open(data, static_cast<uint32_t>(size));
-    CFrame** frames = nullptr;
-    reader.LoadFrames(&source, set, &frames, scaled, clip);
-    return CFrameArray(frames, set->frameCount);
-}

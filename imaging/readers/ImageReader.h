@@ -123,12 +123,17 @@ protected:
     CImageReader() = default;
 };
 
-// LoadFrames as most callers make it: bytes held in memory (size below kMaxSourceBytes), every
-// frame into *set, clipped and scaled as LoadFrames takes them, the frame array owned by the
-// result. Raises as LoadFrames does.
+// LoadFrames as every caller outside the readers makes it: every frame of the bytes in memory
+// (of a source, of a file) into *set, clipped and scaled as LoadFrames takes them, the frame array
+// owned by the result. Raises as LoadFrames does; bytes in memory above kMaxSourceBytes, which no
+// source can hold, raise IDS_ERR_BAD_ARGUMENT.
 CFrameArray LoadFramesFromMemory(CImageReader& reader, const uint8_t* data, size_t size,
                                  CFrameSet* set, const SIZE* scaled = nullptr,
                                  const RECT* clip = nullptr);
+CFrameArray LoadFramesFromSource(CImageReader& reader, CByteSource* source, CFrameSet* set,
+                                 const SIZE* scaled = nullptr, const RECT* clip = nullptr);
+CFrameArray LoadFramesFromPath(CImageReader& reader, const char* fileName, CFrameSet* set,
+                               const SIZE* scaled = nullptr, const RECT* clip = nullptr);
 
 // The proportional fit of a source size into a maximum size (force: enlarge small pictures too).
 void FitSize(int maxWidth, int maxHeight, int sourceWidth, int sourceHeight, SIZE* out, int force);

@@ -32,11 +32,11 @@ Decoded DecodeFile(const std::string& path)
     Decoded out;
     CAutoImageReader reader;
     CFrameSet set;
-    CFrame** frames = nullptr;
+    CFrameArray owner;
     try {
-        reader.LoadFramesFromFile(path.c_str(), &set, &frames, nullptr, nullptr);
+        owner = LoadFramesFromPath(reader, path.c_str(), &set);
     } catch (CException* e) {
-        ExceptionPtr owner(e);
+        ExceptionPtr exception(e);
         auto* zep = dynamic_cast<CZEPException*>(e);
         out.error = zep == nullptr
                         ? "file error"
@@ -45,7 +45,6 @@ Decoded DecodeFile(const std::string& path)
                               std::to_string(zep->GetLine());
         return out;
     }
-    CFrameArray owner(frames, set.frameCount);
     const CDibSurface& surface = owner[0]->surface;
     out.picture.width = surface.Width();
     out.picture.height = surface.Height();

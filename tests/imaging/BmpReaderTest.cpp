@@ -534,15 +534,12 @@ TEST(BmpReaderTest, LoadFramesClipsAndScales)
     recipe.height = -4;
     recipe.pixels = PackIndexRows({"0123", "4567", "89AB", "CDEF"}, 8, /*topDown=*/true);
     const std::vector<uint8_t> file = BuildBmp(recipe);
-    CMemorySource source;
-    source.Open(file.data(), static_cast<uint32_t>(file.size()));
     CAutoImageReader reader;
     CFrameSet set;
-    CFrame** frames = nullptr;
     const SIZE doubled{8, 8};
     const RECT clip{1, 2, 3, 4};
-    reader.LoadFrames(&source, &set, &frames, &doubled, &clip);
-    CFrameArray owner(frames, set.frameCount);
+    const CFrameArray owner =
+        LoadFramesFromMemory(reader, file.data(), file.size(), &set, &doubled, &clip);
     ASSERT_EQ(owner.Count(), 1);
     EXPECT_EQ(set.format, FormatBmp);
     EXPECT_EQ(set.height, 4);

@@ -400,6 +400,10 @@ TEST_F(FrameDecodingTest, FileVariantsRefuseBadArguments)
         {"frames without an array variable",
          [&] { reader.LoadFramesFromFile(missing, &set, nullptr, nullptr, nullptr); },
          {IDS_ERR_BAD_ARGUMENT, kModuleDecode, 104}},
+        // A source holds 32-bit lengths: more bytes must not be read as their first ones.
+        {"frames of more bytes than a source holds",
+         [&] { LoadFramesFromMemory(reader, kBytes, size_t{kMaxSourceBytes} + 5, &set); },
+         {IDS_ERR_BAD_ARGUMENT, kModuleDecode, 144}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -181,14 +181,11 @@ TEST(GifCorpus, EveryFileDecodesOrFailsWithALibraryError)
         const Failure direct = giftest::DecodeAll(bytes.data(), bytes.size());
         EXPECT_TRUE(direct == Failure{} || IsLibraryFailure(direct)) << Describe(direct);
         // And the whole road the window takes: detection, surfaces, every frame.
-        CMemorySource source;
-        source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
         CAutoImageReader reader;
         CFrameSet set;
-        CFrame** frames = nullptr;
-        const Failure loaded =
-            giftest::Catch([&] { reader.LoadFrames(&source, &set, &frames, nullptr, nullptr); });
-        const CFrameArray owner(frames, set.frameCount);
+        CFrameArray owner;
+        const Failure loaded = giftest::Catch(
+            [&] { owner = LoadFramesFromMemory(reader, bytes.data(), bytes.size(), &set); });
         EXPECT_TRUE(loaded == Failure{} || IsLibraryFailure(loaded) ||
                     loaded.code == IDS_ERR_UNSUPPORTED_FORMAT)
             << Describe(loaded);

@@ -220,14 +220,12 @@ TEST(GifDecodePaths, LoadFramesOverStaleMemoryShowsOnlyDecodedPixels)
             stale.clear();
 
             CFrameSet set;
-            CFrame** frames = nullptr;
-            reader.LoadFrames(&source, &set, &frames, scaled ? &size : nullptr,
-                              scaled ? &clip : nullptr);
-            const CFrameArray owner(frames, set.frameCount);
+            const CFrameArray owner = LoadFramesFromSource(
+                reader, &source, &set, scaled ? &size : nullptr, scaled ? &clip : nullptr);
             ASSERT_EQ(set.frameCount, static_cast<int32_t>(expected.size()));
             for (int i = 0; i < set.frameCount; ++i) {
                 SCOPED_TRACE("frame " + std::to_string(i));
-                const CDibSurface& got = frames[i]->surface;
+                const CDibSurface& got = owner[i]->surface;
                 const giftest::Decoded& want = expected[static_cast<size_t>(i)];
                 ASSERT_EQ(got.Width(), want.width);
                 ASSERT_EQ(got.Height(), want.height);
@@ -263,16 +261,12 @@ TEST(GifDecodePaths, ABudgetTooSmallForTheScratchFallsBackToRows)
         DecodeLimits limits;
         limits.maxDecodeBytes = maxDecodeBytes;
         const CDecodeLimitScope scope(limits);
-        CMemorySource source;
-        source.Open(file.data(), static_cast<uint32_t>(file.size()));
         CGifReader reader;
         CFrameSet set;
-        CFrame** frames = nullptr;
-        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
-        const CFrameArray owner(frames, set.frameCount);
+        const CFrameArray owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set);
         std::vector<Bytes> pixels;
         for (int i = 0; i < set.frameCount; ++i) {
-            const CDibSurface& surface = frames[i]->surface;
+            const CDibSurface& surface = owner[i]->surface;
             const uint8_t* bits = surface.Bits();
             pixels.emplace_back(
                 bits, bits + CDibSurface::PixelBytes(surface.Width(), surface.Height(), 1));

@@ -299,12 +299,9 @@ class GifLoadFrames : public testing::Test
 protected:
     Failure Load(const Bytes& file, const SIZE* size = nullptr, const RECT* clip = nullptr)
     {
-        source.Open(file.data(), static_cast<uint32_t>(file.size()));
-        CFrame** raw = nullptr;
-        const Failure f =
-            giftest::Catch([&] { reader.LoadFrames(&source, &set, &raw, size, clip); });
-        frames.Reset(raw, set.frameCount);
-        return f;
+        return giftest::Catch([&] {
+            frames = LoadFramesFromMemory(reader, file.data(), file.size(), &set, size, clip);
+        });
     }
     std::string Pixels(int i) const
     {
@@ -313,7 +310,6 @@ protected:
                               static_cast<size_t>(s.Height()), s.Stride());
     }
 
-    CMemorySource source;
     CAutoImageReader reader;
     CFrameSet set;
     CFrameArray frames;

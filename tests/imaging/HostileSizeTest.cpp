@@ -35,16 +35,13 @@ uint32_t LoadAll(const hostile::Bytes& bytes)
 {
     const CDecodeLimitScope limits(kToolDecodeLimits);
     CFrameSet set;
-    CFrame** frames = nullptr;
+    CFrameArray owned;
     const LibraryError error = CatchLibraryError([&] {
-        CMemorySource source;
-        source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
         CAutoImageReader reader;
-        reader.LoadFrames(&source, &set, &frames, nullptr, nullptr);
+        owned = LoadFramesFromMemory(reader, bytes.data(), bytes.size(), &set);
     });
     if (error.raised)
         return error.code != 0 ? Error(error.module, error.code) : 1;
-    CFrameArray owned(frames, set.frameCount);
     return kDecoded | static_cast<uint32_t>(owned.Count());
 }
 

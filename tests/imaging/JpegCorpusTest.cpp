@@ -260,14 +260,10 @@ TEST(JpegCorpus, ReducedDecodesMatchTheScaledReferences)
         }
         CFrameArray frames;
         const LibraryError error = CatchLibraryError([&] {
-            CMemorySource source;
-            source.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
             CAutoImageReader reader;
             CFrameSet set;
-            CFrame** raw = nullptr;
             const SIZE size{c.width, c.height};
-            reader.LoadFrames(&source, &set, &raw, &size, nullptr);
-            frames.Reset(raw, set.frameCount);
+            frames = LoadFramesFromMemory(reader, bytes.data(), bytes.size(), &set, &size);
         });
         ASSERT_FALSE(error.raised) << error;
         const CDibSurface& surface = frames[0]->surface;
