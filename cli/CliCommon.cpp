@@ -2,6 +2,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/CliSupport.h"
+#include "cli/CommandLine.h"
 #include "platform/Rect.h"
 #include "platform/SafeFile.h"
 #include "platform/Streams.h"
@@ -13,42 +14,12 @@
 #include <cstring>
 #include <unistd.h>
 
-bool ParseWindowOption(const std::string& text, int64_t out[4])
+std::string ParseWindowOption(const CCommandLine& line, std::optional<TypedRect>* window)
 {
-    size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (at >= text.size() || text[at] != ',')
-                return false;
-            ++at;
-        }
-        const bool negative = at < text.size() && text[at] == '-';
-        if (negative)
-            ++at;
-        const size_t start = at;
-        int64_t value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            if (value > 1000000000000LL)
-                return false;
-            value = value * 10 + (text[at] - '0');
-            ++at;
-        }
-        if (at == start)
-            return false;
-        out[i] = negative ? -value : value;
-    }
-    return at == text.size();
-}
-
-std::string ChooseWindow(const std::string& windowText, const int64_t window[4],
-                         const PlatformSpec& platform, TransparentWindow* chosen)
-{
-    *chosen = DefaultWindow(platform);
-    if (windowText.empty())
+    if (!line.Has("--window"))
         return std::string();
-    const std::string refusal =
-        TrySetWindow(chosen, platform, window[0], window[1], window[2], window[3]);
-    return refusal.empty() ? refusal : "the window " + windowText + " " + refusal;
+    const std::string problem = ParseRectText(line.Value("--window"), &window->emplace());
+    return problem.empty() ? problem : "--window " + problem;
 }
 
 namespace {

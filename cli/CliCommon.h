@@ -1,22 +1,21 @@
 // What the jovtool commands that take a window and write template files share: the --window
-// option, the window a template gets, and the template file's writing.
+// option (read by template/RectText.h, as the import reads --crop) and the template file's
+// writing.
 #pragma once
 
 #include "template/Platforms.h"
+#include "template/RectText.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// "X,Y,W,H": four decimal whole numbers (a leading '-' allowed, so the caller can say why a
-// negative one does not fit). False for anything else.
-bool ParseWindowOption(const std::string& text, int64_t out[4]);
+class CCommandLine;
 
-// The window a template gets: the one --window gave (windowText as typed, empty when it was not
-// given; window its four numbers), or the default one for the platform. The reason, naming the
-// window as typed, when the given one does not fit the platform's image; else "".
-std::string ChooseWindow(const std::string& windowText, const int64_t window[4],
-                         const PlatformSpec& platform, TransparentWindow* chosen);
+// The --window option when given, into *window; "" or the usage message ("--window takes
+// X,Y,W,H (four whole numbers)").
+std::string ParseWindowOption(const CCommandLine& line, std::optional<TypedRect>* window);
 
 // Writes the template file at out: gif (a picture Load GIF accepts for platform) with window, by
 // the Save rules. Empty when written, else "cannot be written: REASON" with the system's words

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,8 @@ struct CreateOptions
 {
     std::vector<std::string> inputs;
     std::string output;
-    std::string windowText;
-    int64_t window[4] = {0, 0, 0, 0};
-    bool quiet = false; // no progress line, no summary
+    std::optional<TypedRect> window; // as --window gives it
+    bool quiet = false;              // no progress line, no summary
 };
 
 // One GIF into one template file. Fills *failure (the file, the reason, the status) when it
@@ -41,9 +41,9 @@ bool CreateOne(const CreateOptions& options, const std::string& gif, const std::
         return false;
     }
     const LoadedPicture& picture = *read.value;
-    TransparentWindow window;
+    TransparentWindow window = DefaultWindow(*picture.platform);
     if (std::string reason =
-            ChooseWindow(options.windowText, options.window, *picture.platform, &window);
+            options.window ? PlaceTypedWindow(*options.window, *picture.platform, &window) : "";
         !reason.empty()) {
         *failure = Failure{gif, "window_does_not_fit", reason, "", kExitUsage};
         return false;
@@ -92,12 +92,11 @@ int RunCreate(const CCommandLine& line)
     CreateOptions options;
     options.inputs = line.Operands();
     options.output = line.Value("-o");
-    options.windowText = line.Value("--window");
     options.quiet = line.Has("--quiet");
     if (const std::string conflict = StandardOutputConflict(line); !conflict.empty())
         return Fail(UsageFailure(conflict));
-    if (line.Has("--window") && !ParseWindowOption(options.windowText, options.window))
-        return Fail(UsageFailure("--window takes X,Y,W,H (four whole numbers)"));
+    if (const std::string problem = ParseWindowOption(line, &options.window); !problem.empty())
+        return Fail(UsageFailure(problem));
     const bool folder = GetPathKind(options.output.c_str()) == PathKind::Directory;
     if (options.inputs.size() == 1 && !folder)
         return RunSingle(options);

@@ -36,8 +36,7 @@ enum class OutputKind
 struct ImportRun
 {
     ImportOptions options;
-    std::string windowText;
-    int64_t window[4] = {0, 0, 0, 0};
+    std::optional<TypedRect> window; // as --window gives it
     bool json = false;
     // Whether the window is cut: given (--cut, --no-cut), or by the output's kind (a template
     // cuts, a GIF only when --window places the window).
@@ -47,13 +46,12 @@ struct ImportRun
 
 // The window's values as the import takes them: a value past 32 bits still lies outside every
 // image once clamped, and the refusal quotes the text as given.
-TransparentWindow WindowOption(const int64_t window[4])
+TransparentWindow WindowOption(const TypedRect& window)
 {
     const auto clamp = [](int64_t v) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
-    return TransparentWindow{clamp(window[0]), clamp(window[1]), clamp(window[2]),
-                             clamp(window[3])};
+    return TransparentWindow{clamp(window.x), clamp(window.y), clamp(window.w), clamp(window.h)};
 }
 
 // What one picture became, for the summary and --json.
@@ -119,9 +117,9 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
     if (!CheckInputFile(done->input, failure))
         return false;
     ImportOptions options = run.options;
-    options.cut = run.cut.value_or(done->kind == OutputKind::Template || !run.windowText.empty());
-    if (!run.windowText.empty())
-        options.window = WindowOption(run.window);
+    options.cut = run.cut.value_or(done->kind == OutputKind::Template || run.window.has_value());
+    if (run.window)
+        options.window = WindowOption(*run.window);
     done->result = ImportPictureFile(done->input, options);
     const ImportResult& result = done->result;
     if (!result.Ok()) {
@@ -132,7 +130,7 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
         if (const PlatformSpec* platform = ImportPlatformSpec(result.platform);
             result.problem == ImportProblem::WindowOutside && platform != nullptr) {
             TransparentWindow unused;
-            reason = ChooseWindow(run.windowText, run.window, *platform, &unused);
+            reason = PlaceTypedWindow(*run.window, *platform, &unused);
         }
         *failure = Failure{done->input, ProblemCode(result.problem), reason, result.diagnostic,
                            usage ? kExitUsage : kExitFailure};
@@ -346,23 +344,17 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
           ParseGiven(line, "--background", ParseBackgroundOption, &o.background)})
         if (!problem.empty())
             return problem;
-    if (line.Has("--crop")) {
-        int64_t crop[4];
-        if (!ParseWindowOption(line.Value("--crop"), crop))
-            return "--crop takes X,Y,W,H (four whole numbers)";
-        o.crop = CropRect{crop[0], crop[1], crop[2], crop[3]};
-    }
     for (const std::string& problem :
-         {ParseGiven(line, "--colors", ParseColorsOption, &o.colors),
+         {ParseGiven(line, "--crop", ParseCropOption, &o.crop),
+          ParseGiven(line, "--colors", ParseColorsOption, &o.colors),
           ParseGiven(line, "--max-bytes", ParseMaxBytesOption, &o.maxBytes)})
         if (!problem.empty())
             return problem;
     if (std::string problem = ParseFramingOptions(line, &o); !problem.empty())
         return problem;
     o.dither = !line.Has("--no-dither");
-    run->windowText = line.Value("--window");
-    if (line.Has("--window") && !ParseWindowOption(run->windowText, run->window))
-        return "--window takes X,Y,W,H (four whole numbers)";
+    if (std::string problem = ParseWindowOption(line, &run->window); !problem.empty())
+        return problem;
     run->json = line.Has("--json");
     if (line.Has("--cut") && line.Has("--no-cut"))
         return "--cut and --no-cut cannot be given together";

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +33,7 @@ struct RenderOptions
     bool merge = false;
     uint32_t foreground = kDefaultForeground;
     uint32_t background = kDefaultBackground;
-    bool haveWindow = false;
-    std::string windowText;
-    int64_t window[4] = {0, 0, 0, 0};
+    std::optional<TypedRect> window; // as --window gives it
 };
 
 // "RRGGBB" in hex to 0x00BBGGRR.
@@ -67,20 +66,18 @@ bool ReadOptions(const CCommandLine& line, RenderOptions* o, Failure* failure)
     o->input = line.Operand(0);
     o->output = line.Value("-o");
     o->merge = line.Has("--merge");
-    const char* problem = nullptr;
+    std::string problem;
     if (line.Has("--frame") && !ParseFrame(line.Value("--frame"), &o->frame))
         problem = "--frame takes a frame number (0, 1, ...)";
     else if (line.Has("--fg") && !ParseColour(line.Value("--fg"), &o->foreground))
         problem = "--fg takes a colour as RRGGBB in hex";
     else if (line.Has("--bg") && !ParseColour(line.Value("--bg"), &o->background))
         problem = "--bg takes a colour as RRGGBB in hex";
-    o->haveWindow = line.Has("--window");
-    o->windowText = line.Value("--window");
-    if (problem == nullptr && o->haveWindow && !ParseWindowOption(o->windowText, o->window))
-        problem = "--window takes X,Y,W,H (four whole numbers)";
-    if (problem != nullptr)
+    else
+        problem = ParseWindowOption(line, &o->window);
+    if (!problem.empty())
         *failure = UsageFailure(problem);
-    return problem == nullptr;
+    return problem.empty();
 }
 
 // The picture and the window the preview shows.
@@ -119,14 +116,13 @@ bool ReadInput(const std::string& path, RenderInput* input, Failure* failure)
 // The window --window gives, when it lies inside the image.
 bool ApplyWindowOption(const RenderOptions& o, RenderInput* input, Failure* failure)
 {
-    if (!o.haveWindow)
+    if (!o.window)
         return true;
-    const std::string refusal = TrySetWindow(&input->window, *input->picture.platform, o.window[0],
-                                             o.window[1], o.window[2], o.window[3]);
+    const std::string refusal =
+        PlaceTypedWindow(*o.window, *input->picture.platform, &input->window);
     if (refusal.empty())
         return true;
-    *failure = Failure{o.input, "window_does_not_fit", "the window " + o.windowText + " " + refusal,
-                       "", kExitUsage};
+    *failure = Failure{o.input, "window_does_not_fit", refusal, "", kExitUsage};
     return false;
 }
 

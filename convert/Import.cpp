@@ -15,6 +15,7 @@
 #include "imaging/ZepException.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
+#include "template/RectText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,9 +35,7 @@ constexpr int32_t kRowsPerProgress = 256;
 
 std::string CropText(const CropRect& c)
 {
-    return FormatString("%lld,%lld,%lld,%lld", static_cast<long long>(c.x),
-                        static_cast<long long>(c.y), static_cast<long long>(c.w),
-                        static_cast<long long>(c.h));
+    return RectText(c.x, c.y, c.w, c.h);
 }
 
 // The region of the picture that is fitted: the crop, checked to lie inside, or all of it.
@@ -64,9 +63,9 @@ TransparentWindow ChooseWindow(const ImportOptions& options, ImportPlatform plat
     if (!options.window)
         return window;
     const TransparentWindow& w = *options.window;
-    if (std::string refusal = TrySetWindow(&window, spec, w.x, w.y, w.w, w.h); !refusal.empty())
-        RaiseConvertError(FormatString("the window %d,%d,%d,%d ", w.x, w.y, w.w, w.h) + refusal,
-                          ImportProblem::WindowOutside);
+    if (std::string refusal = PlaceTypedWindow(TypedRectOf(w.x, w.y, w.w, w.h), spec, &window);
+        !refusal.empty())
+        RaiseConvertError(refusal, ImportProblem::WindowOutside);
     return window;
 }
 

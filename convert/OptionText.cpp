@@ -2,6 +2,7 @@
 
 #include "convert/VideoClip.h"
 #include "platform/StringTable.h"
+#include "template/RectText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,15 @@ std::string ParseModeOption(const std::string& text, FitMode* mode)
             return std::string();
         }
     return "takes fill, fit or stretch";
+}
+
+std::string ParseCropOption(const std::string& text, std::optional<CropRect>* crop)
+{
+    TypedRect rect;
+    if (std::string problem = ParseRectText(text, &rect); !problem.empty())
+        return problem;
+    *crop = CropRect{rect.x, rect.y, rect.w, rect.h};
+    return std::string();
 }
 
 std::string ParseBackgroundOption(const std::string& text, Background* background)

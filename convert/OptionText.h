@@ -8,12 +8,16 @@
 #include "convert/Import.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // "pocket-pc", "smartphone" or "auto".
 std::string ParsePlatformOption(const std::string& text, ImportPlatform* platform);
 // "fill", "fit" or "stretch".
 std::string ParseModeOption(const std::string& text, FitMode* mode);
+// "X,Y,W,H" (ParseRectText), a crop in the turned picture's pixels; whether it lies inside the
+// picture is the import's to say.
+std::string ParseCropOption(const std::string& text, std::optional<CropRect>* crop);
 // "RRGGBB" (six hex digits) or "transparent".
 std::string ParseBackgroundOption(const std::string& text, Background* background);
 // A whole number from kMinColors to kMaxColors.
