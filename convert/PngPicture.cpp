@@ -232,11 +232,8 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
         RaiseConvertError(std::string("the PNG does not decode: ") +
                           (failure.message[0] != '\0' ? failure.message : "bad header"));
     CheckStillLimits(width, height, limits);
-    PictureHeader header;
-    header.format = PictureFormat::Png;
-    header.width = static_cast<int32_t>(width);
-    header.height = static_cast<int32_t>(height);
-    header.frameCount = 1;
+    const PictureHeader header =
+        StillHeader(PictureFormat::Png, static_cast<int32_t>(width), static_cast<int32_t>(height));
     sink.Begin(header);
     if (png_get_interlace_type(s.Png(), s.Info()) != PNG_INTERLACE_NONE) {
         CPngPasses passes(s, failure, width, height);
