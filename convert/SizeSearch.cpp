@@ -151,7 +151,11 @@ private:
     {
         if (fit - miss > 4 && probes >= 4)
             return miss + (fit - miss) / 2;
+        const int last = int(m_colours.size()) - 1;
         const auto bits = [&](int c) { return std::log2(double(m_colours[size_t(c)])); };
+        // An end not measured yet: the first trial's bytes (every colour, the least loss), shared
+        // among the frames the step keeps; the smallest GIF's (the fewest colours, the most
+        // loss, the largest step), as many times over as the steps' ratio.
         double xMiss = bits(0);
         double bMiss = double(m_bytes.at(Key{0, 0, 0})) / m_steps[size_t(s)];
         if (miss >= 0) {
@@ -159,18 +163,27 @@ private:
             if (const auto b = Measured(miss, t, s))
                 bMiss = double(*b);
         }
-        double xFit = 0, bFit = 0;
-        if (fit < int(m_colours.size())) {
-            if (const auto b = Measured(fit, t, s)) {
-                xFit = bits(fit);
+        const int lastStep = int(m_steps.size()) - 1;
+        double xFit = bits(last);
+        double bFit = double(m_bytes.at(Key{last, int(m_tolerances.size()) - 1, lastStep})) *
+                      m_steps[size_t(lastStep)] / m_steps[size_t(s)];
+        if (fit <= last) {
+            xFit = bits(fit);
+            if (const auto b = Measured(fit, t, s))
                 bFit = double(*b);
-            }
         }
+        // Between a line in the bytes and one in their logarithm: a photo's bytes grow about
+        // evenly with the bits a pixel takes, a flat drawing's faster the more colours it has.
         const double want = double(m_space.maxBytes);
-        const double x = bMiss > bFit ? xFit + (want - bFit) / (bMiss - bFit) * (xMiss - xFit)
-                                      : (xMiss + xFit) / 2;
+        double x = (xMiss + xFit) / 2;
+        if (bMiss > bFit && bFit > 0 && want > 0) {
+            const double even = xFit + (want - bFit) / (bMiss - bFit) * (xMiss - xFit);
+            const double faster =
+                xFit + std::log(want / bFit) / std::log(bMiss / bFit) * (xMiss - xFit);
+            x = (even + faster) / 2;
+        }
         int best = miss + 1;
-        for (int c = miss + 1; c < fit; ++c)
+        for (int c = miss + 1; c < fit && c <= last; ++c)
             if (std::fabs(bits(c) - x) < std::fabs(bits(best) - x))
                 best = c;
         return best;
