@@ -8,9 +8,10 @@
 //   RATIO import-bytes <peer> <peer's total bytes / ours>
 //   RATIO import-time <peer> <peer's total time / ours>
 // over the inputs that both converted, then our peak memory on a 100-megapixel PNG, stored plain
-// and interlaced (Peak.h):
+// and interlaced, and on a 200-megapixel JPEG (Peak.h):
 //   RATIO import-peak jov <peak MiB>
 //   RATIO import-peak-interlaced jov <peak MiB>
+//   RATIO import-peak-jpeg jov <peak MiB>
 //   RATIO import-frame-step2 whole <--frame-step 2's time / the whole import's>
 //   RATIO import-max-bytes plain <--max-bytes' time / the plain import's> (MaxBytes.h)
 // Without an import command in jovtool, the peers alone run.
