@@ -91,7 +91,8 @@ CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
     Job job;
     job.index = m_added;
     job.region = RECT{0, 0, m_plan.outWidth, m_plan.outHeight};
-    if (m_frameCount < 2 || canvas.pixels.size() > kComparedCanvasBytes) {
+    if (m_frameCount < 2 || canvas.pixels.size() > kComparedCanvasBytes ||
+        m_wholeChanges >= kWholeChangesToStop) {
         m_lastCanvas = RgbaImage(); // the next canvas has none to be compared with
         return job;
     }
@@ -101,6 +102,10 @@ CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
         job.region =
             ResamplerFor(canvas, &m_own).OutputReading(ChangedPixels(m_lastCanvas, canvas));
         job.whole = false;
+        const bool everywhere = job.region.left == 0 && job.region.top == 0 &&
+                                job.region.right == m_plan.outWidth &&
+                                job.region.bottom == m_plan.outHeight;
+        m_wholeChanges = everywhere ? m_wholeChanges + 1 : 0;
     }
     m_lastCanvas.width = canvas.width;
     m_lastCanvas.height = canvas.height;

@@ -24,6 +24,10 @@ constexpr uint64_t kSourcePixelsPerThread = 64 * 1024;
 // only the output pixels that read a changed pixel are fitted again (a sprite over still
 // scenery costs the sprite's pixels, not the frame's); the comparison keeps a copy.
 constexpr uint64_t kComparedCanvasBytes = 8ull * 1024 * 1024;
+// After this many canvases in a row changed where every output pixel reads, the rest are not
+// compared: in a video clip noise and motion change every part of every frame, and the copy the
+// comparison keeps costs a 1080p clip's decoding thread a tenth of its time.
+constexpr int kWholeChangesToStop = 4;
 
 // The canvas copies an animation's frames wait in for a thread, in bytes at most. An import may
 // hold a 128 MiB canvas; the copies add at most this beside it, and a canvas of more than half
@@ -120,6 +124,7 @@ private:
     size_t m_added = 0;
     size_t m_taken = 0;
     RgbaImage m_lastCanvas; // the canvas added before, when compared
+    int m_wholeChanges = 0; // canvases in a row that changed for every output pixel
     RgbaImage m_lastFitted; // the frame taken before
 
     // Shared with the workers, under m_mutex.
