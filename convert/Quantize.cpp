@@ -288,9 +288,20 @@ public:
                          [](const Entry& a, const Entry& b) { return a.luma < b.luma; });
     }
 
-    void Remap(const RgbaImage& image, uint8_t* out)
+    // With before (the frame shown before, of the same size), the pixels that repeat it are
+    // left for RepeatStillPixels to give the index they had there: they take and pass on no
+    // error, so the diffusion runs only through what changed.
+    void Remap(const RgbaImage& image, uint8_t* out, const RgbaImage* before = nullptr)
     {
         const int32_t w = image.width;
+        const auto repeatsRow = [&](int32_t y) {
+            return before != nullptr &&
+                   std::memcmp(image.Row(y), before->Row(y), size_t(w) * 4) == 0;
+        };
+        const auto repeats = [&](int32_t x, int32_t y) {
+            return before != nullptr && std::memcmp(image.Row(y) + size_t(x) * 4,
+                                                    before->Row(y) + size_t(x) * 4, 4) == 0;
+        };
         if (m_byLuma.empty()) {
             // No opaque entry: only a wholly transparent picture gets such a palette.
             std::fill_n(out, size_t(w) * size_t(image.height), m_transparent);
@@ -298,11 +309,14 @@ public:
         }
         if (m_level <= 0.0f) {
             for (int32_t y = 0; y < image.height; ++y) {
+                if (repeatsRow(y))
+                    continue;
                 const uint8_t* p = image.Row(y);
                 uint8_t* o = out + size_t(y) * size_t(w);
                 for (int32_t x = 0; x < w; ++x, p += 4)
-                    o[x] = p[3] == 0 ? m_transparent
-                                     : Nearest(p[0], p[1], p[2], x > 0 ? o[x - 1] : -1);
+                    if (!repeats(x, y))
+                        o[x] = p[3] == 0 ? m_transparent
+                                         : Nearest(p[0], p[1], p[2], x > 0 ? o[x - 1] : -1);
             }
             return;
         }
@@ -311,6 +325,10 @@ public:
         m_here.assign(errorSize, 0.0f);
         m_below.assign(errorSize, 0.0f);
         for (int32_t y = 0; y < image.height; ++y) {
+            if (repeatsRow(y)) {
+                std::fill(m_here.begin(), m_here.end(), 0.0f); // the next row is carried none
+                continue;
+            }
             const uint8_t* row = image.Row(y);
             uint8_t* o = out + size_t(y) * size_t(w);
             const bool forward = (y & 1) == 0;
@@ -320,6 +338,8 @@ public:
             for (int32_t i = 0; i < w; ++i) {
                 const int32_t x = forward ? i : w - 1 - i;
                 const uint8_t* p = row + size_t(x) * 4;
+                if (repeats(x, y))
+                    continue;
                 if (p[3] == 0) {
                     o[x] = m_transparent;
                     continue;
@@ -543,12 +563,12 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         frames.size(), options.threads,
         [&](size_t) { return std::make_unique<CRemapper>(out.palette, out.transparent, level); },
         [&](std::unique_ptr<CRemapper>& remapper, size_t f) {
-            remapper->Remap(frames[f].image, out.frames[f].data());
+            remapper->Remap(frames[f].image, out.frames[f].data(),
+                            f > 0 ? &frames[f - 1].image : nullptr);
         });
-    if (exact || frames.size() < 2) {
-        RepeatStillPixels(frames, &out);
+    RepeatStillPixels(frames, &out);
+    if (exact || frames.size() < 2)
         return out;
-    }
     std::vector<double> sharedError(frames.size());
     RunInParallel(
         frames.size(), options.threads, [&](size_t) { return 0; },
@@ -559,10 +579,8 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     for (const double e : sharedError)
         shared += e;
     const double pixels = double(frames.size()) * double(out.frames[0].size());
-    if (shared < kVisibleError * pixels) {
-        RepeatStillPixels(frames, &out);
+    if (shared < kVisibleError * pixels)
         return out;
-    }
     // Each frame's own palette, chosen and remapped to on a few threads, and how far each
     // leaves its frame from its pixels: for the frames tried first, then for the rest.
     std::vector<IndexedFrames> own(frames.size());
@@ -615,10 +633,8 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
             all[f] = f;
         gains = gain(all) > kOwnPaletteGain;
     }
-    if (!gains) {
-        RepeatStillPixels(frames, &out);
+    if (!gains)
         return out;
-    }
     out.locals.resize(frames.size());
     for (size_t f = 0; f < frames.size(); ++f) {
         out.locals[f].colours = std::move(own[f].palette);
