@@ -251,6 +251,8 @@ TEST(FrameTiming, OptionTexts)
           {{"1", true, 1},
            {"2", true, 2},
            {"300", true, 300},
+           {"999999999", true, 999999999},
+           {"1000000000", false, 0},
            {"0", false, 0},
            {"-1", false, 0},
            {"1.5", false, 0},
