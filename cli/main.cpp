@@ -4,6 +4,7 @@
 #include "cli/Report.h"
 #include "cli/StandardStreams.h"
 #include "imaging/Limits.h"
+#include "platform/Allocator.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StringTable.h"
 
@@ -195,6 +196,7 @@ std::vector<const CommandSpec*> RegisteredCommands()
 
 int main(int argc, char** argv)
 {
+    TuneAllocator();
     SetStringTable(&DefaultErrorTexts());
     SetDecodeLimits(kToolDecodeLimits);
     WatchStandardOutput();

@@ -1,6 +1,7 @@
 // The template tool's window program. --help and --version are answered before Qt starts, so
 // they work without a display.
 #include "app/window/TemplateToolApp.h"
+#include "platform/Allocator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    TuneAllocator();
     CTemplateToolApp app;
     return app.Run(argc, argv);
 }
