@@ -6,7 +6,7 @@
 #include "app/Messages.h"
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
-#include "imaging/readers/AutoImageReader.h"
+#include "imaging/readers/GifReader.h"
 #include "imaging/sources/ByteSource.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Exception.h"
@@ -62,7 +62,7 @@ void SplitException(CException* e, std::string* words, std::string* numbers)
 
 // The bytes decoded frame by frame. Only a GIF is decoded: any other picture is refused by its
 // first bytes, before a reader spends anything on it.
-GifLoad DecodeGif(std::vector<uint8_t> bytes)
+GifLoad DecodeGif(std::vector<uint8_t> bytes, CGifReader& reader)
 {
     if (bytes.empty())
         return Failure<LoadedPicture>(LoadProblem::NotValidImage, "the file is empty");
@@ -80,7 +80,6 @@ GifLoad DecodeGif(std::vector<uint8_t> bytes)
             return Failure<LoadedPicture>(LoadProblem::NotValidImage, std::string("a ") +
                                                                           FormatName(format) +
                                                                           " file, not a GIF");
-        CAutoImageReader reader;
         picture.frames =
             LoadFramesFromMemory(reader, bytes.data(), bytes.size(), picture.frameSet.get());
     } catch (CException* e) {
@@ -132,11 +131,23 @@ std::string LoadErrorMessage(const LoadError& error, const std::string& path)
 
 GifLoad ReadGifBytes(std::vector<uint8_t> bytes)
 {
+    CGifLoader loader;
+    return loader.ReadBytes(std::move(bytes));
+}
+
+GifLoad ReadGifFile(const std::string& path)
+{
+    CGifLoader loader;
+    return loader.ReadFile(path);
+}
+
+GifLoad CGifLoader::ReadBytes(std::vector<uint8_t> bytes)
+{
     EnsureErrorTexts();
     // The GIF length is 32-bit: larger bytes are as good as bytes we have no memory for.
     if (bytes.size() > kMaxSourceBytes)
         return Failure<LoadedPicture>(LoadProblem::OutOfMemory, kLargerThanSourceText);
-    GifLoad result = DecodeGif(std::move(bytes));
+    GifLoad result = DecodeGif(std::move(bytes), m_reader);
     if (!result)
         return result;
     const CFrameSet& set = *result.value->frameSet;
@@ -150,7 +161,7 @@ GifLoad ReadGifBytes(std::vector<uint8_t> bytes)
     return result;
 }
 
-GifLoad ReadGifFile(const std::string& path)
+GifLoad CGifLoader::ReadFile(const std::string& path)
 {
     CFileHandle file;
     if (const int error = file.OpenForRead(path.c_str()); error != 0)
@@ -176,7 +187,7 @@ GifLoad ReadGifFile(const std::string& path)
     if (got != size)
         return Failure<LoadedPicture>(LoadProblem::ReadFailed,
                                       "read error: the file changed while it was read");
-    return ReadGifBytes(std::move(bytes));
+    return ReadBytes(std::move(bytes));
 }
 
 namespace {
@@ -252,7 +263,8 @@ std::optional<TemplateLoad> HarvestRecords(CRecordContainer& container, RecordHa
                 return Failure<LoadedTemplate>(LoadProblem::OutOfMemory,
                                                "no memory for the image record");
             }
-            GifLoad gif = DecodeGif(std::move(bytes));
+            CGifReader reader;
+            GifLoad gif = DecodeGif(std::move(bytes), reader);
             if (!gif)
                 return Failure<LoadedTemplate>(
                     LoadProblem::NotValidTemplate,

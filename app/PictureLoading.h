@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imaging/readers/FrameSet.h"
+#include "imaging/readers/GifReader.h"
 #include "template/Platforms.h"
 
 #include <cstdint>
@@ -72,6 +73,19 @@ using TemplateLoad = LoadResult<LoadedTemplate>;
 GifLoad ReadGifFile(const std::string& path);
 // GIF bytes from elsewhere (an import), judged exactly as the bytes of a GIF file.
 GifLoad ReadGifBytes(std::vector<uint8_t> bytes);
+
+// ReadGifFile and ReadGifBytes for a caller that reads many GIFs one after another (a batch):
+// one reader serves them all, so its buffers are not made again for each file. One thread at a
+// time.
+class CGifLoader
+{
+public:
+    GifLoad ReadFile(const std::string& path);
+    GifLoad ReadBytes(std::vector<uint8_t> bytes);
+
+private:
+    CGifReader m_reader;
+};
 // A template file by the acceptance rules: the container and its header, the records (platform,
 // window, image; others skipped), the image decoded and of the platform's size, the window's
 // left inside the width and its top at most the height.

@@ -3,9 +3,11 @@
 // animation); and the block scan alone (our Open) against giflib walking the same blocks and
 // skipping every frame's data. Our reader runs three ways: its main path into one reused buffer
 // ("jov"), the row decoder into the same buffer ("decode-rowpath"), and LoadFrames, which makes a
-// new surface for every frame ("loadframes"). Ends with one "RATIO <set> <peer> <x>" line per
-// comparison, x = the peer's time / ours; "RATIO <set>/loadframes jov <x>" compares LoadFrames
-// with the reused buffer. "corpus-tiny" is the corpus files under 1 KiB.
+// new surface for every frame ("loadframes"). Each way reads a set's files with one reader, as a
+// caller that reads many files does, so the reader's own buffers serve every file. Ends with one
+// "RATIO <set> <peer> <x>" line per comparison, x = the peer's time / ours; "RATIO <set>/loadframes
+// jov <x>" compares LoadFrames with the reused buffer. "corpus-tiny" is the corpus files under 1
+// KiB.
 #include "BenchSupport.h"
 #include "imaging/ZepException.h"
 #include "imaging/readers/FrameSet.h"
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,12 +51,20 @@ struct Set
 
 // --- Our reader -------------------------------------------------------------------------------
 
+// What our reader's ways keep from file to file: the reader and the buffer frames go into.
+struct Scratch
+{
+    CGifReader reader;
+    std::vector<uint8_t> buffer;
+};
+
 // Decodes every frame at its own size into one reused buffer; returns the pixels produced.
-size_t DecodeOurs(const Bytes& file, std::vector<uint8_t>& buffer, bool rowByRow)
+size_t DecodeOurs(const Bytes& file, Scratch& scratch, bool rowByRow)
 {
     CMemorySource source;
     source.Open(file.data(), static_cast<uint32_t>(file.size()));
-    CGifReader reader;
+    CGifReader& reader = scratch.reader;
+    std::vector<uint8_t>& buffer = scratch.buffer;
     reader.SetRowDecoding(rowByRow);
     ImageInfo info;
     InitImageInfo(&info);
@@ -81,41 +92,39 @@ size_t DecodeOurs(const Bytes& file, std::vector<uint8_t>& buffer, bool rowByRow
     return pixels;
 }
 
-size_t DecodeMainPath(const Bytes& file, std::vector<uint8_t>& buffer)
+size_t DecodeMainPath(const Bytes& file, Scratch& scratch)
 {
-    return DecodeOurs(file, buffer, false);
+    return DecodeOurs(file, scratch, false);
 }
 
-size_t DecodeRowPath(const Bytes& file, std::vector<uint8_t>& buffer)
+size_t DecodeRowPath(const Bytes& file, Scratch& scratch)
 {
-    return DecodeOurs(file, buffer, true);
+    return DecodeOurs(file, scratch, true);
 }
 
 // As the window loads a GIF: every frame into a surface of its own, all kept until the end.
-int LoadFramesOurs(const Bytes& file)
+int LoadFramesOurs(const Bytes& file, Scratch& scratch)
 {
-    CGifReader reader;
     CFrameSet set;
-    const CFrameArray owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set);
+    const CFrameArray owner = LoadFramesFromMemory(scratch.reader, file.data(), file.size(), &set);
     return set.frameCount;
 }
 
-int ScanOurs(const Bytes& file)
+int ScanOurs(const Bytes& file, Scratch& scratch)
 {
     CMemorySource source;
     source.Open(file.data(), static_cast<uint32_t>(file.size()));
-    CGifReader reader;
     ImageInfo info;
     InitImageInfo(&info);
-    reader.Open(&source, &info);
+    scratch.reader.Open(&source, &info);
     return info.frameCount;
 }
 
 bool OursDecodes(const Bytes& file)
 {
-    std::vector<uint8_t> buffer;
+    const auto scratch = std::make_unique<Scratch>();
     try {
-        DecodeMainPath(file, buffer);
+        DecodeMainPath(file, *scratch);
     } catch (CException* e) {
         e->Delete();
         return false;
@@ -286,24 +295,24 @@ std::vector<Set> MakeSets()
 
 // --- Running and reporting --------------------------------------------------------------------
 
-// One benchmark whose every iteration runs work over each file of a set. work gets a scratch
-// buffer that lives as long as one run of the benchmark, for decoders that reuse one.
+// One benchmark whose every iteration runs work over each file of a set. work gets the scratch
+// that lives as long as one run of the benchmark, for our reader's ways.
 template <typename Work>
 void RegisterOverFiles(const std::string& name, const std::vector<Bytes>* files, Work work)
 {
     benchmark::RegisterBenchmark(name.c_str(), [files, work](benchmark::State& state) {
-        std::vector<uint8_t> buffer;
+        const auto scratch = std::make_unique<Scratch>();
         for (auto _ : state) {
             for (const Bytes& f : *files)
-                benchmark::DoNotOptimize(work(f, buffer));
+                benchmark::DoNotOptimize(work(f, *scratch));
         }
     })->Unit(benchmark::kMicrosecond);
 }
 
-// A peer's call, which needs no scratch buffer, in the form RegisterOverFiles takes.
-template <typename Result> auto WithoutBuffer(Result (*call)(const Bytes&))
+// A peer's call, which keeps nothing between files, in the form RegisterOverFiles takes.
+template <typename Result> auto WithoutScratch(Result (*call)(const Bytes&))
 {
-    return [call](const Bytes& f, std::vector<uint8_t>&) { return call(f); };
+    return [call](const Bytes& f, Scratch&) { return call(f); };
 }
 
 } // namespace
@@ -315,11 +324,11 @@ int main(int argc, char** argv)
         const std::vector<Bytes>* files = &set.files;
         RegisterOverFiles(set.name + "/jov", files, DecodeMainPath);
         RegisterOverFiles(set.name + "/decode-rowpath", files, DecodeRowPath);
-        RegisterOverFiles(set.name + "/loadframes", files, WithoutBuffer(LoadFramesOurs));
-        RegisterOverFiles(set.name + "/giflib", files, WithoutBuffer(SlurpGiflib));
-        RegisterOverFiles(set.name + "/stb", files, WithoutBuffer(LoadStb));
-        RegisterOverFiles(set.name + "-scan/jov", files, WithoutBuffer(ScanOurs));
-        RegisterOverFiles(set.name + "-scan/giflib", files, WithoutBuffer(ScanGiflib));
+        RegisterOverFiles(set.name + "/loadframes", files, LoadFramesOurs);
+        RegisterOverFiles(set.name + "/giflib", files, WithoutScratch(SlurpGiflib));
+        RegisterOverFiles(set.name + "/stb", files, WithoutScratch(LoadStb));
+        RegisterOverFiles(set.name + "-scan/jov", files, ScanOurs);
+        RegisterOverFiles(set.name + "-scan/giflib", files, WithoutScratch(ScanGiflib));
     }
     const bench::Times times = bench::RunBenchmarks(&argc, argv, bench::Keep::BestRun);
     for (const Set& set : sets) {

@@ -28,14 +28,14 @@ struct CreateOptions
     bool quiet = false;              // no progress line, no summary
 };
 
-// One GIF into one template file. Fills *failure (the file, the reason, the status) when it
-// fails.
-bool CreateOne(const CreateOptions& options, const std::string& gif, const std::string& out,
-               Failure* failure)
+// One GIF into one template file, read by loader (a batch keeps one for every GIF). Fills
+// *failure (the file, the reason, the status) when it fails.
+bool CreateOne(const CreateOptions& options, CGifLoader& loader, const std::string& gif,
+               const std::string& out, Failure* failure)
 {
     if (!CheckInputFile(gif, failure))
         return false;
-    const GifLoad read = ReadGifFile(gif);
+    const GifLoad read = loader.ReadFile(gif);
     if (!read) {
         *failure = GifFailure(gif, read.error);
         return false;
@@ -59,7 +59,8 @@ bool CreateOne(const CreateOptions& options, const std::string& gif, const std::
 int RunSingle(const CreateOptions& options)
 {
     Failure failure;
-    if (!CreateOne(options, options.inputs.front(), options.output, &failure))
+    CGifLoader loader;
+    if (!CreateOne(options, loader, options.inputs.front(), options.output, &failure))
         return Fail(failure);
     return kExitOk;
 }
@@ -67,10 +68,11 @@ int RunSingle(const CreateOptions& options)
 int RunBatch(const CreateOptions& options)
 {
     const std::string& folder = options.output;
+    CGifLoader loader;
     const BatchOutcome outcome = RunTemplateBatch(
         options.inputs, folder, options.quiet,
         [&](const std::string& gif, const std::string& out, Failure* failure) {
-            return CreateOne(options, gif, out, failure);
+            return CreateOne(options, loader, gif, out, failure);
         },
         [](const std::string& gif, const std::string& out) {
             std::printf("%s\n", OneLine(ShownName(gif) + " -> " + out).c_str());

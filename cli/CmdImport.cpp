@@ -96,9 +96,9 @@ const char* ProblemCode(ImportProblem problem)
 
 // The template: the imported GIF judged by Load GIF's own rules, with the window the import made
 // it for, written by the Save rules.
-bool WriteTemplate(ImportDone* done, Failure* failure)
+bool WriteTemplate(CGifLoader& loader, ImportDone* done, Failure* failure)
 {
-    const GifLoad loaded = ReadGifBytes(done->result.gif);
+    const GifLoad loaded = loader.ReadBytes(done->result.gif);
     if (!loaded) {
         *failure = GifFailure(done->input, loaded.error);
         return false;
@@ -112,7 +112,8 @@ bool WriteTemplate(ImportDone* done, Failure* failure)
     return true;
 }
 
-bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
+// One input as done says; loader judges a template's GIF (a batch keeps one for every input).
+bool ImportOne(const ImportRun& run, CGifLoader& loader, ImportDone* done, Failure* failure)
 {
     if (!CheckInputFile(done->input, failure))
         return false;
@@ -138,7 +139,7 @@ bool ImportOne(const ImportRun& run, ImportDone* done, Failure* failure)
     }
     done->window = result.window;
     if (done->kind == OutputKind::Template) {
-        if (!WriteTemplate(done, failure))
+        if (!WriteTemplate(loader, done, failure))
             return false;
     } else if (std::string problem = WriteWholeFile(done->output, result.gif); !problem.empty()) {
         *failure = WriteFailure(done->output, problem);
@@ -227,7 +228,8 @@ int RunSingle(const ImportRun& run, const std::string& input, const std::string&
     done.output = output;
     done.kind = kind;
     Failure failure;
-    if (!ImportOne(run, &done, &failure))
+    CGifLoader loader;
+    if (!ImportOne(run, loader, &done, &failure))
         return Fail(failure);
     if (run.json)
         std::printf("%s\n", DoneJson(run, done).c_str());
@@ -239,6 +241,7 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
 {
     std::vector<std::string> objects;
     ImportDone done; // the input under way
+    CGifLoader loader;
     const BatchOutcome outcome = RunTemplateBatch(
         inputs, folder, run.quiet,
         [&](const std::string& input, const std::string& output, Failure* failure) {
@@ -246,7 +249,7 @@ int RunBatch(const ImportRun& run, const std::vector<std::string>& inputs,
             done.input = input;
             done.output = output;
             done.kind = OutputKind::Template;
-            return ImportOne(run, &done, failure);
+            return ImportOne(run, loader, &done, failure);
         },
         [&](const std::string& input, const std::string& output) {
             if (run.json)

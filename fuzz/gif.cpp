@@ -2,7 +2,8 @@
 // bytes are opened and every frame decoded, once at each frame's own size and once clipped and
 // scaled by a region and size taken from the input's last bytes, so the direct, row-buffer and
 // interlaced paths all run. Limits are lowered so hostile headers fail quickly instead of
-// allocating.
+// allocating. One reader reads every input, as a batch reads its files: what one input leaves in
+// the reader's buffers must never show in the next.
 #include "FuzzSupport.h"
 #include "imaging/readers/GifReader.h"
 
@@ -11,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CGifReader reader;
+    static CGifReader reader;
     fuzz::DecodeWholeThenPlaced(reader, data, size, 32, 128);
     return 0;
 }

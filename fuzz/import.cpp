@@ -3,13 +3,13 @@
 // platform, colour count (or, with all of them, a most bytes), dithering and the window's cut;
 // the two before it the turn, the playback order and loop count, the frame range, step and speed
 // (values at and past their edges among them); the rest is the picture. A GIF that comes out
-// must decode through our own reader, lie within the bytes asked for, and with a cut have every
+// must decode through our own GIF reader, lie within the bytes asked for, and with a cut have every
 // pixel of every frame inside the window transparent.
 #include "convert/Import.h"
 
 #include "ImportFuzzSupport.h"
-#include "imaging/readers/AutoImageReader.h"
 #include "imaging/readers/FrameSet.h"
+#include "imaging/readers/GifReader.h"
 #include "imaging/render/Frame.h"
 #include "imaging/sources/ByteSource.h"
 
@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (options.maxBytes > 0 && result.gif.size() > options.maxBytes)
         std::abort(); // a GIF past the bytes allowed
-    CAutoImageReader reader;
+    // One reader for every input's GIF, as a batch reads its files.
+    static CGifReader reader;
     CFrameSet set;
     CFrameArray owner;
     try {

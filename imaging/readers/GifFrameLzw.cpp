@@ -176,10 +176,12 @@ bool CGifFrameLzw::Gather() noexcept
     return true;
 }
 
-void CGifFrameLzw::Release() noexcept
+void CGifFrameLzw::Release(size_t keepBelow) noexcept
 {
-    m_data.reset();
-    m_dataCapacity = 0;
+    if (m_dataCapacity >= keepBelow) {
+        m_data.reset();
+        m_dataCapacity = 0;
+    }
     m_chain = nullptr;
     m_chainAvailable = 0;
     m_chainBytes = 0;

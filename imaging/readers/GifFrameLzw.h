@@ -15,8 +15,9 @@
 // read that the row decoder would make there.
 //
 // CGifFrameLzw lives inside the GIF reader; its table is a fixed array, the gathered data a
-// block of pixel memory it keeps from frame to frame until Release (a large one is kept for the
-// next reader when freed, so a picture's data does not fault in fresh pages on every load).
+// block of pixel memory it keeps from frame to frame until Release (a small one also from picture
+// to picture; a large one is kept for the next reader when freed, so a picture's data does not
+// fault in fresh pages on every load).
 #pragma once
 
 #include "platform/PixelMemory.h"
@@ -49,8 +50,9 @@ public:
     // Decodes exactly count indices into out, which holds capacity >= count bytes; pixels the
     // data does not supply get the fill index. Bytes of out past count may be overwritten.
     void Decode(CByteSource* source, uint8_t* out, size_t count, size_t capacity);
-    // Frees the gathered data.
-    void Release() noexcept;
+    // Forgets the frame; frees the gathered data's buffer unless it holds fewer than keepBelow
+    // bytes (a reader keeps a small one for its next picture).
+    void Release(size_t keepBelow = 0) noexcept;
 
 private:
     static constexpr uint32_t kTableSize = 4096;

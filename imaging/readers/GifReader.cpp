@@ -19,6 +19,8 @@ constexpr uint32_t kLineOffsetsMemory = 655;
 constexpr uint32_t kSignatureSize = 6;
 constexpr int32_t kDefaultDelay = 100;
 constexpr uint32_t kWhite = 0x00FFFFFF;
+// The frames whose offsets a closed reader keeps room for (two 4-byte offsets each).
+constexpr size_t kKeptFrameOffsets = 4096;
 
 bool IsGifSignature(const uint8_t* p)
 {
@@ -148,11 +150,20 @@ void CGifReader::Close()
     m_globalCount = 0;
     m_backgroundIndex = 0;
     m_globalBits = 0;
-    std::vector<uint32_t>().swap(m_controlOffsets);
-    std::vector<uint32_t>().swap(m_imageOffsets);
-    m_scratch.reset();
-    m_scratchBytes = 0;
-    m_frameLzw.Release();
+    // The buffers of a small picture stay for the next one: a reader that reads many small files
+    // then asks the allocator for nothing after the first. Large ones go back at once (the pixel
+    // memory keeps the large blocks for reuse itself).
+    m_controlOffsets.clear();
+    m_imageOffsets.clear();
+    if (m_imageOffsets.capacity() > kKeptFrameOffsets) {
+        std::vector<uint32_t>().swap(m_controlOffsets);
+        std::vector<uint32_t>().swap(m_imageOffsets);
+    }
+    if (m_scratchBytes >= kPixelCacheMinBytes) {
+        m_scratch.reset();
+        m_scratchBytes = 0;
+    }
+    m_frameLzw.Release(kPixelCacheMinBytes);
 }
 
 void CGifReader::Open(CByteSource* source, ImageInfo* info)

@@ -5,7 +5,8 @@
 // governs it (0 for none). GetFrameInfo and DecodeFrame seek straight to those positions, so
 // frames can be described and decoded in any order. DecodeFrame decompresses the rows a frame
 // needs at once, into the surface itself when it is the frame at its own size with no row
-// padding, else into a scratch buffer the reader keeps until Close; then it writes the rows,
+// padding, else into a scratch buffer the reader keeps until Close (a small one for the next
+// picture too: a caller that reads many files keeps one reader); then it writes the rows,
 // clipped to the record's region and scaled by nearest neighbour, into the surface memory the
 // FrameInfo describes. The scratch buffer is charged to the decode budget (Limits.h); when it is
 // refused, the frame is decompressed one row at a time instead, to the same pixels and the same

@@ -158,6 +158,73 @@ TEST(GifDecodePaths, AgreeOnDamagedFiles)
     EXPECT_GT(compared, 1000);
 }
 
+// Every frame's pixels, row by row without padding, or the failure.
+struct Loaded
+{
+    Failure failure;
+    std::vector<Bytes> frames;
+};
+
+Loaded LoadWith(CGifReader& reader, const Bytes& file, const SIZE* size, const RECT* clip)
+{
+    Loaded out;
+    CFrameSet set;
+    CFrameArray owner;
+    out.failure = giftest::Catch(
+        [&] { owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set, size, clip); });
+    for (int32_t i = 0; i < owner.Count(); ++i) {
+        const CDibSurface& s = owner[i]->surface;
+        Bytes pixels;
+        for (int32_t y = 0; y < s.Height(); ++y)
+            pixels.insert(pixels.end(), s.Row(y), s.Row(y) + s.Width());
+        out.frames.push_back(std::move(pixels));
+    }
+    return out;
+}
+
+// A reader keeps its small buffers from one file to the next, not zero-filled: one reader that
+// reads many files, sound and damaged, must give each the pixels and failure a new reader gives.
+TEST(GifDecodePaths, OneReaderForManyFilesGivesEachWhatANewReaderGives)
+{
+    gif::Random r(4242);
+    CGifReader kept;
+    const SIZE size{37, 23};
+    const RECT clip{1, 2, 30, 40};
+    for (int n = 0; n < 300; ++n) {
+        SCOPED_TRACE("file " + std::to_string(n));
+        const Bytes sound = RandomGif(r);
+        const Bytes file = n % 2 == 0 ? sound : Damage(sound, r);
+        const bool placed = n % 3 == 0;
+        CGifReader fresh;
+        const Loaded want =
+            LoadWith(fresh, file, placed ? &size : nullptr, placed ? &clip : nullptr);
+        const Loaded got = LoadWith(kept, file, placed ? &size : nullptr, placed ? &clip : nullptr);
+        ASSERT_EQ(got.failure, want.failure) << Describe(got.failure);
+        ASSERT_EQ(got.frames, want.frames);
+    }
+}
+
+// What a reader keeps is small: the scratch of a large frame goes back when the load ends (to
+// the pixel memory's cache, where it shows).
+TEST(GifDecodePaths, AReaderGivesBackALargeFramesScratch)
+{
+    gif::Random r(7);
+    GifBuilder b(601, 500, 8, gif::MakePalette(256, r));
+    ImageSpec s;
+    s.width = 601;
+    s.height = 500;
+    s.interlaced = true; // placed from the scratch buffer
+    s.pixels = gif::MakePixels(s.width, s.height, 256, gif::Content::Flat, r);
+    const Bytes file = b.Image(s).Trailer().Build();
+    ReleaseCachedPixels();
+    CGifReader reader;
+    CFrameSet set;
+    const CFrameArray owner = LoadFramesFromMemory(reader, file.data(), file.size(), &set);
+    ASSERT_EQ(owner.Count(), 1);
+    EXPECT_GE(CachedPixelBytes(), size_t{601} * 500);
+    ReleaseCachedPixels();
+}
+
 // LoadFrames gives its GIF surfaces memory that is not zero-filled first, since both decoders
 // write every pixel; freed pixel blocks are kept and reused. Over kept blocks full of stale bytes,
 // every surface must still show exactly the decoded pixels (the transparent index, else 0, where
