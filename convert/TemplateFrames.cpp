@@ -18,19 +18,22 @@ std::vector<uint8_t> TransparentAfterDrawn(const std::vector<RgbaFrame>& frames)
     const size_t count = frames.front().image.pixels.size() / 4;
     std::vector<uint8_t> drawn(count, 0);
     std::vector<uint8_t> cleared(count, 0);
-    bool any = false;
+    uint8_t any = 0;
     for (const RgbaFrame& frame : frames) {
-        const std::vector<uint8_t>& pixels = frame.image.pixels;
-        for (size_t i = 0; i < count && 4 * i + 3 < pixels.size(); ++i) {
-            if (Opaque(&pixels[4 * i])) {
-                drawn[i] = 1;
-            } else if (drawn[i]) {
-                cleared[i] = 1;
-                any = true;
-            }
+        // Without branches, so that the loop runs many pixels at a time.
+        const size_t n = std::min(count, frame.image.pixels.size() / 4);
+        const uint8_t* alpha = frame.image.pixels.data() + 3;
+        uint8_t* d = drawn.data();
+        uint8_t* c = cleared.data();
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t opaque = alpha[4 * i] >= kAlphaThreshold ? 1 : 0;
+            const uint8_t clears = static_cast<uint8_t>(d[i] & (opaque ^ 1));
+            c[i] |= clears;
+            any |= clears;
+            d[i] |= opaque;
         }
     }
-    return any ? cleared : std::vector<uint8_t>{};
+    return any != 0 ? cleared : std::vector<uint8_t>{};
 }
 
 uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
