@@ -1,8 +1,8 @@
 // Colour reduction in two steps (frames of few colours keep their own as the palette and skip
-// the first). libimagequant chooses one palette for all frames at once: the
-// frames are handed to it as one tall picture, row pointers into each frame, so it builds one
-// histogram without copying a pixel. The frames are then remapped to that palette here, each on
-// its own and several at once, with error diffusion.
+// the first). libimagequant chooses one palette for all frames at once: the frames are handed to
+// it as one tall picture, row pointers into the first frame and the changed pixels of the later
+// ones packed into rows, so it builds one histogram. The frames are then remapped to that
+// palette here, each on its own and several at once, with error diffusion.
 #include "convert/Quantize.h"
 
 #include "convert/ConvertError.h"
@@ -184,15 +184,35 @@ void ChoosePalette(RgbaFrame* frames, size_t count, int maxColors, bool transpar
         rowStep = static_cast<int32_t>(
             std::min<size_t>((pixels + kPaletteSamples - 1) / kPaletteSamples, out->height));
     const size_t rowBytes = frames[0].image.RowBytes();
+    // A later frame's pixels that repeat the frame before add no colour, only weight: of the
+    // rows that change, only the pixels that do are taken, packed into rows of their own.
+    std::vector<uint32_t> changed;
     for (size_t f = 0; f < count; ++f)
         for (int32_t y = thinned ? int32_t(f % size_t(rowStep)) : 0; y < out->height;
              y += rowStep) {
-            // A row that repeats the frame before it adds no colour, only weight.
-            if (f > 0 && !thinned &&
-                std::memcmp(frames[f].image.Row(y), frames[f - 1].image.Row(y), rowBytes) == 0)
+            if (f == 0 || thinned) {
+                rows.push_back(frames[f].image.Row(y));
                 continue;
-            rows.push_back(frames[f].image.Row(y));
+            }
+            const uint8_t* now = frames[f].image.Row(y);
+            const uint8_t* before = frames[f - 1].image.Row(y);
+            if (std::memcmp(now, before, rowBytes) == 0)
+                continue;
+            for (int32_t x = 0; x < out->width; ++x)
+                if (std::memcmp(now + 4 * size_t(x), before + 4 * size_t(x), 4) != 0) {
+                    uint32_t pixel;
+                    std::memcpy(&pixel, now + 4 * size_t(x), 4);
+                    changed.push_back(pixel);
+                }
         }
+    // The last packed row is filled up with the first pixels packed.
+    const size_t packed = changed.size();
+    for (size_t i = 0; packed > 0 && changed.size() % size_t(out->width) != 0; ++i) {
+        const uint32_t pixel = changed[i % packed];
+        changed.push_back(pixel);
+    }
+    for (size_t i = 0; i < changed.size(); i += size_t(out->width))
+        rows.push_back(changed.data() + i);
     const int tallHeight = static_cast<int>(rows.size());
     const std::unique_ptr<liq_image, ImageDelete> image(
         liq_image_create_rgba_rows(attr.get(), rows.data(), out->width, tallHeight, 0));

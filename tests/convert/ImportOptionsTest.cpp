@@ -195,6 +195,27 @@ TEST(ImportAnimation, ALongAnimationsPaletteReachesEveryRow)
     EXPECT_LE(red[2], 16);
 }
 
+TEST(ImportAnimation, TheFewPixelsALaterFrameChangesReachThePalette)
+{
+    // Greys and blues of many shades, then the same with a short run of red in one row: the
+    // palette search takes only the changed pixels of that frame, packed into rows of their own
+    // (21 of them, so the last packed row is filled up).
+    const RgbaImage first = Picture(218, 172, [](int32_t x, int32_t y) -> uint32_t {
+        const uint32_t v = uint32_t(x + y) & 255;
+        return v << 24 | v << 16 | ((v + uint32_t(x)) & 255) << 8 | 255;
+    });
+    RgbaImage second = first;
+    for (int32_t x = 100; x < 121; ++x)
+        std::memcpy(second.Row(40) + 4 * x, "\xff\x00\x00\xff", 4);
+    std::vector<RgbaFrame> frames = {{first, 10}, {second, 10}};
+    const IndexedFrames indexed = QuantizeFrames(frames, QuantizeOptions{});
+    ASSERT_TRUE(indexed.locals.empty());
+    const auto& red = indexed.palette[indexed.frames[1][40 * 218 + 110]];
+    EXPECT_GE(red[0], 200);
+    EXPECT_LE(red[1], 40);
+    EXPECT_LE(red[2], 40);
+}
+
 TEST(ImportAnimation, LaterFramesKeepOnlyTheChangedRectangle)
 {
     // A dithered photo-like first frame, then the same with a 20 x 10 square changed.
