@@ -165,7 +165,7 @@ ImportResult CImportPreviewRunner::Recut(const ImportResult& result,
     ImportResult recut = result;
     const ImportGif made = result.reduced ? MakeImportGif(*result.reduced, window) : ImportGif{};
     if (!made.ok) {
-        recut.outcome = ImportOutcome::Failed;
+        recut.problem = result.reduced ? made.problem : ImportProblem::NotReduced;
         recut.reason = result.reduced ? made.reason : "nothing to cut the window from";
         recut.gif.clear();
         return recut;

@@ -362,7 +362,7 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
 {
     try {
         work();
-        result->outcome = ImportOutcome::Ok;
+        result->problem = ImportProblem::None;
         return;
     } catch (CException* e) {
         const ExceptionPtr owner(e);
@@ -380,7 +380,8 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
         result->problem = ImportProblem::OutOfMemory;
         result->reason = "out of memory";
     }
-    result->outcome = sink.Cancelled() ? ImportOutcome::Cancelled : ImportOutcome::Failed;
+    if (sink.Cancelled())
+        result->problem = ImportProblem::Cancelled;
     result->gif.clear();
     result->reduced.reset();
 }
@@ -750,6 +751,7 @@ ImportGif MakeImportGif(const ReducedPicture& picture, const TransparentWindow& 
     ImportGif out;
     const IndexedFrames& frames = picture.frames;
     if (!IsWindowInside(window.x, window.y, window.w, window.h, frames.width, frames.height)) {
+        out.problem = ImportProblem::WindowOutside;
         out.reason =
             FormatString("the window %d,%d,%d,%d does not lie inside the %dx%d picture", window.x,
                          window.y, window.w, window.h, frames.width, frames.height);
@@ -762,10 +764,14 @@ ImportGif MakeImportGif(const ReducedPicture& picture, const TransparentWindow& 
         out.ok = true;
     } catch (CException* e) {
         const ExceptionPtr owner(e);
-        out.reason = DescribeFailure(e).reason;
+        FailureText text = DescribeFailure(e);
+        out.problem = text.problem;
+        out.reason = std::move(text.reason);
     } catch (const std::bad_alloc&) {
+        out.problem = ImportProblem::OutOfMemory;
         out.reason = "out of memory";
     } catch (const std::length_error&) {
+        out.problem = ImportProblem::OutOfMemory;
         out.reason = "out of memory";
     }
     return out;

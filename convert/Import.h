@@ -115,7 +115,8 @@ struct ImportOptions
     // judged (SearchWithinBytes, convert/SizeSearch.h), the best-looking that fits taken; none
     // fitting fails (ImportProblem::DoesNotFit) naming the smallest size made.
     uint64_t maxBytes = 0;
-    // Called as the import goes on; returning false cancels it (the result's outcome is Cancelled).
+    // Called as the import goes on; returning false cancels it (the result's problem is
+    // ImportProblem::Cancelled).
     std::function<bool(ImportStage stage, int32_t done, int32_t total)> progress;
 };
 
@@ -130,19 +131,11 @@ struct ReducedPicture
     unsigned threads = kMaxImportThreads;
 };
 
-// How an import ended: made, stopped by its progress callback, or refused (the kind of refusal
-// in ImportResult::problem).
-enum class ImportOutcome
-{
-    Ok,
-    Cancelled,
-    Failed,
-};
-
 struct ImportResult
 {
-    ImportOutcome outcome = ImportOutcome::Failed;
-    ImportProblem problem = ImportProblem::None;
+    // How the import ended: None once made, Cancelled when its progress callback stopped it,
+    // otherwise the kind of refusal. A result not yet made reads as NotAPicture.
+    ImportProblem problem = ImportProblem::NotAPicture;
     std::string reason;     // why not, when not ok: one line, without the file's name
     std::string diagnostic; // the image library's numbers when it raised the failure
 
@@ -184,8 +177,8 @@ struct ImportResult
     double likeness = 0;
     int32_t sizeTrials = 0;
 
-    bool Ok() const noexcept { return outcome == ImportOutcome::Ok; }
-    bool Cancelled() const noexcept { return outcome == ImportOutcome::Cancelled; }
+    bool Ok() const noexcept { return problem == ImportProblem::None; }
+    bool Cancelled() const noexcept { return problem == ImportProblem::Cancelled; }
 };
 
 // How a template's picture is made into a GIF under the one playback model (template/Playback.h):
@@ -202,6 +195,7 @@ ImportResult ImportPictureFile(const std::string& path, const ImportOptions& opt
 struct ImportGif
 {
     bool ok = false;
+    ImportProblem problem = ImportProblem::None; // the kind of failure when not ok
     std::string reason;
     std::vector<uint8_t> gif;
     int32_t frames = 0; // frames written
@@ -209,7 +203,7 @@ struct ImportGif
 ImportGif MakeImportGif(const ReducedPicture& picture, const TransparentWindow& window);
 
 // The picture fitted but not yet reduced, for a live preview: the frames as RGBA at the
-// platform's size with their delays. outcome and reason as for an import; gif stays empty.
+// platform's size with their delays. problem and reason as for an import; gif stays empty.
 struct FittedPicture
 {
     ImportResult info;
