@@ -154,11 +154,11 @@ void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
         const uint32_t* now = reinterpret_cast<const uint32_t*>(frames[f].image.pixels.data());
         const uint32_t* before =
             reinterpret_cast<const uint32_t*>(frames[f - 1].image.pixels.data());
-        std::vector<uint8_t>& indices = out->frames[f];
-        const std::vector<uint8_t>& previous = out->frames[f - 1];
-        for (size_t i = 0; i < indices.size(); ++i)
-            if (now[i] == before[i])
-                indices[i] = previous[i];
+        uint8_t* indices = out->frames[f].data();
+        const uint8_t* previous = out->frames[f - 1].data();
+        // A select rather than a branch, so that the loop runs many pixels at a time.
+        for (size_t i = 0; i < out->frames[f].size(); ++i)
+            indices[i] = now[i] == before[i] ? previous[i] : indices[i];
     }
 }
 
@@ -530,13 +530,15 @@ void RepeatStillColours(const std::vector<RgbaFrame>& frames, IndexedFrames* out
 
 void ThresholdAlpha(RgbaImage* image)
 {
-    for (size_t i = 0; i < image->pixels.size(); i += 4) {
-        if (image->pixels[i + 3] < kAlphaThreshold) {
-            image->pixels[i] = image->pixels[i + 1] = image->pixels[i + 2] = 0;
-            image->pixels[i + 3] = 0;
-        } else {
-            image->pixels[i + 3] = 255;
-        }
+    // Without branches, so that the loop runs many pixels at a time: a kept pixel's colour is
+    // masked with all ones, a cleared one's with zeros.
+    uint8_t* p = image->pixels.data();
+    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+        const uint8_t keep = p[i + 3] >= kAlphaThreshold ? 0xFF : 0;
+        p[i] &= keep;
+        p[i + 1] &= keep;
+        p[i + 2] &= keep;
+        p[i + 3] = keep;
     }
 }
 
