@@ -162,19 +162,23 @@ const AVInputFormat* ProbeContainer(const uint8_t* data, size_t size) noexcept
     if (data == nullptr || size == 0 || LoadVideoLibraries() == nullptr)
         return nullptr;
     const size_t most = std::min(size, kProbeBytes);
-    // The probe reads past the end of its buffer by up to AVPROBE_PADDING_SIZE zero bytes.
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[most + AVPROBE_PADDING_SIZE]);
-    if (!copy)
+    // The probe reads past the end of its buffer by up to AVPROBE_PADDING_SIZE zero bytes. The
+    // whole of it is reserved at once, so that no copy below allocates.
+    std::vector<uint8_t> copy;
+    try {
+        copy.reserve(most + AVPROBE_PADDING_SIZE);
+    } catch (const std::bad_alloc&) {
         return nullptr;
+    }
     // As libavformat probes a stream: a few kilobytes first, twice as many while no demuxer is
     // sure. Some probes (MP3's) scan all they are given, so a first look at a megabyte would cost
     // every file tens of milliseconds.
     for (size_t n = std::min(most, kFirstProbeBytes);; n = std::min(most, n * 2)) {
-        std::memcpy(copy.get(), data, n);
-        std::memset(copy.get() + n, 0, AVPROBE_PADDING_SIZE);
+        copy.assign(data, data + n);
+        copy.resize(n + AVPROBE_PADDING_SIZE, 0);
         AVProbeData probe{};
         probe.filename = "";
-        probe.buf = copy.get();
+        probe.buf = copy.data();
         probe.buf_size = static_cast<int>(n);
         int score = 0;
         const AVInputFormat* format = Av().av_probe_input_format3(&probe, 1, &score);
