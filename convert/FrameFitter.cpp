@@ -115,6 +115,16 @@ CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
 
 void CFrameFitter::Add(const RgbaImage& canvas, int32_t delay)
 {
+    Add(canvas, nullptr, delay);
+}
+
+void CFrameFitter::Take(RgbaImage* canvas, int32_t delay)
+{
+    Add(*canvas, canvas, delay);
+}
+
+void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay)
+{
     if (!m_started)
         Start(canvas);
     Job job = Compare(canvas);
@@ -124,12 +134,12 @@ void CFrameFitter::Add(const RgbaImage& canvas, int32_t delay)
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_fitted.emplace(m_added, std::move(fitted));
     } else {
-        Queue(canvas, std::move(job));
+        Queue(canvas, taken, std::move(job));
     }
     ++m_added;
 }
 
-void CFrameFitter::Queue(const RgbaImage& canvas, Job job)
+void CFrameFitter::Queue(const RgbaImage& canvas, RgbaImage* taken, Job job)
 {
     const uint64_t bytes = canvas.pixels.size();
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -159,10 +169,14 @@ void CFrameFitter::Queue(const RgbaImage& canvas, Job job)
         m_spare.pop_back();
     }
     lock.unlock();
-    // The copy is made outside the lock, so the workers go on meanwhile.
-    job.canvas.width = canvas.width;
-    job.canvas.height = canvas.height;
-    job.canvas.pixels.assign(canvas.pixels.begin(), canvas.pixels.end());
+    if (taken != nullptr) {
+        std::swap(job.canvas, *taken);
+    } else {
+        // The copy is made outside the lock, so the workers go on meanwhile.
+        job.canvas.width = canvas.width;
+        job.canvas.height = canvas.height;
+        job.canvas.pixels.assign(canvas.pixels.begin(), canvas.pixels.end());
+    }
     lock.lock();
     m_queue.push_back(std::move(job));
     ++m_inFlight;

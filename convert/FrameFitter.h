@@ -58,6 +58,9 @@ public:
 
     // The next canvas in order; the fitter keeps no reference to it once this returns.
     void Add(const RgbaImage& canvas, int32_t delay);
+    // The same, taking the canvas's pixels where they would be copied: *canvas is left with a
+    // spare canvas's pixels (of any size, or none) for the caller to fill with the next one.
+    void Take(RgbaImage* canvas, int32_t delay);
     // Moves the next fitted frame in order to *frame and returns true; false when it is not
     // done yet (wait false) or every frame added has been taken. With wait, it waits for it.
     bool Next(RgbaFrame* frame, bool wait);
@@ -107,8 +110,10 @@ private:
     // Fits canvas (the job's region of it) on the calling thread while no other frame is being
     // fitted: a large one with its rows shared among threads.
     RgbaImage FitHere(const RgbaImage& canvas, const Job& job);
-    // Queues a copy of canvas, or fits it here when no copy fits in the budget.
-    void Queue(const RgbaImage& canvas, Job job);
+    void Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay);
+    // Queues a copy of canvas (or its pixels, swapped with a spare's, when taken is canvas), or
+    // fits it here when no copy fits in the budget.
+    void Queue(const RgbaImage& canvas, RgbaImage* taken, Job job);
     void RaiseWorkerFailure();
 
     FitPlan m_plan;

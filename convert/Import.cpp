@@ -174,18 +174,22 @@ public:
 
     void Frame(const RgbaImage& canvas, int32_t delay) override
     {
-        const int32_t index = static_cast<int32_t>(m_delays.size());
-        m_delays.push_back(delay);
-        if (!KeepsFrame(m_span, m_options.frameStep, index))
+        if (!Keeps(delay))
             return;
-        if (!m_fitter)
-            m_fitter =
-                std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
-                                               m_options.background, m_kept, m_options.threads);
         if (m_orientation == 1)
             m_fitter->Add(canvas, delay);
         else
             m_fitter->Add(ApplyOrientation(canvas, m_orientation), delay);
+        TakeFitted(false);
+    }
+
+    void TakeFrame(RgbaImage* canvas, int32_t delay) override
+    {
+        if (m_orientation != 1)
+            return Frame(*canvas, delay);
+        if (!Keeps(delay))
+            return;
+        m_fitter->Take(canvas, delay);
         TakeFitted(false);
     }
 
@@ -286,6 +290,20 @@ public:
     }
 
 private:
+    // Counts a frame and its delay; whether the range and step keep it (the fitter then made).
+    bool Keeps(int32_t delay)
+    {
+        const int32_t index = static_cast<int32_t>(m_delays.size());
+        m_delays.push_back(delay);
+        if (!KeepsFrame(m_span, m_options.frameStep, index))
+            return false;
+        if (!m_fitter)
+            m_fitter =
+                std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
+                                               m_options.background, m_kept, m_options.threads);
+        return true;
+    }
+
     // Whether a still of width x height is taken as one canvas: up to a quarter of the canvas
     // limit, so that it is fitted on threads.
     static bool TakesWhole(int32_t width, int32_t height, const ImportLimits& limits)

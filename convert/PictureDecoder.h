@@ -96,6 +96,10 @@ public:
     virtual int Begin(const PictureHeader& header) = 0;
     // One frame: the whole canvas and its display time in hundredths of a second.
     virtual void Frame(const RgbaImage& canvas, int32_t delay) = 0;
+    // In place of Frame, from a decoder that makes each canvas anew: the sink may take the
+    // canvas's pixels, leaving *canvas with other pixels (of any size, or none) for the decoder
+    // to overwrite. The default hands the canvas to Frame.
+    virtual void TakeFrame(RgbaImage* canvas, int32_t delay) { Frame(*canvas, delay); }
     // In place of Frame, from a decoder of a still picture that makes rows one at a time: the
     // picture (width x height as decoded, the size reduced when Begin allowed it) row by row.
     // The sink reads every row in order, or skips those it does not need. The default puts the

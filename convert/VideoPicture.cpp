@@ -546,9 +546,6 @@ public:
         m_budget = limits.maxStreamBytes * kDecodeBudgetFactor;
         const double rate = clip.FrameRate() > 0 ? clip.FrameRate() : plan.fps;
         m_frameStep = std::max<int64_t>(1, std::llround(AV_TIME_BASE / rate));
-        m_canvas.width = clip.StoredWidth();
-        m_canvas.height = clip.StoredHeight();
-        m_canvas.pixels.resize(m_canvas.RowBytes() * size_t(m_canvas.height));
     }
 
     void Run()
@@ -699,7 +696,10 @@ private:
             Convert(*m_held);
             m_converted = true;
         }
-        m_sink.Frame(m_clip.Orientation() > 1 ? m_shown : m_canvas, m_plan.Delay(m_next));
+        // The sink may take the pixels (the fitter queues them with no copy): a frame shown
+        // again is then converted again.
+        m_sink.TakeFrame(m_clip.Orientation() > 1 ? &m_shown : &m_canvas, m_plan.Delay(m_next));
+        m_converted = false;
         ++m_next;
     }
 
@@ -718,6 +718,10 @@ private:
     void Convert(const AVFrame& frame)
     {
         const auto format = static_cast<AVPixelFormat>(frame.format);
+        // The sink may have left the canvas any size, or none.
+        m_canvas.width = m_clip.StoredWidth();
+        m_canvas.height = m_clip.StoredHeight();
+        m_canvas.pixels.resize(m_canvas.RowBytes() * size_t(m_canvas.height));
         m_scale.reset(Av().sws_getCachedContext(
             m_scale.release(), frame.width, frame.height, format, m_canvas.width, m_canvas.height,
             AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));

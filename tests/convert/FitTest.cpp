@@ -367,9 +367,10 @@ TEST(Resampler, RowsSharedAmongThreadsOrHandedOverOneByOneGiveTheSamePixels)
 // Feeds canvases to a fitter as a decoder does (one canvas, overwritten after each frame) and
 // takes the fitted frames as they come.
 // *atOnce tells whether every frame could be taken as soon as its Add returned (fitted on the
-// calling thread, not queued).
+// calling thread, not queued). With taking, each canvas goes in by Take, and whatever pixels it
+// leaves behind are overwritten before the next, as a decoder reusing them does.
 std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>& canvases,
-                              bool* atOnce = nullptr)
+                              bool* atOnce = nullptr, bool taking = false)
 {
     std::vector<RgbaFrame> fitted;
     RgbaFrame frame;
@@ -377,7 +378,10 @@ std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>
     bool each = true;
     for (size_t k = 0; k < canvases.size(); ++k) {
         canvas = canvases[k];
-        fitter->Add(canvas, static_cast<int32_t>(k));
+        if (taking)
+            fitter->Take(&canvas, static_cast<int32_t>(k));
+        else
+            fitter->Add(canvas, static_cast<int32_t>(k));
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t(0x5A));
         const size_t before = fitted.size();
         while (fitter->Next(&frame, false))
@@ -395,7 +399,8 @@ TEST(FrameFitter, SameFramesInOrderOnOneThreadAndOnSeveral)
 {
     // Frames unlike one another, the canvas halving part way (as a reduced decode would give):
     // each fitted frame is what a fresh resampler makes of its canvas, in order, however many
-    // threads share the work and whichever resampler, reused, fits it.
+    // threads share the work and whichever resampler, reused, fits it, the canvases copied or
+    // taken.
     const int32_t frames = 24;
     const FitPlan plan = PlanFit(90, 60, CropRect{0, 0, 90, 60}, 37, 29, FitMode::Fill);
     std::vector<RgbaImage> canvases;
@@ -409,20 +414,21 @@ TEST(FrameFitter, SameFramesInOrderOnOneThreadAndOnSeveral)
         const RgbaImage& c = canvases.back();
         expected.push_back(CResampler(plan, 90, 60, c.width, c.height, {}).Resample(c));
     }
-    for (const unsigned threads : {1u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        CFrameFitter fitter(plan, 90, 60, {}, frames, threads);
-        bool atOnce = false;
-        const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases, &atOnce);
-        if (threads == 1) {
-            EXPECT_TRUE(atOnce); // no worker: each frame is fitted within its Add
+    for (const bool taking : {false, true})
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << threads << (taking ? " taking" : " copying"));
+            CFrameFitter fitter(plan, 90, 60, {}, frames, threads);
+            bool atOnce = false;
+            const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases, &atOnce, taking);
+            if (threads == 1) {
+                EXPECT_TRUE(atOnce); // no worker: each frame is fitted within its Add
+            }
+            ASSERT_EQ(fitted.size(), canvases.size());
+            for (size_t k = 0; k < fitted.size(); ++k) {
+                EXPECT_EQ(fitted[k].delay, static_cast<int32_t>(k));
+                EXPECT_TRUE(fitted[k].image.pixels == expected[k].pixels) << "frame " << k;
+            }
         }
-        ASSERT_EQ(fitted.size(), canvases.size());
-        for (size_t k = 0; k < fitted.size(); ++k) {
-            EXPECT_EQ(fitted[k].delay, static_cast<int32_t>(k));
-            EXPECT_TRUE(fitted[k].image.pixels == expected[k].pixels) << "frame " << k;
-        }
-    }
 }
 
 // A sprite moving over still scenery, a frame that repeats the one before and a frame that
