@@ -96,7 +96,7 @@ bool CTemplateDocument::OfferImport(const LoadError& error, const std::string& p
     // may be hundreds of megabytes).
     std::vector<uint8_t> bytes;
     if (!ReadPictureHead(path, &bytes).empty() ||
-        DetectPictureFormat(bytes.data(), bytes.size()) == PictureFormat::Unknown)
+        DetectPictureFormat(bytes.data(), bytes.size()) == FormatUnknown)
         return false;
     if (!m_requests.ShowErrorOfferingImport(LoadErrorMessage(error, path)))
         return true;

@@ -143,7 +143,7 @@ SourcePicture ReadSourcePicture(const std::vector<uint8_t>& bytes,
     SourcePicture picture;
     CSourceSink sink(&picture, stop);
     try {
-        if (DetectPictureFormat(bytes.data(), bytes.size()) == PictureFormat::Video) {
+        if (DetectPictureFormat(bytes.data(), bytes.size()) == FormatVideo) {
             const ClipInfo info = ReadClipInfo(bytes.data(), bytes.size());
             picture.clip = true;
             picture.clipSeconds = info.ok ? info.seconds : 0.0;

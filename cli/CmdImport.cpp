@@ -179,8 +179,7 @@ std::string DoneJson(const ImportRun& run, const ImportDone& done)
         "{" + JsonNameMembers("input", ShownName(done.input)) + ", " +
         JsonNameMembers("output", done.output) +
         ", \"output_kind\": " + (done.kind == OutputKind::Template ? "\"template\"" : "\"gif\"") +
-        ", \"input_format\": " + JsonString(PictureFormatName(r.inputFormat)) +
-        ", \"input_container\": " +
+        ", \"input_format\": " + JsonString(FormatName(r.inputFormat)) + ", \"input_container\": " +
         (r.inputContainer.empty() ? std::string("null") : JsonString(r.inputContainer)) +
         ", \"input_width\": " + std::to_string(r.inputWidth) +
         ", \"input_height\": " + std::to_string(r.inputHeight) +

@@ -78,15 +78,15 @@ std::string SummaryJson(const std::string& path, const PictureSummary& s)
     return "{" + JsonNameMembers("file", ShownName(path)) +
            FormatString(", \"format\": %s, \"width\": %u, \"height\": %u, \"frame_count\": %u, "
                         "\"alpha\": %s}",
-                        JsonString(PictureFormatName(s.format)).c_str(), s.width, s.height,
-                        s.frameCount, s.alpha ? "true" : "false");
+                        JsonString(FormatName(s.format)).c_str(), s.width, s.height, s.frameCount,
+                        s.alpha ? "true" : "false");
 }
 
 std::string SummaryText(const std::string& path, const PictureSummary& s)
 {
     return FormatString("file: %s\n  format:         %s\n  size:           %u x %u\n"
                         "  frames:         %u\n  alpha:          %s\n",
-                        ShownName(path).c_str(), PictureFormatName(s.format), s.width, s.height,
+                        ShownName(path).c_str(), FormatName(s.format), s.width, s.height,
                         s.frameCount, s.alpha ? "yes" : "no");
 }
 

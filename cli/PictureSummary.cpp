@@ -114,17 +114,17 @@ std::string SummarizeWebp(const uint8_t* data, size_t size, PictureSummary* summ
 
 bool HasPictureSummary(const uint8_t* data, size_t size) noexcept
 {
-    const PictureFormat format = DetectPictureFormat(data, size);
-    return format == PictureFormat::Png || format == PictureFormat::WebP;
+    const ImageFormat format = DetectPictureFormat(data, size);
+    return format == FormatPng || format == FormatWebp;
 }
 
 std::string SummarizePicture(const uint8_t* data, size_t size, PictureSummary* summary)
 {
     *summary = PictureSummary{};
     summary->format = DetectPictureFormat(data, size);
-    if (summary->format == PictureFormat::Png)
+    if (summary->format == FormatPng)
         return SummarizePng(data, size, summary);
-    if (summary->format == PictureFormat::WebP)
+    if (summary->format == FormatWebp)
         return SummarizeWebp(data, size, summary);
     return "neither a PNG nor a WebP file";
 }

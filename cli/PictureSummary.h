@@ -11,7 +11,7 @@
 
 struct PictureSummary
 {
-    PictureFormat format = PictureFormat::Unknown;
+    ImageFormat format = FormatUnknown;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t frameCount = 0;

@@ -306,7 +306,7 @@ void DecodeBmpPicture(const uint8_t* data, size_t size, const ImportLimits& limi
         return DecodeStillPicture(data, size, limits, sink);
     BmpLayout layout = ReadLayout(data, size, headerSize);
     CheckStillLimits(layout.width, layout.height, limits);
-    const PictureHeader header = StillHeader(PictureFormat::Bmp, layout.width, layout.height);
+    const PictureHeader header = StillHeader(FormatBmp, layout.width, layout.height);
     sink.Begin(header);
     CBmpRows rows(data, size, std::move(layout));
     sink.Still(header.width, header.height, rows, limits);

@@ -179,7 +179,7 @@ public:
         else
             CheckCanvasLimits(info.width, info.height, info.frameCount, limits);
         PictureHeader header;
-        header.format = PictureFormat::Gif;
+        header.format = FormatGif;
         header.width = info.width;
         header.height = info.height;
         header.frameCount = 0;

@@ -376,7 +376,7 @@ void Replay(const std::vector<TimedFrame>& playback, Frames* frames, std::vector
 
 // Runs work, turning every failure into the result's reason.
 template <class Work>
-void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, Work&& work)
+void Guarded(ImportResult* result, ImageFormat format, const CFitSink& sink, Work&& work)
 {
     try {
         work();
@@ -389,8 +389,8 @@ void Guarded(ImportResult* result, PictureFormat format, const CFitSink& sink, W
         result->reason = std::move(text.reason);
         result->diagnostic = std::move(text.diagnostic);
         if (dynamic_cast<CZEPException*>(e) != nullptr)
-            result->reason = std::string("the ") + PictureFormatName(format) +
-                             " does not decode: " + result->reason;
+            result->reason =
+                std::string("the ") + FormatName(format) + " does not decode: " + result->reason;
     } catch (const std::bad_alloc&) {
         result->problem = ImportProblem::OutOfMemory;
         result->reason = "out of memory";
@@ -699,7 +699,7 @@ FittedPicture FitPicture(const uint8_t* data, size_t size, const ImportOptions& 
 {
     FittedPicture fitted;
     CFitSink sink(options, &fitted.info, &fitted.frames);
-    const PictureFormat format = DetectPictureFormat(data, size);
+    const ImageFormat format = DetectPictureFormat(data, size);
     Guarded(&fitted.info, format, sink, [&] {
         DecodePicture(data, size, options.limits, sink, options.clip, options.threads);
         sink.Finish();
@@ -720,7 +720,7 @@ ImportResult ImportPicture(const uint8_t* data, size_t size, const ImportOptions
     ImportResult result;
     std::vector<RgbaFrame> frames;
     CFitSink sink(options, &result, &frames);
-    const PictureFormat format = DetectPictureFormat(data, size);
+    const ImageFormat format = DetectPictureFormat(data, size);
     Guarded(&result, format, sink, [&] {
         if (options.colors < kMinColors || options.colors > kMaxColors)
             RaiseConvertError(FormatString("colours must be %d to %d, not %d", kMinColors,

@@ -143,7 +143,7 @@ struct ImportResult
     ImportPlatform platform = ImportPlatform::Auto; // the one chosen, never Auto once ok
     int32_t width = 0;
     int32_t height = 0;
-    PictureFormat inputFormat = PictureFormat::Unknown;
+    ImageFormat inputFormat = FormatUnknown;
     std::string inputContainer; // a clip's container ("mp4", "webm", "mov"...); empty otherwise
     int32_t inputWidth = 0;     // as shown
     int32_t inputHeight = 0;

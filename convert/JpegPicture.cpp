@@ -98,7 +98,7 @@ void DecodeJpegPicture(const uint8_t* data, size_t size, const ImportLimits& lim
     const int orientation = ReadExifOrientation(data, size);
     const bool swap = OrientationSwapsAxes(orientation);
     const PictureHeader header =
-        StillHeader(PictureFormat::Jpeg, static_cast<int32_t>(swap ? height : width),
+        StillHeader(FormatJpeg, static_cast<int32_t>(swap ? height : width),
                     static_cast<int32_t>(swap ? width : height));
     const int d = ChooseReduction(sink.Begin(header), width, height);
     uint32_t decodedWidth = 0;

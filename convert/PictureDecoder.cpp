@@ -15,54 +15,33 @@ bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t leng
 }
 } // namespace
 
-const char* PictureFormatName(PictureFormat format) noexcept
-{
-    switch (format) {
-    case PictureFormat::Gif:
-        return "GIF";
-    case PictureFormat::Png:
-        return "PNG";
-    case PictureFormat::Jpeg:
-        return "JPEG";
-    case PictureFormat::Bmp:
-        return "BMP";
-    case PictureFormat::WebP:
-        return "WebP";
-    case PictureFormat::Video:
-        return "video";
-    case PictureFormat::Unknown:
-        break;
-    }
-    return "unknown";
-}
-
-PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept
+ImageFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept
 {
     if (data == nullptr)
-        return PictureFormat::Unknown;
+        return FormatUnknown;
     // The image library's signature table decides; the import takes only a GIF version its reader
-    // decodes and PNG's whole 8-byte signature, and adds WebP and the video clips.
+    // decodes and PNG's whole 8-byte signature, and adds the video clips.
     switch (DetectFormatAtStart(data, size)) {
     case FormatGif:
         if (HasKnownGifVersion(data, size))
-            return PictureFormat::Gif;
+            return FormatGif;
         break;
     case FormatPng:
         if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
-            return PictureFormat::Png;
+            return FormatPng;
         break;
     case FormatJpeg:
-        return PictureFormat::Jpeg;
+        return FormatJpeg;
     case FormatBmp:
-        return PictureFormat::Bmp;
+        return FormatBmp;
+    case FormatWebp:
+        return FormatWebp;
     default:
         break;
     }
-    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
-        return PictureFormat::WebP;
     if (IsVideoClip(data, size))
-        return PictureFormat::Video;
-    return PictureFormat::Unknown;
+        return FormatVideo;
+    return FormatUnknown;
 }
 
 void CheckCanvasLimits(int64_t width, int64_t height, int64_t frameCount,
@@ -110,7 +89,7 @@ void CheckStillLimits(int64_t width, int64_t height, const ImportLimits& limits)
             ImportProblem::TooLarge);
 }
 
-PictureHeader StillHeader(PictureFormat format, int32_t width, int32_t height)
+PictureHeader StillHeader(ImageFormat format, int32_t width, int32_t height)
 {
     PictureHeader header;
     header.format = format;
@@ -162,21 +141,21 @@ void DecodePicture(const uint8_t* data, size_t size, const ImportLimits& limits,
 {
     if (data == nullptr || size == 0)
         RaiseConvertError("the file is empty", ImportProblem::NotAPicture);
-    const PictureFormat format = DetectPictureFormat(data, size);
+    const ImageFormat format = DetectPictureFormat(data, size);
     switch (format) {
-    case PictureFormat::Gif:
+    case FormatGif:
         return DecodeGifPicture(data, size, limits, sink);
-    case PictureFormat::Png:
+    case FormatPng:
         return DecodePngPicture(data, size, limits, sink);
-    case PictureFormat::WebP:
+    case FormatWebp:
         return DecodeWebpPicture(data, size, limits, sink);
-    case PictureFormat::Jpeg:
+    case FormatJpeg:
         return DecodeJpegPicture(data, size, limits, sink);
-    case PictureFormat::Bmp:
+    case FormatBmp:
         return DecodeBmpPicture(data, size, limits, sink);
-    case PictureFormat::Video:
+    case FormatVideo:
         return DecodeVideoPicture(data, size, limits, clip, threads, sink);
-    case PictureFormat::Unknown:
+    default: // DetectPictureFormat gives no other
         break;
     }
     RaiseConvertError(

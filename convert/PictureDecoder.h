@@ -9,37 +9,27 @@
 
 #include "convert/Canvas.h"
 #include "convert/ImportLimits.h"
+#include "imaging/readers/ImageFormat.h"
 #include "platform/Rect.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-enum class PictureFormat
-{
-    Unknown,
-    Gif,
-    Png,
-    Jpeg,
-    Bmp,
-    WebP,
-    Video, // a clip in a container libavformat's probe recognises
-};
-
 // The most of a file DetectPictureFormat looks at: the head of a file this long tells its format
 // as the whole file does.
 constexpr size_t kPictureDetectBytes = size_t(1) << 20;
 
-// "GIF", "PNG", "JPEG", "BMP", "WebP", "video", or "unknown".
-const char* PictureFormatName(PictureFormat format) noexcept;
-// By content: the pictures' signatures, then libavformat's probe for a video container.
-PictureFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept;
+// By content: the image library's signature table (ImageReader.h), then libavformat's probe for
+// a video container. One of FormatGif, FormatPng, FormatJpeg, FormatBmp, FormatWebp, FormatVideo,
+// or FormatUnknown for any other (a format the import does not read); FormatName names it.
+ImageFormat DetectPictureFormat(const uint8_t* data, size_t size) noexcept;
 
 constexpr int32_t kNoLoopCount = -1; // the picture plays once and says nothing about looping
 
 struct PictureHeader
 {
-    PictureFormat format = PictureFormat::Unknown;
+    ImageFormat format = FormatUnknown;
     int32_t width = 0; // as shown: after the EXIF orientation of a JPEG
     int32_t height = 0;
     int32_t frameCount = 0;
@@ -48,7 +38,7 @@ struct PictureHeader
 };
 
 // The header of a still picture: one frame of width x height.
-PictureHeader StillHeader(PictureFormat format, int32_t width, int32_t height);
+PictureHeader StillHeader(ImageFormat format, int32_t width, int32_t height);
 
 // The rows of a still picture, handed over top to bottom: a decoder that makes rows one at a time
 // gives them to a sink this way, so that the sink need not hold the whole picture.

@@ -233,7 +233,7 @@ void DecodePngPicture(const uint8_t* data, size_t size, const ImportLimits& limi
                           (failure.message[0] != '\0' ? failure.message : "bad header"));
     CheckStillLimits(width, height, limits);
     const PictureHeader header =
-        StillHeader(PictureFormat::Png, static_cast<int32_t>(width), static_cast<int32_t>(height));
+        StillHeader(FormatPng, static_cast<int32_t>(width), static_cast<int32_t>(height));
     sink.Begin(header);
     if (png_get_interlace_type(s.Png(), s.Info()) != PNG_INTERLACE_NONE) {
         CPngPasses passes(s, failure, width, height);

@@ -45,7 +45,7 @@ void DecodeStillPicture(const uint8_t* data, size_t size, const ImportLimits& li
         reader.ReadInfo(&source, &info);
     }
     CheckCanvasLimits(info.width, info.height, 1, limits);
-    const PictureHeader header = StillHeader(PictureFormat::Bmp, info.width, info.height);
+    const PictureHeader header = StillHeader(FormatBmp, info.width, info.height);
     sink.Begin(header);
     CAutoImageReader reader;
     sink.Frame(DecodeOneFrame(reader, data, size, nullptr), 0);

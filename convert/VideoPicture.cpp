@@ -825,7 +825,7 @@ void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& li
     const ClipPlan plan = PlanClip(opened, clip);
     CheckClipSize(opened, limits);
     PictureHeader header;
-    header.format = PictureFormat::Video;
+    header.format = FormatVideo;
     header.width = opened.ShownWidth();
     header.height = opened.ShownHeight();
     header.frameCount = plan.frames;

@@ -25,7 +25,7 @@ PictureHeader DescribeWebp(const WebPData& data)
     if (!demux)
         RaiseConvertError("the WebP does not decode: its container is damaged or cut short");
     PictureHeader header;
-    header.format = PictureFormat::WebP;
+    header.format = FormatWebp;
     header.width = static_cast<int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
     header.height = static_cast<int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
     header.frameCount = static_cast<int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));

@@ -34,7 +34,7 @@ bool ImportReadsFile(const std::string& path)
         return false;
     const QByteArray head = file.read(kHeadBytes);
     return DetectPictureFormat(reinterpret_cast<const uint8_t*>(head.constData()),
-                               static_cast<size_t>(head.size())) != PictureFormat::Unknown;
+                               static_cast<size_t>(head.size())) != FormatUnknown;
 }
 
 } // namespace

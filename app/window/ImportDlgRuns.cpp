@@ -27,7 +27,7 @@ QImage ImageOfPreview(const PreviewImage& frame)
 
 QString DescribeFitted(const ImportResult& info, int frames)
 {
-    const QString format = QString::fromUtf8(PictureFormatName(info.inputFormat));
+    const QString format = QString::fromUtf8(FormatName(info.inputFormat));
     const PlatformSpec* entry = ImportPlatformSpec(info.platform);
     const QString platform = QString::fromUtf8((entry != nullptr ? *entry : kPocketPCSpec).name);
     return QStringLiteral("%1, %2 × %3, %4 %5; for %6, %7 × %8")

@@ -66,7 +66,8 @@ bool IsEps(const CHeadBytes& p)
 }
 
 // The one signature table. The order matters: PICT is tested before JPEG because its free header
-// may hold anything; every other signature sits at offset 0 and none is a prefix of another.
+// may hold anything; every other signature sits at offset 0 and none is a prefix of another
+// (WebP's "RIFF" is followed by a length, then "WEBP" at offset 8).
 // GIF is recognised by its family signature "GIF8" alone: a file that names itself a GIF goes to
 // the GIF reader, which refuses a version other than 87a and 89a with its own message, and the
 // window treats it as a GIF so the user sees that message. Callers that decode only the versions
@@ -91,6 +92,8 @@ ImageFormat Classify(const CHeadBytes& p, bool withPict)
         return FormatPcx;
     if (p.Matches(0, {'P', '2'}) || p.Matches(0, {'P', '5'}))
         return FormatPgm;
+    if (p.Matches(0, {'R', 'I', 'F', 'F'}) && p.Matches(8, {'W', 'E', 'B', 'P'}))
+        return FormatWebp;
     return FormatUnknown;
 }
 } // namespace
@@ -168,6 +171,10 @@ const char* FormatName(int32_t format) noexcept
         return "PCX";
     case FormatPgm:
         return "PGM";
+    case FormatWebp:
+        return "WebP";
+    case FormatVideo:
+        return "video";
     default:
         return "unknown";
     }

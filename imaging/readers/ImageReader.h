@@ -7,6 +7,7 @@
 
 #include "imaging/PaletteRecord.h"
 #include "imaging/readers/FrameSet.h"
+#include "imaging/readers/ImageFormat.h"
 #include "platform/Rect.h"
 
 #include <cstddef>
@@ -16,20 +17,6 @@ class CByteSource;
 class CDibSurface;
 class CFrame;
 class CFrameSet;
-
-enum ImageFormat : int32_t
-{
-    FormatUnknown = 0,
-    FormatBmp = 1,
-    FormatJpeg = 2,
-    FormatGif = 3,
-    FormatPng = 4,
-    FormatTiff = 5,
-    FormatEps = 6,
-    FormatPict = 7,
-    FormatPcx = 8,
-    FormatPgm = 9,
-};
 
 struct ImageInfo
 {
@@ -84,8 +71,6 @@ ImageFormat DetectFormatAtStart(const uint8_t* data, size_t size) noexcept;
 // Whether the bytes start with a GIF signature of a version the GIF reader decodes: "GIF87a" or
 // "GIF89a" (the table recognises any "GIF8").
 bool HasKnownGifVersion(const uint8_t* data, size_t size) noexcept;
-// The name of an ImageFormat code ("GIF", "BMP", "JPEG", ...; "unknown" for any other).
-const char* FormatName(int32_t format) noexcept;
 
 class CImageReader
 {

@@ -34,6 +34,8 @@ TEST_F(PictureLoading, GifFileFailuresSayWhichMessageAndWhy)
          "a BMP file, not a GIF"},
         {"text", File("t.gif", Bytes(300, 'x')), LoadProblem::NotValidImage,
          "not a GIF (nor any picture format known here)"},
+        {"webp", File("w.gif", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}),
+         LoadProblem::NotValidImage, "a WebP file, not a GIF"},
         {"cut", File("cut.gif", cut), LoadProblem::NotValidImage, "the GIF does not decode: ..."},
         {"wrong size", File("big.gif", MakeGif(200, 200)), LoadProblem::WrongSize,
          "the image is 200x200; a template needs 218x172 (Pocket PC) or 176x180 (SmartPhone)"},

@@ -32,23 +32,23 @@ TEST(PictureDetect, SignaturesAndNearMisses)
     {
         const char* name;
         Bytes bytes;
-        PictureFormat expected;
+        ImageFormat expected;
     } rows[] = {
-        {"GIF87a", text("GIF87a", 6), PictureFormat::Gif},
-        {"GIF89a", text("GIF89a", 6), PictureFormat::Gif},
-        {"GIF of an unknown version", text("GIF88a", 6), PictureFormat::Unknown},
-        {"GIF8 alone", text("GIF8", 4), PictureFormat::Unknown},
-        {"PNG", text("\x89PNG\r\n\x1a\n", 8), PictureFormat::Png},
-        {"PNG's first four bytes", text("\x89PNG", 4), PictureFormat::Unknown},
-        {"PNG with a damaged line end", text("\x89PNG\r\r\x1a\n", 8), PictureFormat::Unknown},
-        {"JPEG", {0xFF, 0xD8, 0xFF}, PictureFormat::Jpeg},
-        {"JPEG whose data looks like a PICT mark", jpegWithPictMark, PictureFormat::Jpeg},
-        {"two bytes of JPEG", {0xFF, 0xD8}, PictureFormat::Unknown},
-        {"BMP", text("BM", 2), PictureFormat::Bmp},
-        {"WebP", text("RIFF\0\0\0\0WEBPVP8 ", 16), PictureFormat::WebP},
-        {"RIFF of another kind", text("RIFF\0\0\0\0WAVEfmt ", 16), PictureFormat::Unknown},
-        {"WebP cut short", text("RIFF\0\0\0\0WEB", 11), PictureFormat::Unknown},
-        {"nothing", {}, PictureFormat::Unknown},
+        {"GIF87a", text("GIF87a", 6), FormatGif},
+        {"GIF89a", text("GIF89a", 6), FormatGif},
+        {"GIF of an unknown version", text("GIF88a", 6), FormatUnknown},
+        {"GIF8 alone", text("GIF8", 4), FormatUnknown},
+        {"PNG", text("\x89PNG\r\n\x1a\n", 8), FormatPng},
+        {"PNG's first four bytes", text("\x89PNG", 4), FormatUnknown},
+        {"PNG with a damaged line end", text("\x89PNG\r\r\x1a\n", 8), FormatUnknown},
+        {"JPEG", {0xFF, 0xD8, 0xFF}, FormatJpeg},
+        {"JPEG whose data looks like a PICT mark", jpegWithPictMark, FormatJpeg},
+        {"two bytes of JPEG", {0xFF, 0xD8}, FormatUnknown},
+        {"BMP", text("BM", 2), FormatBmp},
+        {"WebP", text("RIFF\0\0\0\0WEBPVP8 ", 16), FormatWebp},
+        {"RIFF of another kind", text("RIFF\0\0\0\0WAVEfmt ", 16), FormatUnknown},
+        {"WebP cut short", text("RIFF\0\0\0\0WEB", 11), FormatUnknown},
+        {"nothing", {}, FormatUnknown},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -73,7 +73,7 @@ TEST(PngDecode, EveryColourTypeAndDepth)
                          Row{"rgb8", "rgbw|wrrg"}}) {
         SCOPED_TRACE(r.kind);
         const auto sink = DecodeAll(convert_test::EncodePng(picture, r.kind));
-        EXPECT_EQ(sink.header.format, PictureFormat::Png);
+        EXPECT_EQ(sink.header.format, FormatPng);
         ASSERT_EQ(sink.frames.size(), 1u);
         // An RGB file has no alpha: the transparent pixel's stored black shows.
         std::string expected = r.expected;
@@ -176,7 +176,7 @@ TEST(WebpDecode, StillWithAlphaIsExact)
     const std::vector<uint8_t> webp(out, out + size);
     WebPFree(out);
     const auto sink = DecodeAll(webp);
-    EXPECT_EQ(sink.header.format, PictureFormat::WebP);
+    EXPECT_EQ(sink.header.format, FormatWebp);
     EXPECT_EQ(sink.header.loopCount, kNoLoopCount);
     ASSERT_EQ(sink.frames.size(), 1u);
     EXPECT_EQ(CanvasText(sink.frames[0].image), kPicture);
@@ -509,7 +509,7 @@ TEST(BmpDecode, PaletteAndColourBitmaps)
     recipe.colorsUsed = 3;
     recipe.pixels = PackIndexRows({"012"}, 8);
     auto sink = DecodeAll(BuildBmp(recipe));
-    EXPECT_EQ(sink.header.format, PictureFormat::Bmp);
+    EXPECT_EQ(sink.header.format, FormatBmp);
     ASSERT_EQ(sink.frames.size(), 1u);
     EXPECT_EQ(CanvasText(sink.frames[0].image), "rgb");
 

@@ -99,7 +99,7 @@ TEST_P(GifComposite, CanvasAfterEachFrame)
 {
     const CompositeCase& c = GetParam();
     const auto sink = DecodeAll(BuildGif(c.frames));
-    EXPECT_EQ(sink.header.format, PictureFormat::Gif);
+    EXPECT_EQ(sink.header.format, FormatGif);
     EXPECT_EQ(sink.header.frameCount, static_cast<int32_t>(c.expected.size()));
     ASSERT_EQ(sink.frames.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {

@@ -126,7 +126,7 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
     options.platform = ImportPlatform::PocketPC;
     const ImportResult result = ImportPicture(c.gif.data(), c.gif.size(), options);
     ASSERT_TRUE(result.Ok()) << result.reason;
-    EXPECT_EQ(result.inputFormat, PictureFormat::Gif);
+    EXPECT_EQ(result.inputFormat, FormatGif);
     EXPECT_EQ(result.framesIn, static_cast<int32_t>(input.frames.size()));
     EXPECT_EQ(result.loopCount, c.loop);
     ImportOptions oneThread = options;

@@ -108,7 +108,7 @@ TEST_P(ClipTiming, EachFrameIsTheOneShownAtItsMoment)
                    Range(row.start, row.duration, row.fps));
     ASSERT_EQ(decoded.reason, "");
     const CRecordingSink& sink = decoded.sink;
-    EXPECT_EQ(sink.header.format, PictureFormat::Video);
+    EXPECT_EQ(sink.header.format, FormatVideo);
     EXPECT_EQ(sink.header.frameCount, row.frames);
     EXPECT_EQ(sink.header.loopCount, 0);
     ASSERT_EQ(int(sink.frames.size()), row.frames);
@@ -309,10 +309,10 @@ TEST(ClipDecode, FileWithoutVideoIsRefused)
 TEST(ClipDetect, ByContent)
 {
     const std::vector<uint8_t>& clip = ThreeSecondClip();
-    EXPECT_EQ(DetectPictureFormat(clip.data(), clip.size()), PictureFormat::Video);
+    EXPECT_EQ(DetectPictureFormat(clip.data(), clip.size()), FormatVideo);
     const std::string text = "just some words, not a clip at all\n";
     EXPECT_EQ(DetectPictureFormat(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-              PictureFormat::Unknown);
+              FormatUnknown);
 }
 
 // Pictures that libavformat reads as a sequence of one, in formats the import does not take: not
@@ -354,7 +354,7 @@ TEST(ClipDetect, StillPicturesOfOtherFormatsAreNotClips)
     ppm.insert(ppm.end(), {255, 0, 0, 0, 0, 255});
     for (const auto& [name, bytes] : {std::pair{"TIFF", tiff}, {"PPM", ppm}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(DetectPictureFormat(bytes.data(), bytes.size()), PictureFormat::Unknown);
+        EXPECT_EQ(DetectPictureFormat(bytes.data(), bytes.size()), FormatUnknown);
         const ImportResult result = ImportPicture(bytes.data(), bytes.size(), ImportOptions{});
         EXPECT_EQ(result.problem, ImportProblem::NotAPicture);
         EXPECT_EQ(result.reason, "not a picture this tool can import (GIF, PNG, JPEG, BMP, WebP "
@@ -435,7 +435,7 @@ TEST(ClipImport, MakesALoopingAnimationAndCancels)
     options.clip = Range(0.5, 2, 10);
     const ImportResult result = ImportPicture(clip.data(), clip.size(), options);
     ASSERT_TRUE(result.Ok()) << result.reason;
-    EXPECT_EQ(result.inputFormat, PictureFormat::Video);
+    EXPECT_EQ(result.inputFormat, FormatVideo);
     EXPECT_EQ(result.framesIn, 20);
     EXPECT_EQ(result.loopCount, 0);
     const convert_test::GiflibFrames gif = convert_test::DecodeWithGiflib(result.gif);

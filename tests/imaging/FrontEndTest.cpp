@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         DetectRow{"PgmAscii", {'P', '2', '\n'}, FormatPgm},
         DetectRow{"PgmBinary", {'P', '5'}, FormatPgm},
         DetectRow{"PpmIsUnknown", {'P', '6'}, FormatUnknown},
+        DetectRow{"Webp", {'R', 'I', 'F', 'F', 9, 9, 9, 9, 'W', 'E', 'B', 'P'}, FormatWebp},
+        DetectRow{"RiffOfAnotherKind",
+                  {'R', 'I', 'F', 'F', 9, 9, 9, 9, 'A', 'V', 'I', ' '},
+                  FormatUnknown},
+        DetectRow{
+            "WebpCutBeforeItsMark", {'R', 'I', 'F', 'F', 9, 9, 9, 9, 'W', 'E', 'B'}, FormatUnknown},
         DetectRow{"SingleByte", {'B'}, FormatUnknown},
         DetectRow{"Text", {'h', 'e', 'l', 'l', 'o'}, FormatUnknown}),
     RowName());
