@@ -36,6 +36,20 @@ std::string CanvasText(const RgbaImage& image)
     return out;
 }
 
+RgbaImage PictureOf(int32_t w, int32_t h, uint32_t (*rgba)(int32_t x, int32_t y))
+{
+    RgbaImage image;
+    image.width = w;
+    image.height = h;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = rgba(x, y);
+            image.pixels.insert(image.pixels.end(),
+                                {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        }
+    return image;
+}
+
 RgbaImage CanvasFromText(const std::string& rows)
 {
     RgbaImage image;

@@ -52,6 +52,9 @@ private:
     std::optional<RECT> m_changed;
 };
 
+// A picture of w x h pixels, each the 0xRRGGBBAA that rgba gives for it.
+RgbaImage PictureOf(int32_t w, int32_t h, uint32_t (*rgba)(int32_t x, int32_t y));
+
 // Decodes bytes through DecodePicture with the default limits; the canvases and header.
 CRecordingSink DecodeAll(const std::vector<uint8_t>& bytes);
 

@@ -16,20 +16,7 @@
 
 namespace {
 using convert_test::DecodeAll;
-
-RgbaImage Picture(int32_t w, int32_t h, uint32_t (*rgba)(int32_t x, int32_t y))
-{
-    RgbaImage image;
-    image.width = w;
-    image.height = h;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t v = rgba(x, y);
-            image.pixels.insert(image.pixels.end(),
-                                {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-        }
-    return image;
-}
+using convert_test::PictureOf;
 
 ImportResult Import(const std::vector<uint8_t>& bytes, int colors = 256, bool dither = true)
 {
@@ -50,7 +37,7 @@ TEST(ImportAlpha, BelowHalfIsTransparentFromHalfOpaque)
 {
     // Six bands of red at alphas 0, 64, 127, 128, 200, 255.
     static const uint8_t kAlphas[] = {0, 64, 127, 128, 200, 255};
-    const RgbaImage bands = Picture(218, 172, [](int32_t x, int32_t) -> uint32_t {
+    const RgbaImage bands = PictureOf(218, 172, [](int32_t x, int32_t) -> uint32_t {
         return 0xFF000000u | kAlphas[x * 6 / 218];
     });
     const ImportResult result = Import(convert_test::EncodePng(bands, "rgba8"));
@@ -79,7 +66,7 @@ std::set<uint32_t> ColoursOf(const RgbaImage& image)
 
 TEST(ImportColours, AtMostTheCountAsked)
 {
-    const RgbaImage photo = Picture(218, 172, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage photo = PictureOf(218, 172, [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
     });
     const std::vector<uint8_t> png = convert_test::EncodePng(photo, "rgba8");
@@ -109,7 +96,7 @@ size_t ColourChanges(const RgbaImage& image)
 
 TEST(ImportColours, DitheringMixesNeighboursAndNoDitherGivesBands)
 {
-    const RgbaImage ramp = Picture(218, 172, [](int32_t x, int32_t) -> uint32_t {
+    const RgbaImage ramp = PictureOf(218, 172, [](int32_t x, int32_t) -> uint32_t {
         const uint32_t v = uint32_t(x * 255 / 217);
         return v << 24 | v << 16 | v << 8 | 255;
     });
@@ -127,7 +114,7 @@ TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
     // Many colours on few entries, so most pixels lie between entries; the distance weighs the
     // squared differences of red, green and blue 2, 4 and 3, and that of luma (BT.601, in
     // thousandths) 30 in a million.
-    const RgbaImage photo = Picture(96, 64, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage photo = PictureOf(96, 64, [](int32_t x, int32_t y) -> uint32_t {
         const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 26;
         return uint32_t(x * 2 + noise) << 24 | uint32_t(y * 3) << 16 |
                uint32_t((x * y + noise * 4) & 255) << 8 | 255;
@@ -162,7 +149,7 @@ TEST(ImportAnimation, AnEntryIsKeptForTransparencyOnlyWhereFramesRepeatPixels)
     const auto photo = [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
     };
-    const RgbaImage first = Picture(64, 48, photo);
+    const RgbaImage first = PictureOf(64, 48, photo);
     RgbaImage changed = first;
     for (size_t i = 0; i < changed.pixels.size(); i += 4)
         changed.pixels[i] ^= 0x80;
@@ -181,7 +168,7 @@ TEST(ImportAnimation, ALongAnimationsPaletteReachesEveryRow)
 {
     // 40 frames at the import's size, far more pixels than the palette search takes: greys and
     // blues of many shades, and one row of red, the same in every frame.
-    const RgbaImage frame = Picture(218, 172, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage frame = PictureOf(218, 172, [](int32_t x, int32_t y) -> uint32_t {
         const uint32_t v = uint32_t(x + y) & 255;
         return y == 1 ? 0xFF0000FF : v << 24 | v << 16 | ((v + uint32_t(x)) & 255) << 8 | 255;
     });
@@ -200,7 +187,7 @@ TEST(ImportAnimation, TheFewPixelsALaterFrameChangesReachThePalette)
     // Greys and blues of many shades, then the same with a short run of red in one row: the
     // palette search takes only the changed pixels of that frame, packed into rows of their own
     // (21 of them, so the last packed row is filled up).
-    const RgbaImage first = Picture(218, 172, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage first = PictureOf(218, 172, [](int32_t x, int32_t y) -> uint32_t {
         const uint32_t v = uint32_t(x + y) & 255;
         return v << 24 | v << 16 | ((v + uint32_t(x)) & 255) << 8 | 255;
     });
@@ -222,7 +209,7 @@ TEST(ImportAnimation, LaterFramesKeepOnlyTheChangedRectangle)
     const auto photo = [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
     };
-    const RgbaImage first = Picture(218, 172, photo);
+    const RgbaImage first = PictureOf(218, 172, photo);
     RgbaImage second = first;
     for (int32_t y = 100; y < 110; ++y)
         for (int32_t x = 30; x < 50; ++x)
@@ -250,7 +237,7 @@ TEST(ImportAnimation, LaterFramesKeepOnlyTheChangedRectangle)
 
 TEST(ImportRefusal, NamesTheReasonAndWritesNothing)
 {
-    const RgbaImage small = Picture(40, 30, [](int32_t, int32_t) -> uint32_t { return ~0u; });
+    const RgbaImage small = PictureOf(40, 30, [](int32_t, int32_t) -> uint32_t { return ~0u; });
     const std::vector<uint8_t> png = convert_test::EncodePng(small, "rgba8");
     std::vector<uint8_t> cut(png.begin(), png.begin() + 60);
     // A GIF whose logical screen is 65535 x 65535.
@@ -431,21 +418,21 @@ TEST(ImportColours, FramesOfNoMoreColoursThanAllowedKeepThemExactly)
         size_t entries; // in the palette written, the transparent one included
     };
     const Row rows[] = {
-        {"TwoCirclesAtTheirSize", Picture(218, 172, Circles), 256, {}, 3},
+        {"TwoCirclesAtTheirSize", PictureOf(218, 172, Circles), 256, {}, 3},
         // Black strokes on transparency, reduced onto white: a few hundred greys at most, each
         // kept, none turned a colour.
         {"BlackTextReducedOntoWhite",
-         Picture(654, 516,
-                 [](int32_t x, int32_t y) -> uint32_t {
-                     return (x / 9 + y / 13) % 5 == 0 && (y / 40) % 2 == 0 ? 0x000000FFu : 0;
-                 }),
+         PictureOf(654, 516,
+                   [](int32_t x, int32_t y) -> uint32_t {
+                       return (x / 9 + y / 13) % 5 == 0 && (y / 40) % 2 == 0 ? 0x000000FFu : 0;
+                   }),
          256, white, 0},
-        {"AsManyColoursAsAllowed", Picture(218, 172, Circles), 3, {}, 3},
+        {"AsManyColoursAsAllowed", PictureOf(218, 172, Circles), 3, {}, 3},
         {"TransparentBesideTwoColours",
-         Picture(218, 172,
-                 [](int32_t x, int32_t y) -> uint32_t {
-                     return Circles(x, y) == 0xFFFFFFFFu ? 0 : Circles(x, y);
-                 }),
+         PictureOf(218, 172,
+                   [](int32_t x, int32_t y) -> uint32_t {
+                       return Circles(x, y) == 0xFFFFFFFFu ? 0 : Circles(x, y);
+                   }),
          3,
          {},
          3},
@@ -461,25 +448,25 @@ TEST(ImportColours, FramesOfNoMoreColoursThanAllowedKeepThemExactly)
     }
 
     // Past the allowed count, the whole budget goes to libimagequant.
-    const RgbaImage many = Picture(2400, 2, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage many = PictureOf(2400, 2, [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x * 2 + y) * 0x9E3779B1u | 0xFF;
     });
     const ImportResult full = Import(convert_test::EncodePng(many, "rgb8"));
     ASSERT_TRUE(full.Ok()) << full.reason;
     EXPECT_GT(full.colors, 250);
-    const FittedAndImported three = FitAndImport(Picture(218, 172, Circles), 2, {});
+    const FittedAndImported three = FitAndImport(PictureOf(218, 172, Circles), 2, {});
     EXPECT_EQ(three.result.colors, 2);
 }
 
 TEST(ImportColours, TransparencyHasItsEntryWhateverTheBudget)
 {
     // A 32 x 32 icon of four flat colours on transparency, and a photo with soft alpha.
-    const RgbaImage icon = Picture(32, 32, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage icon = PictureOf(32, 32, [](int32_t x, int32_t y) -> uint32_t {
         static const uint32_t kColours[] = {0xD02020FFu, 0x20A020FFu, 0x2020D0FFu, 0xF0F0F0FFu};
         const int dx = x - 16, dy = y - 16;
         return dx * dx + dy * dy >= 200 ? 0 : kColours[(x / 8 + y / 8) % 4];
     });
-    const RgbaImage soft = Picture(300, 200, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage soft = PictureOf(300, 200, [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 |
                uint32_t((x + y) * 255 / 500);
     });
@@ -513,7 +500,7 @@ TEST(ImportLossy, AnEnlargedPictureTakesTheToleranceGivenAndNoToleranceStaysExac
 {
     // A ramp with a little noise of hue (more red, less green, the lightness nearly the same)
     // on a small picture, enlarged more than five times.
-    const RgbaImage noise = Picture(40, 32, [](int32_t x, int32_t y) -> uint32_t {
+    const RgbaImage noise = PictureOf(40, 32, [](int32_t x, int32_t y) -> uint32_t {
         const uint32_t v = uint32_t(x * 3 + y * 2) + 8;
         const uint32_t n = uint32_t(x * 2654435761u ^ y * 40503u) >> 28;
         return (v + n) << 24 | (v - n / 2) << 16 | v << 8 | 0xFF;

@@ -13,20 +13,7 @@
 
 namespace {
 using convert_test::DecodeAll;
-
-RgbaImage Filled(int32_t w, int32_t h, uint32_t (*rgba)(int32_t x, int32_t y))
-{
-    RgbaImage image;
-    image.width = w;
-    image.height = h;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t v = rgba(x, y);
-            image.pixels.insert(image.pixels.end(),
-                                {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-        }
-    return image;
-}
+using convert_test::PictureOf;
 
 uint32_t Noise(int32_t x, int32_t y)
 {
@@ -36,7 +23,7 @@ uint32_t Noise(int32_t x, int32_t y)
 // A photo-like still: gradients, a product pattern and fine noise.
 RgbaImage Photo(int32_t w, int32_t h)
 {
-    return Filled(w, h, [](int32_t x, int32_t y) -> uint32_t {
+    return PictureOf(w, h, [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x / 2 + Noise(x, y)) << 24 | uint32_t(y * 3 / 4) << 16 |
                uint32_t(((x * y) >> 6) & 255) << 8 | 255;
     });
@@ -52,8 +39,10 @@ TEST(PictureLikeness, FallsAsPicturesDiffer)
     for (size_t i = 0; i < inverted.pixels.size(); i += 4)
         for (size_t k = 0; k < 3; ++k)
             inverted.pixels[i + k] = uint8_t(255 - inverted.pixels[i + k]);
-    const RgbaImage grey = Filled(64, 48, [](int32_t, int32_t) -> uint32_t { return 0x808080FF; });
-    const RgbaImage clear = Filled(64, 48, [](int32_t, int32_t) -> uint32_t { return 0x12345600; });
+    const RgbaImage grey =
+        PictureOf(64, 48, [](int32_t, int32_t) -> uint32_t { return 0x808080FF; });
+    const RgbaImage clear =
+        PictureOf(64, 48, [](int32_t, int32_t) -> uint32_t { return 0x12345600; });
 
     EXPECT_NEAR(PictureLikeness(photo, photo), 1.0, 1e-6);
     const double slight = PictureLikeness(photo, noisy);
