@@ -37,6 +37,17 @@ void WaitForRun(CImportDlg& dialog)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsBusy(); }, 30000));
 }
 
+// A 24-bit BMP of rows of blue, green, red bytes.
+std::vector<uint8_t> Bmp24(int width, int height, const std::vector<std::vector<uint8_t>>& rows)
+{
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitsPerPixel = 24;
+    spec.pixels = PackByteRows(rows);
+    return BuildBmp(spec);
+}
+
 // A 24-bit picture of smooth colours (red across, green down), which few colours cannot keep.
 std::vector<uint8_t> GradientBmp(int width, int height)
 {
@@ -50,12 +61,7 @@ std::vector<uint8_t> GradientBmp(int width, int height)
         }
         rows.push_back(row);
     }
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitsPerPixel = 24;
-    spec.pixels = PackByteRows(rows);
-    return BuildBmp(spec);
+    return Bmp24(width, height, rows);
 }
 
 // A 24-bit picture of noise: no GIF of it is small.
@@ -71,12 +77,7 @@ std::vector<uint8_t> NoisyBmp(int width, int height)
         }
         rows.push_back(row);
     }
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitsPerPixel = 24;
-    spec.pixels = PackByteRows(rows);
-    return BuildBmp(spec);
+    return Bmp24(width, height, rows);
 }
 
 // Whether image pixel (x, y) lies on the window's 2-pixel outline.
