@@ -65,6 +65,54 @@ void PrintTable(const std::vector<Case>& cases, bool haveImport)
                 std::printf("%s, %s: %s\n", c.input.name.c_str(), ToolName(tool), o.error.c_str());
 }
 
+void PrintPlayedCell(const Case& c, Tool tool, bool haveImport)
+{
+    const auto it = c.outcomes.find(tool);
+    if (tool == Tool::Jovtool && !haveImport)
+        std::printf(" | %-13s", "missing");
+    else if (it == c.outcomes.end())
+        std::printf(" | %-13s", "-");
+    else if (const Outcome* o = Done(c, tool); o && o->played)
+        std::printf(" | %6.4f %6.4f", o->ssimPlayed, o->ssimPlayedLinear);
+    else
+        std::printf(" | %-13s", "FAILED");
+}
+
+bool Animated(const Case& c)
+{
+    return c.picture.frames.size() > 1;
+}
+
+// The animations' outputs played as templates: the same references, every output drawn by the
+// one playback model over mid grey.
+void PrintPlayedTable(const std::vector<Case>& cases, bool haveImport)
+{
+    std::printf("\nanimations as played by a template (the preview, render --frame, the phone): "
+                "frame 0 drawn\non mid grey, every later frame over what the ones before left, "
+                "nothing cleared, whatever\ndisposal the GIF asks for; SSIM against the same "
+                "references, each output at its best alignment\n\n");
+    std::printf("%-16s %4s", "input", "fr");
+    for (Tool tool : AllTools())
+        std::printf(" | %-13s", ToolName(tool));
+    std::printf("\n%-21s", "");
+    for (size_t i = 0; i < AllTools().size(); ++i)
+        std::printf(" | %6s %6s", "gam", "lin");
+    std::printf("\n");
+    for (const Case& c : cases) {
+        if (!Animated(c) || c.outcomes.empty())
+            continue;
+        std::printf("%-16s %4zu", c.input.name.c_str(), c.picture.frames.size());
+        for (Tool tool : AllTools())
+            PrintPlayedCell(c, tool, haveImport);
+        std::printf("\n");
+    }
+    for (const Case& c : cases)
+        for (const auto& [tool, o] : c.outcomes)
+            if (!o.playedError.empty())
+                std::printf("%s, %s: %s\n", c.input.name.c_str(), ToolName(tool),
+                            o.playedError.c_str());
+}
+
 const char* Verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -150,6 +198,68 @@ void PrintGoals(const std::vector<Case>& cases)
                 tallies.time.met, tallies.time.judged);
 }
 
+// Both as played, or null.
+const Outcome* Played(const Case& c, Tool tool)
+{
+    const Outcome* o = Done(c, tool);
+    return o && o->played ? o : nullptr;
+}
+
+// Each animation's likeness as played against the best peer's as played, in both references
+// (the lower of the two ratios), beside the raw goal above.
+void PrintPlayedGoals(const std::vector<Case>& cases)
+{
+    std::printf("\ngoals per animation as played: ssim ours/best peer's, both played as templates, "
+                "the lower\nof the two references (>= 1.00)\n");
+    Tally tally;
+    for (const Case& c : cases) {
+        const Outcome* ours = Played(c, Tool::Jovtool);
+        if (!Animated(c) || !ours)
+            continue;
+        double bestGamma = 0, bestLinear = 0;
+        Tool bestTool = Tool::Jovtool;
+        for (Tool tool : PeerTools())
+            if (const Outcome* o = Played(c, tool)) {
+                if (o->ssimPlayed > bestGamma) {
+                    bestGamma = o->ssimPlayed;
+                    bestTool = tool;
+                }
+                bestLinear = std::max(bestLinear, o->ssimPlayedLinear);
+            }
+        if (bestGamma <= 0 || bestLinear <= 0)
+            continue;
+        const double ssim =
+            std::min(ours->ssimPlayed / bestGamma, ours->ssimPlayedLinear / bestLinear);
+        std::printf("%-16s  ssim %7.5f vs %-11s %s\n", c.input.name.c_str(), ssim,
+                    ToolName(bestTool), Verdict(ssim >= 1.0));
+        tally.Add(ssim >= 1.0);
+    }
+    std::printf("met on %d of %d animations\n", tally.met, tally.judged);
+}
+
+// Over the animations that both ours and the peer converted and the window's loader took.
+void PrintPlayedRatios(const std::vector<Case>& cases)
+{
+    for (Tool peer : PeerTools()) {
+        double ours = 0, theirs = 0, oursLinear = 0, theirsLinear = 0;
+        for (const Case& c : cases) {
+            const Outcome* a = Played(c, Tool::Jovtool);
+            const Outcome* b = Played(c, peer);
+            if (!Animated(c) || !a || !b)
+                continue;
+            ours += a->ssimPlayed;
+            theirs += b->ssimPlayed;
+            oursLinear += a->ssimPlayedLinear;
+            theirsLinear += b->ssimPlayedLinear;
+        }
+        if (theirs <= 0 || theirsLinear <= 0)
+            continue;
+        std::printf("RATIO import-ssim-played %s %.3f\n", ToolName(peer), ours / theirs);
+        std::printf("RATIO import-ssim-played-linear %s %.3f\n", ToolName(peer),
+                    oursLinear / theirsLinear);
+    }
+}
+
 // Over the inputs that both ours and the peer converted.
 void PrintRatios(const std::vector<Case>& cases)
 {
@@ -199,6 +309,7 @@ void PrintRatios(const std::vector<Case>& cases)
         std::printf("RATIO import-bytes %s %.2f\n", ToolName(peer), bytesPeer / bytesOurs);
         std::printf("RATIO import-time %s %.2f\n", ToolName(peer), timePeer / timeOurs);
     }
+    PrintPlayedRatios(cases);
 }
 
 } // namespace
@@ -206,11 +317,13 @@ void PrintRatios(const std::vector<Case>& cases)
 void PrintReport(const std::vector<Case>& cases, bool haveImport)
 {
     PrintTable(cases, haveImport);
+    PrintPlayedTable(cases, haveImport);
     if (!haveImport) {
         std::printf("\njovtool import: missing; no goals judged and no RATIO lines\n");
         return;
     }
     PrintGoals(cases);
+    PrintPlayedGoals(cases);
     PrintRatios(cases);
 }
 

@@ -21,6 +21,12 @@ struct Outcome
     double ssim = 0;       // against the gamma reference, at the output's best alignment
     double ssimLinear = 0; // against the linear-light reference, likewise
     size_t frames = 0;
+    // An animation's output played as a template (Played.h), against the same references; the
+    // reason when the window's loader refused the GIF.
+    bool played = false;
+    double ssimPlayed = 0;
+    double ssimPlayedLinear = 0;
+    std::string playedError;
 };
 
 // One input with the size every tool makes of it, each tool's command and output file, and what

@@ -2,9 +2,13 @@
 // ffmpeg, libvips and gifski, each making a GIF of the platform's size from the same pictures.
 // Every command runs whole, as a user runs it, a few times; its best wall time counts. Quality is
 // the mean SSIM over frames against a float Lanczos-3 reference (Quality.h); outputs are decoded
-// with giflib and composited by their disposal. Ends with the table and the lines
+// with giflib and composited by their disposal. An animation's outputs are also judged as a
+// template shows them, played by the one playback model (Played.h), whatever disposal they ask
+// for. Ends with the tables and the lines
 //   RATIO import-ssim <peer> <mean SSIM ours / peer's> (gamma reference)
 //   RATIO import-ssim-linear <peer> <the same against the linear-light reference>
+//   RATIO import-ssim-played <peer> <the same, animations played as templates, gamma>
+//   RATIO import-ssim-played-linear <peer> <likewise against the linear-light reference>
 //   RATIO import-bytes <peer> <peer's total bytes / ours>
 //   RATIO import-time <peer> <peer's total time / ours>
 // over the inputs that both converted, then our peak memory on a 100-megapixel PNG, stored plain
@@ -20,6 +24,7 @@
 #include "MaxBytes.h"
 #include "Peak.h"
 #include "Picture.h"
+#include "Played.h"
 #include "Quality.h"
 #include "Report.h"
 #include "Tools.h"
@@ -176,6 +181,18 @@ void Measure(Case& c, Tool tool, const std::string& output, const std::vector<in
     } catch (const std::exception& e) {
         outcome.error = e.what();
         outcome.ok = false;
+        return;
+    }
+    if (c.picture.frames.size() < 2)
+        return;
+    try {
+        const PlayedFrames played = PlayAsTemplate(output);
+        const std::vector<size_t> match = MatchFrames(delays, played.delays);
+        outcome.ssimPlayed = BestSsim(c, played.frames, match, false, cache);
+        outcome.ssimPlayedLinear = BestSsim(c, played.frames, match, true, cache);
+        outcome.played = true;
+    } catch (const std::exception& e) {
+        outcome.playedError = e.what();
     }
 }
 
