@@ -343,7 +343,8 @@ std::string ParseOptions(const CCommandLine& line, ImportRun* run)
     for (const std::string& problem :
          {ParseGiven(line, "--platform", ParsePlatformOption, &o.platform),
           ParseGiven(line, "--mode", ParseModeOption, &o.mode),
-          ParseGiven(line, "--background", ParseBackgroundOption, &o.background)})
+          ParseGiven(line, "--background", ParseBackgroundOption, &o.background),
+          ParseGiven(line, "--settle", ParseSettleOption, &o.settle)})
         if (!problem.empty())
             return problem;
     for (const std::string& problem :
@@ -394,7 +395,8 @@ int RunImport(const CCommandLine& line)
 const CCommandRegistration kImport(
     {"import",
      {"import PICTURE -o OUT.gif|OUT.jov [--platform pocket-pc|smartphone|auto] "
-      "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--crop X,Y,W,H] "
+      "[--mode fill|fit|stretch] [--background RRGGBB|transparent] [--settle RRGGBB] "
+      "[--crop X,Y,W,H] "
       "[--colors N] [--no-dither] [--max-bytes N] [--rotate 90|180|270] "
       "[--flip horizontal|vertical] [--frames A-B] [--frame-step N] [--reverse] [--ping-pong] "
       "[--speed F] [--loop N|forever] [--fps N] [--start T] [--duration D] [--window X,Y,W,H] "
@@ -420,8 +422,8 @@ const CCommandRegistration kImport(
      "window centred unless --window gives one inside the image. A template has its window cut "
      "through the picture (every pixel inside it transparent in every frame) unless --no-cut; "
      "a GIF only with --window or --cut. An animation whose transparency changes from frame to "
-     "frame is laid over white where some frame draws, so that it plays alike in the preview and "
-     "in any GIF player. "
+     "frame is laid over white (or the --settle colour) where some frame draws, so that it plays "
+     "alike in the preview and in any GIF player. "
      "When -o names an existing "
      "folder (and always with several pictures), it receives NAME.jov for each picture, as batch "
      "create does: one line on stdout for each template, one on stderr for each failure, then a "
@@ -440,6 +442,10 @@ const CCommandRegistration kImport(
       {"--background", "RRGGBB|transparent",
        "the colour beside a fitted picture and beneath its transparent parts (transparent unless "
        "given)"},
+      {"--settle", "RRGGBB",
+       "the colour laid beneath a pixel that an animation leaves transparent after an earlier "
+       "frame drew it (white unless given): best the colour of the screen the template is "
+       "shown on"},
       {"--crop", "X,Y,W,H",
        "use only this part of the picture (in its pixels as shown, after --rotate and --flip)"},
       {"--colors", "N", "at most N colours, 2 to 256 (the transparent one included)"},

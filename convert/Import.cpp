@@ -622,7 +622,7 @@ void ReduceAndEncode(std::vector<RgbaFrame>& frames, CFitSink& sink, ImportResul
                      const ImportOptions& options)
 {
     sink.Report(ImportStage::Reducing, 0, 1);
-    result->settled = SettleTransparency(&frames);
+    result->settled = SettleTransparency(&frames, options.settle);
     const bool enlarged = sink.Enlargement() >= 2.0;
     CImportTrials trials(frames, enlarged, *result, options);
     Made made;

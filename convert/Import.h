@@ -18,6 +18,7 @@
 #include "convert/Parallel.h"
 #include "convert/PictureDecoder.h"
 #include "convert/Quantize.h"
+#include "convert/TemplateFrames.h"
 #include "convert/Timing.h"
 #include "template/Platforms.h"
 
@@ -70,6 +71,9 @@ struct ImportOptions
     ImportPlatform platform = ImportPlatform::Auto;
     FitMode mode = FitMode::Fill;
     Background background; // transparent unless a colour is given
+    // Beneath a pixel that an animation leaves transparent after an earlier frame drew it, from
+    // that frame on (SettleTransparency): white unless a colour is given.
+    SettleColour settle;
     // Turns the picture as shown (after its EXIF orientation): rotate 0, 90, 180 or 270 degrees
     // clockwise, then mirror flipHorizontal / flipVertical as seen after rotating.
     PictureTurn turn;
@@ -160,7 +164,7 @@ struct ImportResult
     TransparentWindow window;
     bool cut = false;
     // An animation in which a frame left transparent what an earlier one drew was laid over
-    // white there, from the frame that first draws it (SettleTransparency in
+    // the settle colour there, from the frame that first draws it (SettleTransparency in
     // convert/TemplateFrames.h).
     bool settled = false;
     // With a cut: what makes the GIF again (MakeImportGif); null otherwise.

@@ -61,21 +61,44 @@ std::string ParseCropOption(const std::string& text, std::optional<CropRect>* cr
     return std::string();
 }
 
+namespace {
+
+// Six hex digits as 0xRRGGBB; false for any other text.
+bool ParseHexColour(const std::string& text, unsigned long* rgb)
+{
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return false;
+    *rgb = std::strtoul(text.c_str(), nullptr, 16);
+    return true;
+}
+
+} // namespace
+
 std::string ParseBackgroundOption(const std::string& text, Background* background)
 {
     if (text == "transparent") {
         *background = Background{};
         return std::string();
     }
-    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        }))
+    unsigned long rgb = 0;
+    if (!ParseHexColour(text, &rgb))
         return "takes RRGGBB (six hex digits) or transparent";
-    const unsigned long rgb = std::strtoul(text.c_str(), nullptr, 16);
     background->transparent = false;
     background->red = static_cast<uint8_t>(rgb >> 16);
     background->green = static_cast<uint8_t>(rgb >> 8);
     background->blue = static_cast<uint8_t>(rgb);
+    return std::string();
+}
+
+std::string ParseSettleOption(const std::string& text, SettleColour* colour)
+{
+    unsigned long rgb = 0;
+    if (!ParseHexColour(text, &rgb))
+        return "takes RRGGBB (six hex digits)";
+    *colour = SettleColour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                           static_cast<uint8_t>(rgb)};
     return std::string();
 }
 

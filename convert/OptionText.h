@@ -20,6 +20,8 @@ std::string ParseModeOption(const std::string& text, FitMode* mode);
 std::string ParseCropOption(const std::string& text, std::optional<CropRect>* crop);
 // "RRGGBB" (six hex digits) or "transparent".
 std::string ParseBackgroundOption(const std::string& text, Background* background);
+// "RRGGBB" (six hex digits).
+std::string ParseSettleOption(const std::string& text, SettleColour* colour);
 // A whole number from kMinColors to kMaxColors.
 std::string ParseColorsOption(const std::string& text, int* colors);
 // A count of bytes from 1: digits, then K (1024) or M (1024 * 1024) if wanted.

@@ -42,10 +42,10 @@ uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
         (unsigned(colour) * alpha + unsigned(beneath) * (255u - alpha) + 127u) / 255u);
 }
 
-// Lays the pixels to settle that some frame up to this one has made opaque over the settled
-// colour (drawn is updated for this frame first); the others stay as they are.
-void LayOverSettledColour(const std::vector<uint8_t>& settle, std::vector<uint8_t>* drawn,
-                          RgbaImage* image)
+// Lays the pixels to settle that some frame up to this one has made opaque over colour (drawn
+// is updated for this frame first); the others stay as they are.
+void LayOverSettleColour(const std::vector<uint8_t>& settle, SettleColour colour,
+                         std::vector<uint8_t>* drawn, RgbaImage* image)
 {
     for (size_t i = 0; i < settle.size() && 4 * i + 3 < image->pixels.size(); ++i) {
         if (!settle[i])
@@ -55,16 +55,16 @@ void LayOverSettledColour(const std::vector<uint8_t>& settle, std::vector<uint8_
             (*drawn)[i] = 1;
         if (!(*drawn)[i])
             continue;
-        p[0] = Over(p[0], p[3], kSettledRed);
-        p[1] = Over(p[1], p[3], kSettledGreen);
-        p[2] = Over(p[2], p[3], kSettledBlue);
+        p[0] = Over(p[0], p[3], colour.red);
+        p[1] = Over(p[1], p[3], colour.green);
+        p[2] = Over(p[2], p[3], colour.blue);
         p[3] = 255;
     }
 }
 
 } // namespace
 
-bool SettleTransparency(std::vector<RgbaFrame>* frames)
+bool SettleTransparency(std::vector<RgbaFrame>* frames, SettleColour colour)
 {
     if (frames->size() < 2)
         return false;
@@ -73,7 +73,7 @@ bool SettleTransparency(std::vector<RgbaFrame>* frames)
         return false;
     std::vector<uint8_t> drawn(settle.size(), 0);
     for (RgbaFrame& frame : *frames)
-        LayOverSettledColour(settle, &drawn, &frame.image);
+        LayOverSettleColour(settle, colour, &drawn, &frame.image);
     return true;
 }
 

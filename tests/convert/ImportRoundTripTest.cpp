@@ -12,6 +12,7 @@
 #include "support/RowNames.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,10 @@ struct AnimationCase
     const char* name;
     gif::Bytes gif;
     int32_t loop;
-    // Transparency that changes from frame to frame: the import lays the frames over white.
+    // Transparency that changes from frame to frame: the import lays the frames over white, or
+    // over the settle colour given.
     bool settled = false;
+    std::optional<SettleColour> settle = std::nullopt;
 };
 
 std::vector<AnimationCase> Animations()
@@ -95,7 +98,10 @@ std::vector<AnimationCase> Animations()
         b.GraphicControl(2, 10).Image(Rect(90, 50, 30, 30, [](int, int) { return 2; }));
         b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
         b.GraphicControl(1, 10).Image(Rect(10, 10, 20, 20, [](int, int) { return 1; }));
-        cases.push_back({"TransparencyThatComesBack", b.Trailer().Build(), 3, true});
+        const gif::Bytes comesBack = b.Trailer().Build();
+        cases.push_back({"TransparencyThatComesBack", comesBack, 3, true});
+        cases.push_back({"TransparencyThatComesBackOverAColour", comesBack, 3, true,
+                         SettleColour{0x20, 0x90, 0x40}});
     }
     {
         // Two hundred colours far apart in the first frame; later frames touch a few of them,
@@ -124,6 +130,8 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
     const auto input = DecodeAll(c.gif);
     ImportOptions options;
     options.platform = ImportPlatform::PocketPC;
+    if (c.settle)
+        options.settle = *c.settle;
     const ImportResult result = ImportPicture(c.gif.data(), c.gif.size(), options);
     ASSERT_TRUE(result.Ok()) << result.reason;
     EXPECT_EQ(result.inputFormat, FormatGif);
@@ -135,15 +143,17 @@ TEST_P(ImportRoundTrip, ReadersAgreeWithTheInput)
 
     EXPECT_EQ(result.settled, c.settled);
     // Frames that repeat the one before are merged, their delays added up.
-    // Settled: a pixel that an earlier frame drew is white where a later one leaves it
-    // transparent; before it is first drawn it stays transparent.
+    // Settled: a pixel that an earlier frame drew is white (or the settle colour) where a later
+    // one leaves it transparent; before it is first drawn it stays transparent.
+    const SettleColour settle = c.settle.value_or(SettleColour{});
+    const uint8_t settled[4] = {settle.red, settle.green, settle.blue, 255};
     std::vector<bool> drawn(input.frames.front().image.pixels.size() / 4, false);
     std::vector<RgbaFrame> expected;
     for (RgbaFrame f : input.frames) {
         for (size_t i = 0; i < drawn.size(); ++i) {
             drawn[i] = drawn[i] || f.image.pixels[4 * i + 3] != 0;
             if (c.settled && drawn[i] && f.image.pixels[4 * i + 3] == 0)
-                std::fill_n(f.image.pixels.begin() + ptrdiff_t(4 * i), 4, uint8_t{255});
+                std::copy_n(settled, 4, f.image.pixels.begin() + ptrdiff_t(4 * i));
         }
         if (!expected.empty() && expected.back().image.pixels == f.image.pixels)
             expected.back().delay += f.delay;

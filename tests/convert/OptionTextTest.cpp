@@ -41,6 +41,9 @@ const Parse kPlatform = Parser(ParsePlatformOption, ImportPlatform::Auto,
 const Parse kMode =
     Parser(ParseModeOption, FitMode::Fill, [](FitMode m) { return std::string(FitModeName(m)); });
 const Parse kBackground = Parser(ParseBackgroundOption, Background{}, Colour);
+const Parse kSettle = Parser(ParseSettleOption, SettleColour{}, [](SettleColour c) {
+    return Colour(Background{false, c.red, c.green, c.blue});
+});
 const Parse kColors = Parser(ParseColorsOption, 7, [](int v) { return std::to_string(v); });
 const Parse kMaxBytes =
     Parser(ParseMaxBytesOption, uint64_t(7), [](uint64_t v) { return std::to_string(v); });
@@ -76,6 +79,9 @@ TEST(OptionTextTest, EachParserTakesItsFormsAndRefusesTheRest)
          "takes RRGGBB (six hex digits) or transparent"},
         {"BackgroundNotHex", &kBackground, "12345g", "transparent",
          "takes RRGGBB (six hex digits) or transparent"},
+        {"SettleHex", &kSettle, "00Ff80", "00ff80", ""},
+        {"SettleNotTransparent", &kSettle, "transparent", "ffffff",
+         "takes RRGGBB (six hex digits)"},
         {"ColoursLowest", &kColors, "2", "2", ""},
         {"ColoursHighest", &kColors, "256", "256", ""},
         {"ColoursBelow", &kColors, "1", "7", wholeColours},
