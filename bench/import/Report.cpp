@@ -90,7 +90,10 @@ void PrintPlayedTable(const std::vector<Case>& cases, bool haveImport)
     std::printf("\nanimations as played by a template (the preview, render --frame, the phone): "
                 "frame 0 drawn\non mid grey, every later frame over what the ones before left, "
                 "nothing cleared, whatever\ndisposal the GIF asks for; SSIM against the same "
-                "references, each output at its best alignment\n\n");
+                "references, each output at its best alignment.\nA pixel that the picture "
+                "returns to transparency cannot be cleared so: a peer's GIF keeps what\nwas "
+                "drawn there, ours shows white (import --settle's default) where the reference "
+                "has mid grey\n\n");
     std::printf("%-16s %4s", "input", "fr");
     for (Tool tool : AllTools())
         std::printf(" | %-13s", ToolName(tool));
