@@ -9,6 +9,7 @@
 // decodes with a warning; the size and the frame count are checked before decoding. Audio and
 // every other stream are ignored. The libraries print nothing: their log is silenced. They
 // are loaded when the first file is probed (VideoLibraries.h).
+#include "convert/ClipPlanes.h"
 #include "convert/ConvertError.h"
 #include "convert/ExifOrientation.h"
 #include "convert/PictureDecoder.h"
@@ -518,16 +519,58 @@ ClipPlan PlanClip(const COpenClip& clip, const ClipRange& range)
     return plan;
 }
 
+// The 8-bit planar YUV formats whose planes are averaged in blocks when the sink takes frames at
+// a reduced size. Frames of any other format are scaled to that size by libswscale, which reads
+// every pixel at its full size.
+struct BlockFormat
+{
+    AVPixelFormat format;
+    CPlaneReducer::Layout layout;
+};
+constexpr BlockFormat kBlockFormats[] = {
+    {AV_PIX_FMT_YUV420P, {3, 1, 1}},  {AV_PIX_FMT_YUVJ420P, {3, 1, 1}},
+    {AV_PIX_FMT_YUV422P, {3, 1, 0}},  {AV_PIX_FMT_YUVJ422P, {3, 1, 0}},
+    {AV_PIX_FMT_YUV444P, {3, 0, 0}},  {AV_PIX_FMT_YUVJ444P, {3, 0, 0}},
+    {AV_PIX_FMT_YUVA420P, {4, 1, 1}}, {AV_PIX_FMT_YUVA422P, {4, 1, 0}},
+    {AV_PIX_FMT_YUVA444P, {4, 0, 0}},
+};
+
+const BlockFormat* FindBlockFormat(AVPixelFormat format)
+{
+    for (const BlockFormat& f : kBlockFormats)
+        if (f.format == format)
+            return &f;
+    return nullptr;
+}
+
+// log2 of a reduction a sink accepts (1, 2, 4 or 8); 0 for any other number.
+int ReductionShift(int reduction)
+{
+    switch (reduction) {
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 // Decodes a clip's stream from the keyframe before the range and hands the sink the frame shown
-// at each of the plan's moments, at the clip's size as shown.
+// at each of the plan's moments, at the clip's size as shown or, where the sink accepts it and
+// the frames' pixel format allows, at 1 / reduction of it (ceil(width / reduction) x
+// ceil(height / reduction), the last column and row averaging what is left).
 class CClipDecoder
 {
 public:
     CClipDecoder(const COpenClip& clip, const ClipPlan& plan, const ImportLimits& limits,
-                 unsigned threads, CFrameSink& sink)
+                 unsigned threads, int reduction, CFrameSink& sink)
         : m_clip(clip)
         , m_plan(plan)
         , m_sink(sink)
+        , m_shift(ReductionShift(reduction))
         , m_held(NewFrame())
         , m_decoded(NewFrame())
     {
@@ -713,18 +756,55 @@ private:
         return value;
     }
 
-    // The frame's pixels as RGBA at the stream's declared size (a frame of another size is
-    // scaled to it), in the frame's own colour matrix and range.
+    // A frame at the stream's declared size in a format of kBlockFormats, its planes averaged
+    // in blocks into m_reducer; false for any other (converted at its full size).
+    bool ReducePlanes(const AVFrame& frame)
+    {
+        const BlockFormat* block = FindBlockFormat(static_cast<AVPixelFormat>(frame.format));
+        if (m_shift == 0 || block == nullptr || frame.width != m_clip.StoredWidth() ||
+            frame.height != m_clip.StoredHeight())
+            return false;
+        std::array<SamplePlane, 4> planes;
+        for (int i = 0; i < block->layout.planes; ++i) {
+            const bool chroma = i == 1 || i == 2;
+            const int shiftX = chroma ? block->layout.chromaShiftX : 0;
+            const int shiftY = chroma ? block->layout.chromaShiftY : 0;
+            planes[size_t(i)] =
+                SamplePlane{frame.data[i], frame.linesize[i], AV_CEIL_RSHIFT(frame.width, shiftX),
+                            AV_CEIL_RSHIFT(frame.height, shiftY)};
+        }
+        m_reducer.Reduce(planes, block->layout, m_shift);
+        return true;
+    }
+
+    // The frame's pixels as RGBA at the stream's declared size or 1 / reduction of it (a frame of
+    // another size is scaled to that), in the frame's own colour matrix and range.
     void Convert(const AVFrame& frame)
     {
         const auto format = static_cast<AVPixelFormat>(frame.format);
+        const uint8_t* const* from = frame.data;
+        const int* fromStrides = frame.linesize;
+        int32_t fromWidth = frame.width;
+        int32_t fromHeight = frame.height;
+        const uint8_t* reduced[4] = {};
+        int reducedStrides[4] = {};
+        if (ReducePlanes(frame)) {
+            fromWidth = m_reducer.Width();
+            fromHeight = m_reducer.Height();
+            for (int i = 0; i < 4; ++i) {
+                reduced[i] = m_reducer.Plane(i);
+                reducedStrides[i] = m_reducer.Stride(i);
+            }
+            from = reduced;
+            fromStrides = reducedStrides;
+        }
         // The sink may have left the canvas any size, or none.
-        m_canvas.width = m_clip.StoredWidth();
-        m_canvas.height = m_clip.StoredHeight();
+        m_canvas.width = AV_CEIL_RSHIFT(m_clip.StoredWidth(), m_shift);
+        m_canvas.height = AV_CEIL_RSHIFT(m_clip.StoredHeight(), m_shift);
         m_canvas.pixels.resize(m_canvas.RowBytes() * size_t(m_canvas.height));
-        m_scale.reset(Av().sws_getCachedContext(
-            m_scale.release(), frame.width, frame.height, format, m_canvas.width, m_canvas.height,
-            AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        m_scale.reset(Av().sws_getCachedContext(m_scale.release(), fromWidth, fromHeight, format,
+                                                m_canvas.width, m_canvas.height, AV_PIX_FMT_RGBA,
+                                                SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!m_scale)
             RaiseConvertError("the clip's frames are in a pixel format that cannot be converted");
         int colourspace = EnumValue(frame.colorspace);
@@ -738,7 +818,7 @@ private:
                                       1 << 16, 1 << 16);
         uint8_t* planes[4] = {m_canvas.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(m_canvas.RowBytes()), 0, 0, 0};
-        Av().sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        Av().sws_scale(m_scale.get(), from, fromStrides, 0, fromHeight, planes, strides);
         if (m_clip.Orientation() > 1)
             m_shown = ApplyOrientation(m_canvas, m_clip.Orientation());
     }
@@ -746,6 +826,8 @@ private:
     const COpenClip& m_clip;
     const ClipPlan& m_plan;
     CFrameSink& m_sink;
+    int m_shift = 0; // log2 of the reduction the frames are taken at
+    CPlaneReducer m_reducer;
     std::unique_ptr<AVCodecContext, CodecDelete> m_codec;
     std::unique_ptr<SwsContext, ScaleDelete> m_scale;
     FramePtr m_held;    // the latest frame decoded, not yet replaced
@@ -831,8 +913,8 @@ void DecodeVideoPicture(const uint8_t* data, size_t size, const ImportLimits& li
     header.frameCount = plan.frames;
     header.loopCount = 0; // a clip made into a GIF plays over and over, as clips are watched
     header.container = opened.ContainerName();
-    sink.Begin(header);
-    CClipDecoder decoder(opened, plan, limits, threads, sink);
+    const int reduction = sink.Begin(header);
+    CClipDecoder decoder(opened, plan, limits, threads, reduction, sink);
     decoder.Run();
 }
 
@@ -868,7 +950,7 @@ ClipFrame ReadClipFrame(const uint8_t* data, size_t size, double seconds,
         const ClipPlan plan = PlanClip(opened, range);
         CheckClipSize(opened, limits);
         CFirstFrameSink sink;
-        CClipDecoder decoder(opened, plan, limits, threads, sink);
+        CClipDecoder decoder(opened, plan, limits, threads, 1, sink);
         decoder.Run();
         out->image = sink.Take();
     });

@@ -10,6 +10,7 @@
 #include "support/ClipBuilder.h"
 #include "support/RowNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -189,6 +190,81 @@ TEST(ClipDecode, EveryCodecGivesItsFramesInOrder)
             expected.push_back(n);
         EXPECT_EQ(Numbers(decoded.sink), expected);
         EXPECT_EQ(decoded.sink.header.container, row.named);
+    }
+}
+
+struct ReducedRow
+{
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int rotation;
+    int reduction;
+    int32_t shownWidth; // reduced, as shown
+    int32_t shownHeight;
+};
+
+// The mean difference, channel by channel, of each pixel of reduced from the block of full it
+// stands for (reduction x reduction pixels, fewer at the right and bottom edges).
+double MeanBlockDifference(const RgbaImage& full, const RgbaImage& reduced, int reduction)
+{
+    double difference = 0;
+    for (int32_t y = 0; y < reduced.height; ++y)
+        for (int32_t x = 0; x < reduced.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                int count = 0;
+                for (int32_t v = y * reduction; v < std::min(full.height, (y + 1) * reduction); ++v)
+                    for (int32_t u = x * reduction; u < std::min(full.width, (x + 1) * reduction);
+                         ++u, ++count)
+                        sum += full.Row(v)[size_t(u) * 4 + size_t(c)];
+                difference += std::fabs(sum / count - reduced.Row(y)[size_t(x) * 4 + size_t(c)]);
+            }
+    return difference / (double(reduced.width) * reduced.height * 4);
+}
+
+TEST(ClipDecode, FramesTakenReducedAreTheFullFramesAveraged)
+{
+    for (const ReducedRow& row : {ReducedRow{"Half", 64, 48, 0, 2, 32, 24},
+                                  ReducedRow{"QuarterWithPartialBlocks", 66, 46, 0, 4, 17, 12},
+                                  ReducedRow{"HalfTurned", 64, 48, 90, 2, 24, 32}}) {
+        SCOPED_TRACE(row.name);
+        ClipSpec spec;
+        spec.width = row.width;
+        spec.height = row.height;
+        spec.rotation = row.rotation;
+        spec.frames = 3;
+        // Colours that change across the picture, so that a chroma plane out of place shows.
+        spec.paint = [&row](int i) {
+            cliptest::ClipImage image;
+            image.width = row.width;
+            image.height = row.height;
+            for (int32_t y = 0; y < row.height; ++y)
+                for (int32_t x = 0; x < row.width; ++x)
+                    image.pixels.insert(image.pixels.end(),
+                                        {uint8_t(40 + 3 * x), uint8_t(200 - 3 * y),
+                                         uint8_t((x + y + 20 * i) % 64 < 32 ? 60 : 180), 255});
+            return image;
+        };
+        const std::vector<uint8_t> clip = BuildClip(spec);
+        CRecordingSink full;
+        CRecordingSink reduced(row.reduction);
+        DecodePicture(clip.data(), clip.size(), kImportLimits, full, Range(0, 0, 30), 1);
+        DecodePicture(clip.data(), clip.size(), kImportLimits, reduced, Range(0, 0, 30), 1);
+        ASSERT_EQ(full.frames.size(), 3u);
+        ASSERT_EQ(reduced.frames.size(), 3u);
+        // The header still gives the clip's own size.
+        EXPECT_EQ(reduced.header.width, full.header.width);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const RgbaImage& image = reduced.frames[i].image;
+            ASSERT_EQ(image.width, row.shownWidth);
+            ASSERT_EQ(image.height, row.shownHeight);
+            // Within a few levels: the reduced frame keeps its 4:2:0 chroma, each sample standing
+            // for two reduced pixels each way where the full frame interpolates one a pixel. A
+            // chroma plane in the wrong place or order is tens of levels off.
+            EXPECT_LT(MeanBlockDifference(full.frames[i].image, image, row.reduction), 5.0);
+        }
     }
 }
 
