@@ -36,6 +36,7 @@ bool Load(VideoLibraries* av)
     ok = Bind(avutil, "av_frame_alloc", &av->av_frame_alloc) && ok;
     ok = Bind(avutil, "av_frame_free", &av->av_frame_free) && ok;
     ok = Bind(avutil, "av_frame_move_ref", &av->av_frame_move_ref) && ok;
+    ok = Bind(avutil, "av_frame_ref", &av->av_frame_ref) && ok;
     ok = Bind(avutil, "av_frame_unref", &av->av_frame_unref) && ok;
     ok = Bind(avutil, "av_free", &av->av_free) && ok;
     ok = Bind(avutil, "av_freep", &av->av_freep) && ok;

@@ -23,6 +23,7 @@ struct VideoLibraries
     decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
     decltype(&::av_frame_free) av_frame_free = nullptr;
     decltype(&::av_frame_move_ref) av_frame_move_ref = nullptr;
+    decltype(&::av_frame_ref) av_frame_ref = nullptr;
     decltype(&::av_frame_unref) av_frame_unref = nullptr;
     decltype(&::av_free) av_free = nullptr;
     decltype(&::av_freep) av_freep = nullptr;

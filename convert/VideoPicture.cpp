@@ -1,6 +1,7 @@
 // Video clips through FFmpeg's libraries: libavformat reads the container from memory (found by
 // its probe), libavcodec decodes the video stream on its own threads, and libswscale only turns
-// each kept frame's pixels into RGBA at the clip's size; fitting stays the import's.
+// each kept frame's pixels into RGBA, at the clip's size or the reduced one the import takes
+// (ClipConverter.h, beside the decoding); fitting stays the import's.
 //
 // Decisions about clips: the range is taken from the keyframe before its start; each output
 // frame is the source frame shown at its moment, so a rate below the clip's drops frames evenly
@@ -9,7 +10,7 @@
 // decodes with a warning; the size and the frame count are checked before decoding. Audio and
 // every other stream are ignored. The libraries print nothing: their log is silenced. They
 // are loaded when the first file is probed (VideoLibraries.h).
-#include "convert/ClipPlanes.h"
+#include "convert/ClipConverter.h"
 #include "convert/ConvertError.h"
 #include "convert/ExifOrientation.h"
 #include "convert/PictureDecoder.h"
@@ -119,10 +120,6 @@ struct FrameDelete
 struct PacketDelete
 {
     void operator()(AVPacket* packet) const noexcept { Av().av_packet_free(&packet); }
-};
-struct ScaleDelete
-{
-    void operator()(SwsContext* scale) const noexcept { Av().sws_freeContext(scale); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDelete>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDelete>;
@@ -519,30 +516,6 @@ ClipPlan PlanClip(const COpenClip& clip, const ClipRange& range)
     return plan;
 }
 
-// The 8-bit planar YUV formats whose planes are averaged in blocks when the sink takes frames at
-// a reduced size. Frames of any other format are scaled to that size by libswscale, which reads
-// every pixel at its full size.
-struct BlockFormat
-{
-    AVPixelFormat format;
-    CPlaneReducer::Layout layout;
-};
-constexpr BlockFormat kBlockFormats[] = {
-    {AV_PIX_FMT_YUV420P, {3, 1, 1}},  {AV_PIX_FMT_YUVJ420P, {3, 1, 1}},
-    {AV_PIX_FMT_YUV422P, {3, 1, 0}},  {AV_PIX_FMT_YUVJ422P, {3, 1, 0}},
-    {AV_PIX_FMT_YUV444P, {3, 0, 0}},  {AV_PIX_FMT_YUVJ444P, {3, 0, 0}},
-    {AV_PIX_FMT_YUVA420P, {4, 1, 1}}, {AV_PIX_FMT_YUVA422P, {4, 1, 0}},
-    {AV_PIX_FMT_YUVA444P, {4, 0, 0}},
-};
-
-const BlockFormat* FindBlockFormat(AVPixelFormat format)
-{
-    for (const BlockFormat& f : kBlockFormats)
-        if (f.format == format)
-            return &f;
-    return nullptr;
-}
-
 // log2 of a reduction a sink accepts (1, 2, 4 or 8); 0 for any other number.
 int ReductionShift(int reduction)
 {
@@ -589,6 +562,9 @@ public:
         m_budget = limits.maxStreamBytes * kDecodeBudgetFactor;
         const double rate = clip.FrameRate() > 0 ? clip.FrameRate() : plan.fps;
         m_frameStep = std::max<int64_t>(1, std::llround(AV_TIME_BASE / rate));
+        m_converter = std::make_unique<CClipConverter>(clip.StoredWidth(), clip.StoredHeight(),
+                                                       clip.Orientation(), m_shift,
+                                                       threads != 1 && plan.frames > 1);
     }
 
     void Run()
@@ -701,7 +677,6 @@ private:
         Av().av_frame_move_ref(m_held.get(), m_decoded.get());
         m_holding = true;
         m_heldMoment = moment;
-        m_converted = false;
     }
 
     // The stream has ended: the held frame shows until its own end. Moments past that are
@@ -712,6 +687,7 @@ private:
             while (m_next < m_plan.frames &&
                    m_plan.Moment(m_next) + kTimeSlack < m_heldMoment + m_frameStep)
                 Emit();
+        Deliver(true);
         const bool damaged = damagedRead || m_damaged > 0;
         if (m_next == 0) {
             if (m_overBudget)
@@ -733,107 +709,33 @@ private:
             m_sink.Warning("part of the clip's video is damaged and was left out");
     }
 
+    // The held frame for the plan's next moment, converted beside the decoding; the canvases
+    // converted so far go to the sink.
     void Emit()
     {
-        if (!m_converted) {
-            Convert(*m_held);
-            m_converted = true;
-        }
-        // The sink may take the pixels (the fitter queues them with no copy): a frame shown
-        // again is then converted again.
-        m_sink.TakeFrame(m_clip.Orientation() > 1 ? &m_shown : &m_canvas, m_plan.Delay(m_next));
-        m_converted = false;
+        m_converter->Add(*m_held, m_plan.Delay(m_next));
         ++m_next;
+        Deliver(false);
     }
 
-    // A decoder copies a clip's colour tags into the frame as the file says them, so they may
-    // hold numbers no enumerator names; reading such an enum is undefined, its bytes are not.
-    template <class Enum> static int EnumValue(const Enum& tag)
+    // The converted canvases in order to the sink (which may take their pixels); with wait,
+    // every one still converting too.
+    void Deliver(bool wait)
     {
-        static_assert(sizeof(Enum) == sizeof(int), "the tags are ints in the frame");
-        int value = 0;
-        std::memcpy(&value, &tag, sizeof value);
-        return value;
-    }
-
-    // A frame at the stream's declared size in a format of kBlockFormats, its planes averaged
-    // in blocks into m_reducer; false for any other (converted at its full size).
-    bool ReducePlanes(const AVFrame& frame)
-    {
-        const BlockFormat* block = FindBlockFormat(static_cast<AVPixelFormat>(frame.format));
-        if (m_shift == 0 || block == nullptr || frame.width != m_clip.StoredWidth() ||
-            frame.height != m_clip.StoredHeight())
-            return false;
-        std::array<SamplePlane, 4> planes;
-        for (int i = 0; i < block->layout.planes; ++i) {
-            const bool chroma = i == 1 || i == 2;
-            const int shiftX = chroma ? block->layout.chromaShiftX : 0;
-            const int shiftY = chroma ? block->layout.chromaShiftY : 0;
-            planes[size_t(i)] =
-                SamplePlane{frame.data[i], frame.linesize[i], AV_CEIL_RSHIFT(frame.width, shiftX),
-                            AV_CEIL_RSHIFT(frame.height, shiftY)};
-        }
-        m_reducer.Reduce(planes, block->layout, m_shift);
-        return true;
-    }
-
-    // The frame's pixels as RGBA at the stream's declared size or 1 / reduction of it (a frame of
-    // another size is scaled to that), in the frame's own colour matrix and range.
-    void Convert(const AVFrame& frame)
-    {
-        const auto format = static_cast<AVPixelFormat>(frame.format);
-        const uint8_t* const* from = frame.data;
-        const int* fromStrides = frame.linesize;
-        int32_t fromWidth = frame.width;
-        int32_t fromHeight = frame.height;
-        const uint8_t* reduced[4] = {};
-        int reducedStrides[4] = {};
-        if (ReducePlanes(frame)) {
-            fromWidth = m_reducer.Width();
-            fromHeight = m_reducer.Height();
-            for (int i = 0; i < 4; ++i) {
-                reduced[i] = m_reducer.Plane(i);
-                reducedStrides[i] = m_reducer.Stride(i);
-            }
-            from = reduced;
-            fromStrides = reducedStrides;
-        }
-        // The sink may have left the canvas any size, or none.
-        m_canvas.width = AV_CEIL_RSHIFT(m_clip.StoredWidth(), m_shift);
-        m_canvas.height = AV_CEIL_RSHIFT(m_clip.StoredHeight(), m_shift);
-        m_canvas.pixels.resize(m_canvas.RowBytes() * size_t(m_canvas.height));
-        m_scale.reset(Av().sws_getCachedContext(m_scale.release(), fromWidth, fromHeight, format,
-                                                m_canvas.width, m_canvas.height, AV_PIX_FMT_RGBA,
-                                                SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!m_scale)
-            RaiseConvertError("the clip's frames are in a pixel format that cannot be converted");
-        int colourspace = EnumValue(frame.colorspace);
-        if (colourspace == AVCOL_SPC_UNSPECIFIED || colourspace == AVCOL_SPC_RGB ||
-            colourspace < 0 || colourspace >= AVCOL_SPC_NB)
-            colourspace = frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-        const bool fullRange = EnumValue(frame.color_range) == AVCOL_RANGE_JPEG;
-        // Fails, harmlessly, for RGB frames, which have no matrix.
-        Av().sws_setColorspaceDetails(m_scale.get(), Av().sws_getCoefficients(colourspace),
-                                      fullRange, Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                      1 << 16, 1 << 16);
-        uint8_t* planes[4] = {m_canvas.pixels.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(m_canvas.RowBytes()), 0, 0, 0};
-        Av().sws_scale(m_scale.get(), from, fromStrides, 0, fromHeight, planes, strides);
-        if (m_clip.Orientation() > 1)
-            m_shown = ApplyOrientation(m_canvas, m_clip.Orientation());
+        int32_t delay = 0;
+        while (m_converter->Next(&m_canvas, &delay, wait))
+            m_sink.TakeFrame(&m_canvas, delay);
     }
 
     const COpenClip& m_clip;
     const ClipPlan& m_plan;
     CFrameSink& m_sink;
     int m_shift = 0; // log2 of the reduction the frames are taken at
-    CPlaneReducer m_reducer;
     std::unique_ptr<AVCodecContext, CodecDelete> m_codec;
-    std::unique_ptr<SwsContext, ScaleDelete> m_scale;
+    std::unique_ptr<CClipConverter> m_converter;
     FramePtr m_held;    // the latest frame decoded, not yet replaced
     FramePtr m_decoded; // the frame being received
     bool m_holding = false;
-    bool m_converted = false;
     int64_t m_heldMoment = 0; // microseconds from the clip's beginning
     int64_t m_frameStep = 0;  // one frame of the clip's rate, in microseconds
     int32_t m_next = 0;       // the plan's next moment
@@ -841,8 +743,7 @@ private:
     uint64_t m_pixelsDecoded = 0;
     uint64_t m_budget = 0;
     bool m_overBudget = false;
-    RgbaImage m_canvas; // as stored
-    RgbaImage m_shown;  // turned as the display matrix says
+    RgbaImage m_canvas; // as shown, the last one handed to the sink
 };
 
 // Refuses a clip whose frames pass the canvas limit, before anything of their size is decoded.

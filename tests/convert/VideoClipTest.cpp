@@ -528,6 +528,15 @@ TEST(ClipImport, MakesALoopingAnimationAndCancels)
     const ImportResult cancelled = ImportPicture(clip.data(), clip.size(), options);
     EXPECT_FALSE(cancelled.Ok());
     EXPECT_TRUE(cancelled.Cancelled());
+
+    // So does one once frames are converted and fitted beside the decoding: the frames still
+    // queued are dropped.
+    options.clip = Range(0, 3, 30);
+    options.progress = [](ImportStage stage, int32_t done, int32_t) {
+        return stage != ImportStage::Reading || done < 5;
+    };
+    const ImportResult stopped = ImportPicture(clip.data(), clip.size(), options);
+    EXPECT_TRUE(stopped.Cancelled());
 }
 
 TEST(ClipImport, FramingOptionsApplyToTheClipsFrames)
