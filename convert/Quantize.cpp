@@ -10,12 +10,15 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <libimagequant.h>
 #include <memory>
 #include <omp.h>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 // libimagequant's speed: 7 for animations, 8 for an enlarged picture. On an
@@ -526,6 +529,48 @@ void RepeatStillColours(const std::vector<RgbaFrame>& frames, IndexedFrames* out
         }
     }
 }
+// Work on a thread of its own beside the calling thread's: joined by Wait, which raises its
+// failure, or at the latest when it goes out of scope, its failure then dropped. Started() is
+// false when no thread could be started; the caller then does the work itself.
+class CWorkBeside
+{
+public:
+    template <class Work> explicit CWorkBeside(Work work)
+    {
+        try {
+            m_thread = std::thread([this, work]() mutable {
+                try {
+                    work();
+                } catch (...) {
+                    m_failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~CWorkBeside()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        DropFailure(m_failure);
+    }
+    CWorkBeside(const CWorkBeside&) = delete;
+    CWorkBeside& operator=(const CWorkBeside&) = delete;
+
+    bool Started() const { return m_thread.joinable(); }
+    void Wait()
+    {
+        m_thread.join();
+        std::exception_ptr failure = std::move(m_failure);
+        m_failure = nullptr;
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
 } // namespace
 
 void ThresholdAlpha(RgbaImage* image)
@@ -561,6 +606,52 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     const bool keep = transparent || options.keepTransparent;
     auto few = FewColours(frames, keep ? colors - 1 : colors);
     const bool exact = few.has_value();
+    // Each frame's own palette, chosen and remapped to on a few threads, and how far each
+    // leaves its frame from its pixels: for the frames tried first, then for the rest.
+    std::vector<IndexedFrames> own(frames.size());
+    std::vector<double> ownError(frames.size());
+    std::atomic<bool> abandoned{false}; // the frames not begun yet are not needed
+    const auto chooseOwn = [&](const std::vector<size_t>& which, unsigned threads) {
+        RunInParallel(
+            which.size(), threads, [&](size_t) { return 0; },
+            [&](int&, size_t k) {
+                if (abandoned)
+                    return;
+                const size_t f = which[k];
+                IndexedFrames& o = own[f];
+                o.width = out.width;
+                o.height = out.height;
+                const int speed = options.enlarged ? kQuickSpeed : kAnimationSpeed;
+                ChoosePalette(&frames[f], 1, colors, true, speed, &o);
+                const float ownLevel = !options.dither                    ? 0.0f
+                                       : o.palette.size() >= kManyEntries ? kDitherLevel
+                                                                          : kFewEntriesDitherLevel;
+                o.frames.assign(1, std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
+                CRemapper(o.palette, o.transparent, ownLevel)
+                    .Remap(frames[f].image, o.frames[0].data());
+                ownError[f] = SquaredError(frames[f].image, o.frames[0], o.palette);
+            });
+    };
+    std::vector<size_t> tried;
+    std::vector<size_t> rest;
+    const size_t count = frames.size();
+    const size_t trials = std::min(count, kTrialFrames);
+    for (size_t f = 0; f < count && count > 1; ++f) {
+        // Evenly spread, the first and the last among them.
+        if (tried.size() < trials && f == tried.size() * (count - 1) / (trials - 1))
+            tried.push_back(f);
+        else
+            rest.push_back(f);
+    }
+    // The shared palette of a long animation (its search at the sample cap, tens of
+    // milliseconds on this thread alone) is searched while the other threads try the frames'
+    // own palettes, which are needed whenever the shared one's error turns out visible; when it
+    // does not, the trial is dropped. The frames are only read meanwhile.
+    const size_t pixelCount = frames.size() * size_t(out.width) * size_t(out.height);
+    std::optional<CWorkBeside> trial;
+    if (!exact && frames.size() > 1 && options.threads > 1 &&
+        pixelCount / size_t(kAnimationRowStep) > kPaletteSamples)
+        trial.emplace([&] { chooseOwn(tried, options.threads - 1); });
     if (exact) {
         out.palette = std::move(*few);
         if (keep || (options.reserveTransparent && out.palette.size() < size_t(colors))) {
@@ -601,31 +692,10 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     for (const double e : sharedError)
         shared += e;
     const double pixels = double(frames.size()) * double(out.frames[0].size());
-    if (shared < kVisibleError * pixels)
+    if (shared < kVisibleError * pixels) {
+        abandoned = true;
         return out;
-    // Each frame's own palette, chosen and remapped to on a few threads, and how far each
-    // leaves its frame from its pixels: for the frames tried first, then for the rest.
-    std::vector<IndexedFrames> own(frames.size());
-    std::vector<double> ownError(frames.size());
-    const auto chooseOwn = [&](const std::vector<size_t>& which) {
-        RunInParallel(
-            which.size(), options.threads, [&](size_t) { return 0; },
-            [&](int&, size_t k) {
-                const size_t f = which[k];
-                IndexedFrames& o = own[f];
-                o.width = out.width;
-                o.height = out.height;
-                const int speed = options.enlarged ? kQuickSpeed : kAnimationSpeed;
-                ChoosePalette(&frames[f], 1, colors, true, speed, &o);
-                const float ownLevel = !options.dither                    ? 0.0f
-                                       : o.palette.size() >= kManyEntries ? kDitherLevel
-                                                                          : kFewEntriesDitherLevel;
-                o.frames.assign(1, std::vector<uint8_t>(size_t(out.width) * size_t(out.height)));
-                CRemapper(o.palette, o.transparent, ownLevel)
-                    .Remap(frames[f].image, o.frames[0].data());
-                ownError[f] = SquaredError(frames[f].image, o.frames[0], o.palette);
-            });
-    };
+    }
     const auto gain = [&](const std::vector<size_t>& which) {
         double sharedPart = 0;
         double ownPart = 0;
@@ -635,21 +705,13 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         }
         return ownPart > 0 ? sharedPart / ownPart : HUGE_VAL;
     };
-    std::vector<size_t> tried;
-    std::vector<size_t> rest;
-    const size_t count = frames.size();
-    const size_t trials = std::min(count, kTrialFrames);
-    for (size_t f = 0; f < count; ++f) {
-        // Evenly spread, the first and the last among them.
-        if (tried.size() < trials && f == tried.size() * (count - 1) / (trials - 1))
-            tried.push_back(f);
-        else
-            rest.push_back(f);
-    }
-    chooseOwn(tried);
+    if (trial && trial->Started())
+        trial->Wait();
+    else
+        chooseOwn(tried, options.threads);
     bool gains = gain(tried) > (rest.empty() ? kOwnPaletteGain : kTrialGain);
     if (gains && !rest.empty()) {
-        chooseOwn(rest);
+        chooseOwn(rest, options.threads);
         std::vector<size_t> all(count);
         for (size_t f = 0; f < count; ++f)
             all[f] = f;
