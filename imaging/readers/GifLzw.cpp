@@ -20,6 +20,30 @@ constexpr uint32_t TailShift(uint32_t k) noexcept
 {
     return 8 * k;
 }
+
+// An entry's info: the string's length in bits 0-15, its link in bits 16-31 and its first pixel
+// in bits 32-39.
+constexpr uint64_t kLinkBits = uint64_t{0xFFFF} << 16;
+
+constexpr uint64_t Info(uint32_t length, uint32_t link, uint32_t first) noexcept
+{
+    return uint64_t{length} | uint64_t{link} << 16 | uint64_t{first} << 32;
+}
+
+constexpr uint32_t Length(uint64_t info) noexcept
+{
+    return static_cast<uint16_t>(info);
+}
+
+constexpr uint32_t Link(uint64_t info) noexcept
+{
+    return static_cast<uint16_t>(info >> 16);
+}
+
+constexpr uint32_t First(uint64_t info) noexcept
+{
+    return static_cast<uint8_t>(info >> 32);
+}
 } // namespace
 
 uint32_t ReadLzwRootSize(CByteSource* source, int fallbackBits)
@@ -51,13 +75,10 @@ void CGifLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
     const uint32_t root = ReadLzwRootSize(source, fallbackBits);
     m_root = root;
     m_clear = 1u << root;
-    m_end = m_clear + 1;
+    // A root of 9 or more bits has literals above 255: each stands for its low 8 bits.
     for (uint32_t c = 0; c < m_clear; ++c) {
-        Entry& e = m_table[c];
-        std::memset(&e, 0, sizeof e);
-        e.length = 1;
-        e.first = static_cast<uint8_t>(c);
-        e.tail[0] = static_cast<uint8_t>(c);
+        const uint8_t pixel = static_cast<uint8_t>(c);
+        m_table[c] = Entry{pixel, Info(1, 0, pixel)};
     }
     ResetTable();
     m_ended = false;
@@ -67,7 +88,6 @@ void CGifLzw::ResetTable() noexcept
 {
     m_free = m_clear + 2;
     m_width = m_root + 1;
-    m_limit = 1u << m_width;
     m_prev = kNoCode;
 }
 
@@ -90,216 +110,210 @@ bool CGifLzw::RefillSlow(CByteSource* source)
     return true;
 }
 
-// Writes a string of length pixels whose last 1..8 pixels are tail and whose earlier pixels
-// are the chain of full chunks from link on; room is what the output holds from out on.
-inline void CGifLzw::WriteLongString(uint64_t tail, uint32_t length, uint32_t link, uint8_t* out,
+// Writes a string longer than 8 pixels, or one at the end of the output: its last 1..8 pixels
+// are its tail, the earlier ones the chain of full chunks from its link on; room is what the
+// output holds from out on.
+inline void CGifLzw::WriteLongString(const Entry& string, uint8_t* out,
                                      uint32_t room) const noexcept
 {
+    const uint32_t length = Length(string.info);
     const uint32_t last = (length - 1) % kChunk + 1;
     uint32_t full = length - last;
-    uint8_t bytes[kChunk];
-    StoreU64LE(bytes, tail);
     // The tail is stored whole when the output has room: the bytes past the string are
     // written again by the strings that follow (or by the fill when the data ends).
-    std::memcpy(out + full, bytes, room - full >= kChunk ? kChunk : last);
-    const Entry* entry = &m_table[link];
+    if (room - full >= kChunk) {
+        StoreU64LE(out + full, string.tail);
+    } else {
+        for (uint32_t k = 0; k < last; ++k)
+            out[full + k] = static_cast<uint8_t>(string.tail >> TailShift(k));
+    }
+    const Entry* entry = &m_table[Link(string.info)];
     while (full != 0) {
         full -= kChunk;
-        std::memcpy(out + full, entry->tail, kChunk);
-        entry = &m_table[entry->link];
+        StoreU64LE(out + full, entry->tail);
+        entry = &m_table[Link(entry->info)];
     }
+}
+
+void CGifLzw::Spill() noexcept
+{
+    WriteLongString(m_pastRow, m_spill.data(), static_cast<uint32_t>(m_spill.size()));
+    m_spillAt = 0;
+    m_spillLength = Length(m_pastRow.info);
 }
 
 void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
 {
     uint32_t i = 0;
-    if (m_spillLength != 0) {
-        const uint32_t take = std::min(m_spillLength, count);
-        std::memcpy(out, m_spill.data() + m_spillAt, take);
-        m_spillAt += take;
-        m_spillLength -= take;
-        i = take;
-    }
-    if (i < count && !m_ended) {
-        uint64_t bits = m_bits;
-        uint32_t bitCount = m_bitCount;
-        const uint8_t* in = m_in;
-        uint32_t inLeft = m_inLeft;
-        uint32_t width = m_width;
-        uint32_t mask = (1u << width) - 1;
-        uint32_t limit = m_limit;
-        uint32_t free = m_free;
-        uint32_t prev = m_prev;
-        uint64_t prevTail = 0;
-        uint32_t prevLength = 0;
-        uint32_t prevLink = 0;
-        uint32_t prevFirst = 0;
-        if (prev != kNoCode) {
-            const Entry& entry = m_table[prev];
-            prevTail = LoadU64LE(entry.tail);
-            prevLength = entry.length;
-            prevLink = entry.link;
-            prevFirst = entry.first;
+    for (;;) {
+        if (m_spillLength != 0) {
+            const uint32_t take = std::min(m_spillLength, count - i);
+            std::memcpy(out + i, m_spill.data() + m_spillAt, take);
+            m_spillAt += take;
+            m_spillLength -= take;
+            i += take;
         }
-        const uint32_t clear = m_clear;
-        const uint32_t end = m_end;
-
-        // The steps of one code, each always inlined so that the loop below stays one stretch
-        // of code with the state in registers.
-
-        // At least width bits in the buffer; false when the data has ended.
-        const auto refill = [&]() __attribute__((always_inline))->bool
-        {
-            if (bitCount >= width)
-                return true;
-            if (inLeft >= 8) {
-                const uint32_t n = (63 - bitCount) >> 3;
-                bits |= (LoadU64LE(in) & ((uint64_t{1} << (8 * n)) - 1)) << bitCount;
-                in += n;
-                inLeft -= n;
-                bitCount += 8 * n;
-                return true;
-            }
-            m_bits = bits;
-            m_bitCount = bitCount;
-            m_in = in;
-            m_inLeft = inLeft;
-            m_width = width;
-            const bool more = RefillSlow(source);
-            bits = m_bits;
-            bitCount = m_bitCount;
-            in = m_in;
-            inLeft = m_inLeft;
-            return more;
-        };
-        const auto readCode = [&]() __attribute__((always_inline))->uint32_t
-        {
-            const uint32_t code = static_cast<uint32_t>(bits) & mask;
-            bits >>= width;
-            bitCount -= width;
-            return code;
-        };
-        const auto handleClear = [&]() __attribute__((always_inline))
-        {
-            free = clear + 2;
-            width = m_root + 1;
-            mask = (1u << width) - 1;
-            limit = 1u << width;
-            prev = kNoCode;
-        };
-        // Literals and strings alike: a literal is an entry of length 1. The previous code's
-        // entry is kept in registers, so a new entry costs no table read.
-        const auto lookUp = [&](uint32_t code, uint64_t & tail, uint32_t & length, uint32_t & link,
-                                uint32_t & first) __attribute__((always_inline))
-        {
-            if (code >= free && (code != free || prev == kNoCode)) {
+        if (i == count || m_ended)
+            break;
+        switch (DecodeRun(out, &i, count)) {
+        case Halt::RowFull:
+            break;
+        case Halt::Spilled:
+            Spill();
+            break;
+        case Halt::NeedBytes:
+            if (!RefillSlow(source))
                 m_ended = true;
-                RaiseBadLzwCode();
-            }
-            tail = 0;
-            length = 0;
-            link = 0;
-            first = 0;
-            if (code < free) {
-                const Entry& entry = m_table[code];
-                tail = LoadU64LE(entry.tail);
-                length = entry.length;
-                link = entry.link;
-                first = entry.first;
-            }
-        };
-        // The new entry: prev's string and the first pixel of code's (KwKwK: prev's, and code's
-        // string is the new entry itself).
-        const auto addEntry = [&](uint32_t code, uint64_t & tail, uint32_t & length,
-                                  uint32_t & link, uint32_t & first) __attribute__((always_inline))
-        {
-            if (prev == kNoCode || free >= kTableSize)
-                return;
-            const uint32_t suffix = code < free ? first : prevFirst;
-            const uint32_t used = prevLength % kChunk;
-            const uint64_t addedTail = used != 0 ? prevTail | (uint64_t{suffix} << TailShift(used))
-                                                 : uint64_t{suffix} << TailShift(0);
-            const uint32_t addedLink = used != 0 ? prevLink : prev;
-            Entry& added = m_table[free];
-            StoreU64LE(added.tail, addedTail);
-            added.length = static_cast<uint16_t>(prevLength + 1);
-            added.link = static_cast<uint16_t>(addedLink);
-            added.first = static_cast<uint8_t>(prevFirst);
-            if (code == free) {
-                tail = addedTail;
-                length = prevLength + 1;
-                link = addedLink;
-                first = prevFirst;
-            }
-            ++free;
-        };
-        const auto emitString = [&](uint64_t tail, uint32_t length, uint32_t link)
-            __attribute__((always_inline))
-        {
-            const uint32_t room = count - i;
-            if (length <= kChunk && room >= kChunk) {
-                StoreU64LE(out + i, tail);
-                i += length;
-            } else if (length <= room) {
-                WriteLongString(tail, length, link, out + i, room);
-                i += length;
-            } else {
-                // The string runs past the row: its rest opens the next row.
-                WriteLongString(tail, length, link, m_spill.data(),
-                                static_cast<uint32_t>(m_spill.size()));
-                std::memcpy(out + i, m_spill.data(), room);
-                m_spillAt = room;
-                m_spillLength = length - room;
-                i = count;
-            }
-        };
-        const auto growWidth = [&]() __attribute__((always_inline))
-        {
-            if (free >= limit && width < kMaxWidth) {
-                ++width;
-                mask = (1u << width) - 1;
-                limit <<= 1;
-            }
-        };
-
-        while (i < count) {
-            if (!refill()) {
-                m_ended = true;
-                break;
-            }
-            const uint32_t code = readCode();
-            if (code - clear <= 1) {
-                if (code == end) {
-                    m_ended = true;
-                    break;
-                }
-                handleClear();
-                continue;
-            }
-            uint64_t tail;
-            uint32_t length;
-            uint32_t link;
-            uint32_t first;
-            lookUp(code, tail, length, link, first);
-            addEntry(code, tail, length, link, first);
-            emitString(tail, length, link);
-            prev = code;
-            prevTail = tail;
-            prevLength = length;
-            prevLink = link;
-            prevFirst = first;
-            growWidth();
+            break;
+        case Halt::DataEnd:
+            m_ended = true;
+            break;
         }
-
-        m_bits = bits;
-        m_bitCount = bitCount;
-        m_in = in;
-        m_inLeft = inLeft;
-        m_width = width;
-        m_limit = limit;
-        m_free = free;
-        m_prev = prev;
     }
     if (i < count)
         std::memset(out + i, m_fill, count - i);
+}
+
+// The state lives in locals while the codes run, and nothing here calls out (but to raise an
+// error): a call would leave the state in memory across it rather than in registers. So the
+// steps that call, a refill across sub-blocks and a string past the row, are left to DecodeRow.
+__attribute__((noinline)) CGifLzw::Halt CGifLzw::DecodeRun(uint8_t* out, uint32_t* at,
+                                                           uint32_t count)
+{
+    uint32_t i = *at;
+    uint64_t bits = m_bits;
+    uint32_t bitCount = m_bitCount;
+    const uint8_t* in = m_in;
+    uint32_t inLeft = m_inLeft;
+    uint32_t width = m_width;
+    // Codes of this width are 0..mask; the table grows a bit once free passes mask.
+    uint32_t mask = (1u << width) - 1;
+    uint32_t free = m_free;
+    uint32_t prev = m_prev;
+    // Literals and strings alike: a literal is an entry of length 1. The previous code's entry
+    // is kept in locals, so a new entry costs no table read.
+    Entry prevEntry = prev != kNoCode ? m_table[prev] : Entry{};
+    const uint32_t clear = m_clear;
+
+    // The steps of one code, each always inlined so that the loop below stays one stretch of
+    // code with the state in registers.
+
+    // At least width bits in the buffer; false when that needs bytes past the last 8 of the
+    // sub-block.
+    const auto refill = [&]() __attribute__((always_inline))->bool
+    {
+        if (bitCount >= width)
+            return true;
+        if (inLeft < 8)
+            return false;
+        const uint32_t n = (63 - bitCount) >> 3;
+        bits |= (LoadU64LE(in) & ((uint64_t{1} << (8 * n)) - 1)) << bitCount;
+        in += n;
+        inLeft -= n;
+        bitCount += 8 * n;
+        return true;
+    };
+    const auto readCode = [&]() __attribute__((always_inline))->uint32_t
+    {
+        const uint32_t code = static_cast<uint32_t>(bits) & mask;
+        bits >>= width;
+        bitCount -= width;
+        return code;
+    };
+    const auto handleClear = [&]() __attribute__((always_inline))
+    {
+        free = clear + 2;
+        width = m_root + 1;
+        mask = (1u << width) - 1;
+        prev = kNoCode;
+    };
+    const auto lookUp = [&](uint32_t code) __attribute__((always_inline))->Entry
+    {
+        if (code >= free && (code != free || prev == kNoCode)) {
+            m_ended = true;
+            RaiseBadLzwCode();
+        }
+        return code < free ? m_table[code] : Entry{};
+    };
+    // The new entry: prev's string and the first pixel of code's (KwKwK: prev's, and code's
+    // string is the new entry itself). Its first pixel is prev's; so is its link, unless
+    // prev's string fills whole chunks, when the new one links to prev.
+    const auto addEntry = [&](uint32_t code, Entry & string) __attribute__((always_inline))
+    {
+        if (prev == kNoCode || free >= kTableSize)
+            return;
+        const uint32_t suffix = First(code < free ? string.info : prevEntry.info);
+        const uint32_t used = Length(prevEntry.info) % kChunk;
+        Entry added;
+        if (used != 0) {
+            added.tail = prevEntry.tail | uint64_t{suffix} << TailShift(used);
+            added.info = prevEntry.info + 1;
+        } else {
+            added.tail = suffix;
+            added.info = ((prevEntry.info + 1) & ~kLinkBits) | uint64_t{prev} << 16;
+        }
+        m_table[free] = added;
+        if (code == free)
+            string = added;
+        ++free;
+    };
+    // Into the row; false, with nothing written, when the string runs past it.
+    const auto emitString = [&](const Entry& string) __attribute__((always_inline))->bool
+    {
+        const uint32_t length = Length(string.info);
+        const uint32_t room = count - i;
+        if (length <= kChunk && room >= kChunk)
+            StoreU64LE(out + i, string.tail);
+        else if (length <= room)
+            WriteLongString(string, out + i, room);
+        else
+            return false;
+        i += length;
+        return true;
+    };
+    const auto remember = [&](uint32_t code, const Entry& string) __attribute__((always_inline))
+    {
+        prev = code;
+        prevEntry = string;
+        if (free > mask && width < kMaxWidth) {
+            ++width;
+            mask = mask << 1 | 1;
+        }
+    };
+
+    Halt halt = Halt::RowFull;
+    while (i < count) {
+        if (!refill()) {
+            halt = Halt::NeedBytes;
+            break;
+        }
+        const uint32_t code = readCode();
+        if (code - clear <= 1) {
+            if (code != clear) {
+                halt = Halt::DataEnd;
+                break;
+            }
+            handleClear();
+            continue;
+        }
+        Entry string = lookUp(code);
+        addEntry(code, string);
+        const bool fits = emitString(string);
+        remember(code, string);
+        if (!fits) {
+            m_pastRow = string;
+            halt = Halt::Spilled;
+            break;
+        }
+    }
+
+    *at = i;
+    m_bits = bits;
+    m_bitCount = bitCount;
+    m_in = in;
+    m_inLeft = inLeft;
+    m_width = width;
+    m_free = free;
+    m_prev = prev;
+    return halt;
 }

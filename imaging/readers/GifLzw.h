@@ -55,18 +55,37 @@ private:
     static constexpr uint32_t kNoCode = 4098;
     static constexpr uint32_t kChunk = 8;
 
+    // One string of the table (m_table below).
+    struct Entry
+    {
+        uint64_t tail;
+        uint64_t info;
+    };
+    static_assert(sizeof(Entry) == 16, "one entry, one 16-byte slot");
+    // Why DecodeRun stopped.
+    enum class Halt
+    {
+        RowFull,   // the row's pixels are written
+        NeedBytes, // the next code lies across a sub-block boundary: RefillSlow
+        Spilled,   // a string ran past the row: its pixels wait in the spill buffer
+        DataEnd,   // the end code
+    };
+
     void ResetTable() noexcept;
+    // Decodes codes into out from *i on while their bits lie in the current sub-block and their
+    // strings fit the row; *i is then where the next pixel goes.
+    Halt DecodeRun(uint8_t* out, uint32_t* i, uint32_t count);
+    // Writes the string that ran past the row whole into the spill buffer, where DecodeRow takes
+    // the row's part and the next rows the rest.
+    void Spill() noexcept;
     // Refills the bit buffer across a sub-block boundary; false when the data has ended.
     bool RefillSlow(CByteSource* source);
-    inline void WriteLongString(uint64_t tail, uint32_t length, uint32_t link, uint8_t* out,
-                                uint32_t room) const noexcept;
+    inline void WriteLongString(const Entry& string, uint8_t* out, uint32_t room) const noexcept;
 
     // Code sizes and the table's fill level.
     uint32_t m_root = 0;
     uint32_t m_clear = 0;
-    uint32_t m_end = 0;
     uint32_t m_width = 0;
-    uint32_t m_limit = 0;
     uint32_t m_free = 0; // the next entry to define
     uint32_t m_prev = kNoCode;
     bool m_ended = true;
@@ -81,20 +100,14 @@ private:
     // Pixels of a string that ran past the end of a row.
     uint32_t m_spillAt = 0;
     uint32_t m_spillLength = 0;
+    Entry m_pastRow{}; // the string DecodeRun left for Spill
     std::array<uint8_t, kTableSize + kChunk> m_spill;
 
     // The string table (left uninitialised: Start writes the literals, and every other entry is
     // written before a code may refer to it). Entry e's string is link's string (a multiple of 8
-    // pixels long) followed by the 1..8 pixels in tail, whose unused bytes are 0; one entry
-    // fills 16 bytes, so a lookup touches one cache line.
-    struct Entry
-    {
-        uint8_t tail[kChunk];
-        uint16_t length;
-        uint16_t link;
-        uint8_t first;
-        uint8_t unused[3];
-    };
-    static_assert(sizeof(Entry) == 16, "one entry, one 16-byte slot");
+    // pixels long) followed by the 1..8 pixels in tail (pixel k in bits 8k..8k+7, unused bytes
+    // 0); its length, link and first pixel are packed in info (GifLzw.cpp). One entry fills 16
+    // bytes, so a lookup touches one cache line, and it is written and read as two 8-byte
+    // values, so an entry read right after it is written comes straight from the store.
     alignas(64) std::array<Entry, kTableSize> m_table;
 };

@@ -63,18 +63,22 @@ class GifLzwCases : public testing::TestWithParam<Case>
 {
 };
 
+// By the whole-frame decoder and by the row decoder alike.
 TEST_P(GifLzwCases, DecodesAsExpected)
 {
     const Case& c = GetParam();
     const Bytes file = OneFrame(c.width, c.height, c.recipe, c.transparent);
-    giftest::Decoded d;
-    const Failure f = giftest::Catch([&] { d = DecodeBytes(file); });
-    if (c.expected == nullptr) {
-        EXPECT_EQ(f, c.failure) << Describe(f);
-        return;
+    for (const bool rowByRow : {false, true}) {
+        SCOPED_TRACE(rowByRow ? "row by row" : "whole frame");
+        giftest::Decoded d;
+        const Failure f = giftest::Catch([&] { d = DecodeBytes(file, {}, rowByRow); });
+        if (c.expected == nullptr) {
+            EXPECT_EQ(f, c.failure) << Describe(f);
+            continue;
+        }
+        ASSERT_EQ(f, Failure{}) << Describe(f);
+        EXPECT_EQ(d.Text(), c.expected);
     }
-    ASSERT_EQ(f, Failure{}) << Describe(f);
-    EXPECT_EQ(d.Text(), c.expected);
 }
 
 const gif::LzwOptions kNoLeadingClear{false};
@@ -101,6 +105,21 @@ const Case kCases[] = {
     {"StringSpillsIntoNextRows", 1, 5, Pixels("0|0|0|0|0"), "0|0|0|0|0", {}},
     {"ClearAfterEveryCode", 4, 2, Pixels("0000|1111", kClearEveryCode), "0000|1111", {}},
     {"ClearMidRow", 5, 2, Pixels("01010|10101", kClearEveryThree), "01010|10101", {}},
+    // A minimum code size of 9 has literals up to 511; each stands for its low 8 bits.
+    {"LiteralsAbove255",
+     4,
+     1,
+     Codes(
+         [](LzwCodeWriter& w) {
+             w.Clear();
+             w.Data(260);
+             w.Data(2);
+             w.Data(514); // 260 then 2: pixels 4 and 2
+             w.End();
+         },
+         9),
+     "4242",
+     {}},
     {"SeveralClearsInARow",
      3,
      1,
