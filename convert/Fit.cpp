@@ -2,6 +2,7 @@
 #include "convert/Fit.h"
 
 #include "convert/Parallel.h"
+#include "convert/Quantize.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,23 @@ constexpr double kLanczosLobes = 3.0;
 // twice 0.014 behind in linear light. Against the stored values raised to 1.5, a curve of the
 // same middle, the blend keeps more of a dark picture enlarged (0.005 of SSIM on a fiery
 // animation, 0.0005 on a grey moon) and as much of the rest.
-constexpr double kLinearShare = 0.45;
+constexpr double kBalancedShare = 0.45;
+// Where the colour reduction keeps nearly every colour (a grey picture, a drawing of flat
+// colours), the output is as near its picture as the fit alone, and a tool that scales in the
+// stored values makes the stored values' reference nearly exactly: half way to linear light
+// then costs likeness there that a palette's error does not hide. A tenth of the way stays
+// within 0.0001 of the stored values' likeness and still gains in linear light: a grey moon
+// enlarged twice 0.9999 and 0.9959 (0.9995 and 0.9970 at the balanced share, 1.0000 and 0.9956
+// scaled in the stored values); drawings of flat colours with soft edges and grey photos come
+// 0.0005 to 0.003 closer in the stored values, and as close in linear light as the stored
+// values' scaling or closer.
+constexpr double kNearStoredShare = 0.1;
+// A drawing: at least this share of the pairs of neighbouring opaque pixels alike (drawn
+// pictures 0.73 to 0.96; photos at most 0.19, a photo-like panorama 0.48, a fiery animation
+// 0.57, a dithered wave animation 0.23).
+constexpr double kFlatPairs = 2.0 / 3.0;
+// A large canvas is judged from every few rows: about this many pixels.
+constexpr uint64_t kJudgedPixels = 1 << 18;
 // Entries of the table that turns working values back into 8-bit stored ones: fine enough that
 // every 8-bit value survives the way there and back unchanged.
 constexpr int kEncodeSteps = 1 << 15;
@@ -43,40 +60,45 @@ double SrgbToLinear(double v)
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-// A stored value (0 to 1) as a working one; it rises with the stored value.
-double StoredToWorking(double v)
+// A stored value (0 to 1) as a working one, share of the way to linear light; it rises with
+// the stored value.
+double StoredToWorking(double v, double share)
 {
-    return (1 - kLinearShare) * v + kLinearShare * SrgbToLinear(v);
+    return (1 - share) * v + share * SrgbToLinear(v);
 }
 
 struct ColourTables
 {
     std::array<float, 256> decode{};
     std::vector<uint8_t> encode;
-    ColourTables()
+    explicit ColourTables(double share)
         : encode(kEncodeSteps + 1)
     {
         for (int i = 0; i < 256; ++i)
-            decode[i] = static_cast<float>(StoredToWorking(i / 255.0));
+            decode[i] = static_cast<float>(StoredToWorking(i / 255.0, share));
         // Entry i is the 8-bit value whose working value lies nearest to i / kEncodeSteps, the
         // rounding done among stored values: value k runs up to the working value of k + 1/2.
         int value = 0;
-        double runEnd = StoredToWorking(0.5 / 255);
+        double runEnd = StoredToWorking(0.5 / 255, share);
         for (int32_t i = 0; i <= kEncodeSteps; ++i) {
             const double working = double(i) / kEncodeSteps;
             while (value < 255 && working >= runEnd) {
                 ++value;
-                runEnd = StoredToWorking((value + 0.5) / 255);
+                runEnd = StoredToWorking((value + 0.5) / 255, share);
             }
             encode[size_t(i)] = static_cast<uint8_t>(value);
         }
     }
 };
 
-const ColourTables& Tables()
+const ColourTables& Tables(WorkingLight light)
 {
-    static const ColourTables tables;
-    return tables;
+    if (light == WorkingLight::NearStored) {
+        static const ColourTables nearStored(kNearStoredShare);
+        return nearStored;
+    }
+    static const ColourTables balanced(kBalancedShare);
+    return balanced;
 }
 
 // One pixel's four channels (premultiplied working RGBA) as one value, in a SIMD register where
@@ -178,6 +200,34 @@ FitPlan PlanFit(int32_t width, int32_t height, const CropRect& region, int32_t o
     return plan;
 }
 
+WorkingLight ChooseWorkingLight(const RgbaImage& canvas)
+{
+    return ChooseWorkingLight(canvas.pixels.data(), canvas.width, canvas.height);
+}
+
+WorkingLight ChooseWorkingLight(const uint8_t* pixels, int32_t width, int32_t height)
+{
+    const uint64_t count = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
+    const int32_t rowStep = static_cast<int32_t>(std::max<uint64_t>(1, count / kJudgedPixels));
+    bool grey = true;
+    uint64_t pairs = 0;
+    uint64_t alike = 0;
+    for (int32_t y = 0; y < height; y += rowStep) {
+        const uint8_t* p = pixels + size_t(y) * size_t(width) * 4;
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            if (p[3] < kAlphaThreshold)
+                continue;
+            grey = grey && p[0] == p[1] && p[1] == p[2];
+            if (x > 0 && p[-1] >= kAlphaThreshold) {
+                ++pairs;
+                alike += std::memcmp(p - 4, p, 3) == 0 ? 1 : 0;
+            }
+        }
+    }
+    const bool flat = pairs > 0 && double(alike) >= kFlatPairs * double(pairs);
+    return grey || flat ? WorkingLight::NearStored : WorkingLight::Balanced;
+}
+
 CResampler::Axis CResampler::BuildAxis(double start, double length, int32_t outLength,
                                        int32_t sourceLength)
 {
@@ -210,11 +260,13 @@ CResampler::Axis CResampler::BuildAxis(double start, double length, int32_t outL
 }
 
 CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
-                       int32_t canvasWidth, int32_t canvasHeight, const Background& background)
+                       int32_t canvasWidth, int32_t canvasHeight, const Background& background,
+                       WorkingLight light)
     : m_plan(plan)
     , m_canvasWidth(canvasWidth)
     , m_canvasHeight(canvasHeight)
     , m_background(background)
+    , m_light(light)
 {
     double kx = double(canvasWidth) / pictureWidth;
     double ky = double(canvasHeight) / pictureHeight;
@@ -240,7 +292,7 @@ CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictur
 
 void CResampler::AddToColumns(const uint8_t* row, bool first, Columns run, float* sums) const
 {
-    const std::array<float, 256>& decode = Tables().decode;
+    const std::array<float, 256>& decode = Tables(m_light).decode;
     const int32_t from = m_x.first.front();
     const int32_t to = m_x.first[run.to - 1] + m_x.count[run.to - 1];
     for (int32_t c = m_x.first[run.from]; c < to; ++c) {
@@ -342,7 +394,7 @@ void CResampler::FilterDown(size_t j, const float* const* rows, Columns run, flo
 // One filtered row back to 8-bit stored values: over the background colour, or with its alpha.
 void CResampler::EncodeRow(const float* sum, Columns run, uint8_t* out) const
 {
-    const ColourTables& tables = Tables();
+    const ColourTables& tables = Tables(m_light);
     const Lanes background{tables.decode[m_background.red], tables.decode[m_background.green],
                            tables.decode[m_background.blue], 0.0f};
     out += run.from * 4;
@@ -590,7 +642,7 @@ void CBlockFitter::AddPixels(int32_t y, int32_t x0, int32_t step, int32_t count,
     if (!m_fits || !Reads(y) || step < 1 || count < 1)
         return;
     const CResampler& r = m_resampler;
-    const std::array<float, 256>& decode = Tables().decode;
+    const std::array<float, 256>& decode = Tables(r.m_light).decode;
     const int64_t shrinkX = r.m_shrinkX;
     const int64_t from = r.m_x.first.front(); // the first shrunk column read
     const int64_t left = from * shrinkX;

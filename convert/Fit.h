@@ -72,6 +72,21 @@ struct Background
     uint8_t blue = 0;
 };
 
+// The resampler's working values: how far they lie from the stored values toward linear light.
+enum class WorkingLight
+{
+    Balanced,   // near half way: most pictures, whose colour reduction costs more than the blend
+    NearStored, // a tenth of the way: pictures whose colours the reduction keeps nearly exactly
+};
+
+// The working light for a picture, judged from its first canvas: NearStored for a grey picture
+// (every opaque pixel grey, so its fitted frames hold at most 256 colours) and for a drawing of
+// flat colours (at least two in three pairs of neighbouring opaque pixels alike); Balanced for
+// the rest. Reads a sample of the rows of a large canvas.
+WorkingLight ChooseWorkingLight(const RgbaImage& canvas);
+// The same judged from height rows of width RGBA pixels, packed.
+WorkingLight ChooseWorkingLight(const uint8_t* pixels, int32_t width, int32_t height);
+
 // Resamples canvases of one size by one plan. The source rectangle is given in the picture's
 // pixels; a canvas of another size (a JPEG decoded at a reduced size) is scaled to it.
 //
@@ -89,7 +104,8 @@ class CResampler
 
 public:
     CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
-               int32_t canvasWidth, int32_t canvasHeight, const Background& background);
+               int32_t canvasWidth, int32_t canvasHeight, const Background& background,
+               WorkingLight light = WorkingLight::Balanced);
 
     RgbaImage Resample(const RgbaImage& canvas);
     // The same pixels, the output's rows shared out in bands among up to threads threads (the
@@ -107,6 +123,8 @@ public:
     // canvas that differs from another only inside changed is fitted differently. Empty when
     // none reads it.
     RECT OutputReading(const RECT& changed) const;
+    // Whether canvas row y is read at all (rows above and below the source rectangle are not).
+    bool ReadsRow(int32_t y) const;
     // The pixels Resample gives inside region (in output pixels), worked out there alone; the
     // rest of the output blank.
     RgbaImage Resample(const RgbaImage& canvas, const RECT& region);
@@ -170,8 +188,6 @@ private:
     // order, from the first one the filter reads.
     void TakeShrunkRow(int32_t row, const float* working, Scratch* scratch, size_t* nextOutput,
                        RgbaImage* out) const;
-    // Whether canvas row y is read at all (rows above and below the source rectangle are not).
-    bool ReadsRow(int32_t y) const;
     // Output rows [from, to) of dest (counted from its top), the run's columns of them.
     void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Columns run,
                       Scratch* scratch, RgbaImage* out) const;
@@ -182,6 +198,7 @@ private:
     int32_t m_shrinkX = 1; // source pixels averaged into one before filtering
     int32_t m_shrinkY = 1;
     Background m_background;
+    WorkingLight m_light;
     Axis m_x;
     Axis m_y;
     Scratch m_scratch;

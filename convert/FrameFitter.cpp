@@ -43,11 +43,13 @@ RECT ChangedPixels(const RgbaImage& before, const RgbaImage& now)
 } // namespace
 
 CFrameFitter::CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
-                           const Background& background, int32_t frameCount, unsigned maxThreads)
+                           const Background& background, int32_t frameCount, unsigned maxThreads,
+                           WorkingLight light)
     : m_plan(plan)
     , m_pictureWidth(pictureWidth)
     , m_pictureHeight(pictureHeight)
     , m_background(background)
+    , m_light(light)
     , m_frameCount(frameCount)
     , m_maxThreads(maxThreads)
 {}
@@ -72,7 +74,7 @@ void CFrameFitter::Start(const RgbaImage& canvas)
     if (workers == 0)
         return;
     m_prototype = std::make_unique<CResampler>(m_plan, m_pictureWidth, m_pictureHeight,
-                                               canvas.width, canvas.height, m_background);
+                                               canvas.width, canvas.height, m_background, m_light);
     // Two frames a thread keep every thread busy while the decoder runs ahead a little.
     m_slots = 2 * (workers + 1);
     m_spare.reserve(m_slots);
@@ -266,8 +268,9 @@ CResampler& CFrameFitter::ResamplerFor(const RgbaImage& canvas, Worker* worker) 
         if (m_prototype && m_prototype->ForCanvas(canvas))
             worker->resampler = std::make_unique<CResampler>(*m_prototype);
         else
-            worker->resampler = std::make_unique<CResampler>(
-                m_plan, m_pictureWidth, m_pictureHeight, canvas.width, canvas.height, m_background);
+            worker->resampler =
+                std::make_unique<CResampler>(m_plan, m_pictureWidth, m_pictureHeight, canvas.width,
+                                             canvas.height, m_background, m_light);
     }
     return *worker->resampler;
 }

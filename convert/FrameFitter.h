@@ -51,7 +51,8 @@ class CFrameFitter
 {
 public:
     CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
-                 const Background& background, int32_t frameCount, unsigned maxThreads);
+                 const Background& background, int32_t frameCount, unsigned maxThreads,
+                 WorkingLight light = WorkingLight::Balanced);
     virtual ~CFrameFitter();
     CFrameFitter(const CFrameFitter&) = delete;
     CFrameFitter& operator=(const CFrameFitter&) = delete;
@@ -120,6 +121,7 @@ private:
     int32_t m_pictureWidth;
     int32_t m_pictureHeight;
     Background m_background;
+    WorkingLight m_light;
     int32_t m_frameCount;
     unsigned m_maxThreads;
     bool m_started = false;

@@ -174,7 +174,7 @@ public:
 
     void Frame(const RgbaImage& canvas, int32_t delay) override
     {
-        if (!Keeps(delay))
+        if (!Keeps(canvas, delay))
             return;
         if (m_orientation == 1)
             m_fitter->Add(canvas, delay);
@@ -187,7 +187,7 @@ public:
     {
         if (m_orientation != 1)
             return Frame(*canvas, delay);
-        if (!Keeps(delay))
+        if (!Keeps(*canvas, delay))
             return;
         m_fitter->Take(canvas, delay);
         TakeFitted(false);
@@ -207,22 +207,34 @@ public:
         // rows below the last one the fit reads are never made.
         if (TakesWhole(width, height, limits))
             return CFrameSink::Still(width, height, rows, limits);
+        // The working light is judged from the first row the fit reads, the only one there is
+        // before the fit starts.
         m_delays.push_back(0);
-        const CResampler resampler = StoredResampler(width, height);
-        CRowFitter fitter(resampler);
+        CResampler resampler = StoredResampler(width, height, WorkingLight::Balanced);
+        std::optional<CRowFitter> fitter;
+        int32_t skipped = 0;
         for (int32_t y = 0; y < height; ++y) {
             if (y % kRowsPerProgress == 0)
                 Report(ImportStage::Reading, 0, 1);
-            if (fitter.Reads(y)) {
-                fitter.AddRow(rows.NextRow());
-            } else if (y > 0 && fitter.Reads(y - 1)) {
+            if (resampler.ReadsRow(y)) {
+                const uint8_t* row = rows.NextRow();
+                if (!fitter) {
+                    resampler = StoredResampler(width, height, ChooseWorkingLight(row, width, 1));
+                    fitter.emplace(resampler);
+                    for (; skipped > 0; --skipped)
+                        fitter->SkipRow();
+                }
+                fitter->AddRow(row);
+            } else if (y > 0 && resampler.ReadsRow(y - 1)) {
                 break;
             } else {
                 rows.SkipRow();
-                fitter.SkipRow();
+                ++skipped;
             }
         }
-        m_frames->push_back(RgbaFrame{ApplyOrientation(fitter.Finish(), m_orientation), 0});
+        if (!fitter)
+            fitter.emplace(resampler);
+        m_frames->push_back(RgbaFrame{ApplyOrientation(fitter->Finish(), m_orientation), 0});
         Report(ImportStage::Reading, 1, 1);
     }
 
@@ -233,7 +245,8 @@ public:
         if (TakesWhole(width, height, limits))
             return CFrameSink::StillInPasses(width, height, rows, limits);
         m_delays.push_back(0);
-        const CResampler resampler = StoredResampler(width, height);
+        // The first pass's pixels lie eight apart, too far to judge the working light by.
+        const CResampler resampler = StoredResampler(width, height, WorkingLight::Balanced);
         CBlockFitter fitter(resampler);
         PassRow row;
         for (uint32_t n = 0; rows.NextRow(&row); ++n) {
@@ -290,17 +303,18 @@ public:
     }
 
 private:
-    // Counts a frame and its delay; whether the range and step keep it (the fitter then made).
-    bool Keeps(int32_t delay)
+    // Counts a frame and its delay; whether the range and step keep it (the fitter then made,
+    // its working light chosen by the first frame kept).
+    bool Keeps(const RgbaImage& canvas, int32_t delay)
     {
         const int32_t index = static_cast<int32_t>(m_delays.size());
         m_delays.push_back(delay);
         if (!KeepsFrame(m_span, m_options.frameStep, index))
             return false;
         if (!m_fitter)
-            m_fitter =
-                std::make_unique<CFrameFitter>(m_plan, m_header.width, m_header.height,
-                                               m_options.background, m_kept, m_options.threads);
+            m_fitter = std::make_unique<CFrameFitter>(
+                m_plan, m_header.width, m_header.height, m_options.background, m_kept,
+                m_options.threads, ChooseWorkingLight(canvas));
         return true;
     }
 
@@ -314,12 +328,13 @@ private:
     // The resampler of a still fitted as it comes, at its decoded size. A turned still is fitted
     // as stored, by the plan turned back, and only the fitted output is turned: its rows come in
     // the order the fit reads them.
-    CResampler StoredResampler(int32_t width, int32_t height) const
+    CResampler StoredResampler(int32_t width, int32_t height, WorkingLight light) const
     {
         const FitPlan plan = m_orientation == 1 ? m_plan
                                                 : UnturnedFitPlan(m_plan, m_options.turn,
                                                                   m_storedWidth, m_storedHeight);
-        return CResampler(plan, m_storedWidth, m_storedHeight, width, height, m_options.background);
+        return CResampler(plan, m_storedWidth, m_storedHeight, width, height, m_options.background,
+                          light);
     }
 
     // The frames fitted so far, in order, each reported as read (the progress hook is called

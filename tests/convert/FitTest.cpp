@@ -265,6 +265,79 @@ TEST(Resampler, AveragesInWorkingValues)
     ForInterior(small, [](const uint8_t* p) { ASSERT_NEAR(p[0], 159, 1); });
 }
 
+TEST(Resampler, NearTheStoredValuesAveragesNearTheirMiddle)
+{
+    // A tenth of the way to linear light: the checkerboard halves to 135, just above the
+    // stored values' middle.
+    const RgbaImage board = Pattern(64, 64, [](int32_t x, int32_t y, int c) -> uint8_t {
+        return c == 3 || (x + y) % 2 == 0 ? 255 : 0;
+    });
+    const FitPlan plan = PlanFit(64, 64, CropRect{0, 0, 64, 64}, 32, 32, FitMode::Stretch);
+    const RgbaImage half =
+        CResampler(plan, 64, 64, 64, 64, {}, WorkingLight::NearStored).Resample(board);
+    ForInterior(half, [](const uint8_t* p) { ASSERT_NEAR(p[0], 135, 1); });
+}
+
+struct LightCase
+{
+    const char* name;
+    uint8_t (*pixel)(int32_t x, int32_t y, int c);
+    WorkingLight expected;
+};
+
+uint8_t Noise(int32_t x, int32_t y, int c)
+{
+    return static_cast<uint8_t>((x * 73 + y * 151 + c * 29) * 2654435761u >> 24);
+}
+
+const LightCase kLights[] = {
+    {"GreyNoise",
+     [](int32_t x, int32_t y, int c) -> uint8_t { return c == 3 ? 255 : Noise(x, y, 0); },
+     WorkingLight::NearStored},
+    {"ColourNoise",
+     [](int32_t x, int32_t y, int c) -> uint8_t { return c == 3 ? 255 : Noise(x, y, c); },
+     WorkingLight::Balanced},
+    {"GreyButOnePixel",
+     [](int32_t x, int32_t y, int c) -> uint8_t {
+         return c == 3 ? 255 : Noise(x, y, 0) ^ (x == 50 && y == 70 && c == 2 ? 1 : 0);
+     },
+     WorkingLight::Balanced},
+    // Colour under transparent pixels is no colour of the picture.
+    {"GreyUnderColouredTransparency",
+     [](int32_t x, int32_t y, int c) -> uint8_t {
+         const bool opaque = x % 3 != 0;
+         return c == 3 ? (opaque ? 255 : 0) : opaque ? Noise(x, y, 0) : Noise(x, y, c);
+     },
+     WorkingLight::NearStored},
+    // Blocks of flat colour: seven in eight neighbouring pairs alike.
+    {"FlatBlocks",
+     [](int32_t x, int32_t y, int c) -> uint8_t { return c == 3 ? 255 : Noise(x / 8, y / 8, c); },
+     WorkingLight::NearStored},
+    {"HalfFlat",
+     [](int32_t x, int32_t y, int c) -> uint8_t {
+         return c == 3 ? 255 : y % 2 == 0 ? Noise(0, y, c) : Noise(x, y, c);
+     },
+     WorkingLight::Balanced},
+    // A transparent background is flat, but none of the picture's pairs.
+    {"NoiseOnTransparency",
+     [](int32_t x, int32_t y, int c) -> uint8_t {
+         const bool opaque = x < 20;
+         return c == 3 ? (opaque ? 255 : 0) : opaque ? Noise(x, y, c) : 0;
+     },
+     WorkingLight::Balanced},
+};
+
+class WorkingLightChoice : public ::testing::TestWithParam<LightCase>
+{
+};
+
+TEST_P(WorkingLightChoice, GreyPicturesAndFlatDrawingsStayNearTheStoredValues)
+{
+    EXPECT_EQ(ChooseWorkingLight(Pattern(120, 90, GetParam().pixel)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, WorkingLightChoice, ::testing::ValuesIn(kLights), RowName());
+
 TEST(Resampler, TransparentPixelsLendNoColour)
 {
     // Opaque white beside transparent black: half coverage, and the colour stays white.

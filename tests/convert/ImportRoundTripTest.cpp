@@ -233,6 +233,32 @@ void ExpectLoadable(const std::vector<uint8_t>& gif, int32_t width, int32_t heig
     EXPECT_GE(owner.Count(), 1);
 }
 
+TEST(ImportWorkingLight, AGreyPictureIsScaledNearerItsStoredValues)
+{
+    // A checkerboard halved: of black and white, grey, it becomes 135 (a tenth of the way to
+    // linear light); of black and a white tinted by one step, 159 (near half way).
+    for (const uint8_t blue : {255, 254}) {
+        SCOPED_TRACE(blue);
+        RgbaImage board;
+        board.width = 2 * kWidth;
+        board.height = 2 * kHeight;
+        for (int y = 0; y < board.height; ++y)
+            for (int x = 0; x < board.width; ++x) {
+                const uint8_t v = (x + y) % 2 == 0 ? 255 : 0;
+                board.pixels.insert(board.pixels.end(), {v, v, uint8_t(v == 255 ? blue : 0), 255});
+            }
+        const std::vector<uint8_t> png = convert_test::EncodePng(board, "rgba8");
+        ImportOptions options;
+        options.platform = ImportPlatform::PocketPC;
+        const ImportResult result = ImportPicture(png.data(), png.size(), options);
+        ASSERT_TRUE(result.Ok()) << result.reason;
+        const convert_test::GiflibFrames read = DecodeWithGiflib(result.gif);
+        ASSERT_EQ(read.frames.size(), 1u);
+        const uint8_t* middle = read.frames[0].image.Row(kHeight / 2) + size_t(kWidth / 2) * 4;
+        EXPECT_NEAR(middle[0], blue == 255 ? 135 : 159, 1);
+    }
+}
+
 TEST(ImportResultGif, IsAPlatformSizedGifForEveryPlatformAndMode)
 {
     RgbaImage photo;
