@@ -471,6 +471,7 @@ std::shared_ptr<Reduced> ReduceFrames(std::vector<RgbaFrame>& frames, int colors
     quantize.reserveTransparent = use.size() > 1;
     quantize.keepTransparent = options.cut;
     quantize.enlarged = enlarged;
+    quantize.video = result.inputFormat == FormatVideo;
     quantize.threads = options.threads;
     std::vector<int32_t> delays;
     for (const RgbaFrame& frame : use)

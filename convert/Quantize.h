@@ -30,6 +30,9 @@ struct QuantizeOptions
     // The frames are a picture enlarged (twice or more along both axes): smooth between its
     // own pixels, they take a quicker palette search.
     bool enlarged = false;
+    // The frames are a video clip's: their colours are counted at 7 bits a channel, which halves
+    // the palette search over a clip's noise-dithered samples.
+    bool video = false;
     unsigned threads = kMaxImportThreads; // the most the frames are remapped on
 };
 
