@@ -569,7 +569,8 @@ EncodedGif EncodeGif(const IndexedFrames& in, int32_t loopCount, double lossyTol
     const bool animated = plan.size() > 1;
     EncodedGif result;
     CGifWriter writer(&result.bytes, in);
-    const std::vector<ImageChoice> images = ChooseImages(in, plan, lossyTolerance, threads);
+    const std::vector<ImageChoice> images =
+        ChooseImages(in, plan, lossyTolerance * in.lossyScale, threads);
     if (animated && loopCount != kNoLoopCount)
         writer.Loop(std::clamp<int32_t>(loopCount, 0, kMaxDelay));
     for (size_t k = 0; k < plan.size(); ++k) {

@@ -28,7 +28,8 @@ struct EncodedGif
 // it opaque therefore show the earlier colour there; the import never hands such frames over
 // (SettleTransparency).
 // With lossyTolerance above 0, a pixel may take another palette colour within that distance
-// (LossyDistance) where it lets LZW continue a string; transparency stays exact.
+// (LossyDistance) times frames.lossyScale where it lets LZW continue a string; transparency
+// stays exact.
 // Raises CConvertException* when giflib fails.
 // The frames are encoded on at most threads threads (the same bytes for any count).
 EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, double lossyTolerance = 0,

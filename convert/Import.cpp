@@ -546,7 +546,8 @@ public:
         double closest = ClosestColours(f.palette, f.transparent);
         for (const FramePalette& local : f.locals)
             closest = std::min(closest, ClosestColours(local.colours, local.transparent));
-        return closest;
+        // The encoder takes the tolerance times the frames' lossyScale.
+        return f.lossyScale > 0 ? closest / f.lossyScale : closest;
     }
 
     Made TakeKept()

@@ -6,6 +6,7 @@
 #include "convert/Quantize.h"
 
 #include "convert/ConvertError.h"
+#include "convert/GifEncode.h"
 #include "convert/Parallel.h"
 #include "platform/StringTable.h"
 
@@ -72,20 +73,32 @@ constexpr size_t kPaletteSamples = size_t(1) << 19;
 // at least one pixel in this many of the later frames repeats the frame before it; otherwise
 // that entry does more good as a colour.
 constexpr size_t kRepeatsForReserve = 64;
-// An animation's frames take palettes of their own when the one shared palette leaves them this
-// many times further (in summed squared error) from their pixels.
-// and the shared palette's error is visible: at least this mean squared distance a pixel. On the
-// import benchmark, a fiery animation (8.3 shared, 3.7 own) gains 0.010 of SSIM in gamma and in
-// linear light for 17% more bytes; a cartoon (2.0 shared, 0.6 own) gains nothing for 4.5 times
-// the bytes, and a wave animation (11.0 against 10.9) nothing either.
-constexpr double kOwnPaletteGain = 2.0;
-constexpr double kVisibleError = 4.0;
+// An animation's frames take palettes of their own when the one shared palette leaves them at
+// least kOwnPaletteGain times further (in summed squared error) from their pixels, a tenth less
+// distance (root mean square) or more. On the import benchmark every animation that gains so
+// much looks closer for it: a smooth gradient whose colours turn (1.9 shared, 1.2 own) gains
+// 0.0005 of SSIM in gamma and in linear light at the same lossy tolerance, a fiery animation
+// (9.2 shared, 4.2 own) 0.0013 in gamma for 17% more bytes, a 45-frame clip (1.36) 0.006; a wave
+// animation (13.1 against 13.1) gains nothing.
+constexpr double kOwnPaletteGain = 1.25;
+// Below this mean squared distance a pixel the shared palette leaves nothing to gain: it is what
+// storing each channel in whole steps leaves (a twelfth of a step squared, three channels).
+constexpr double kRoundingError = 3.0 / 12;
+// Where most pixels of the later frames repeat the frame before, one palette gives them the same
+// index in both and the encoder leaves them out, while palettes of their own show them again
+// wherever the new palette lacks their exact colour: a cartoon whose later frames repeat 97% of
+// their pixels (1.4 shared, 0.2 own) gains nothing for 3.3 times the bytes; the fiery animation
+// repeats 31%, the gradient none. Past this share of repeated pixels the frames' own palettes are
+// not tried.
+constexpr double kMostRepeated = 0.5;
 // A palette and a remap for each frame, only to learn whether they gain, are most of a long
-// animation's reduction (four fifths of a 45-frame clip's). A longer animation tries them on
-// kTrialFrames frames spread over it first, and on the rest only when those gain at least
-// kTrialGain: below the decision's own bar, since frames differ (the fiery animation's 33 gain
-// 1.5 to 3.2 each, 2.09 together, 1.96 on the eight tried; the 45 of a clip 1.4 on the eight,
-// 1.36 together).
+// animation's reduction (four fifths of a 45-frame clip's, a quarter of its whole import). An
+// animation of more than twice kTrialFrames frames tries them on kTrialFrames frames spread over
+// it first, and on the rest only when those gain at least kTrialGain: above the decision's own
+// bar, so that only a clear gain pays for the searches (the fiery animation's 33 gain 1.5 to 3.2
+// each, 2.09 together, 1.96 on the eight tried; the 45 of a clip 1.4 on the eight, 1.36
+// together, where their palettes would add 100 ms to an import of 430). A shorter one takes at
+// most 2 * kTrialFrames searches, a few milliseconds each at a template's size.
 constexpr size_t kTrialFrames = 8;
 constexpr double kTrialGain = 1.75;
 
@@ -138,9 +151,8 @@ bool HasTransparency(const std::vector<RgbaFrame>& frames)
     return false;
 }
 
-// Whether enough pixels of the later frames repeat the frame before them for the encoder to
-// gain from marking them.
-bool RepeatsPixels(const std::vector<RgbaFrame>& frames)
+// The share of the later frames' pixels that repeat the frame before them.
+double RepeatedShare(const std::vector<RgbaFrame>& frames)
 {
     size_t repeated = 0;
     size_t total = 0;
@@ -153,7 +165,29 @@ bool RepeatsPixels(const std::vector<RgbaFrame>& frames)
             repeated += now[i] == before[i] ? 1 : 0;
         total += count;
     }
-    return total > 0 && repeated * kRepeatsForReserve >= total;
+    return total > 0 ? double(repeated) / double(total) : 0.0;
+}
+
+// The typical distance (LossyDistance) between a palette's neighbouring colours: the median over
+// its opaque entries of the distance to the nearest other one (0 for fewer than two).
+double EntrySpacing(const std::vector<std::array<uint8_t, 3>>& palette, int32_t transparent)
+{
+    std::vector<std::array<uint8_t, 3>> opaque;
+    for (size_t i = 0; i < palette.size(); ++i)
+        if (int32_t(i) != transparent)
+            opaque.push_back(palette[i]);
+    if (opaque.size() < 2)
+        return 0;
+    std::vector<double> nearest(opaque.size(), HUGE_VAL);
+    for (size_t i = 0; i < opaque.size(); ++i)
+        for (size_t j = i + 1; j < opaque.size(); ++j) {
+            const double d = LossyDistance(opaque[i], opaque[j]);
+            nearest[i] = std::min(nearest[i], d);
+            nearest[j] = std::min(nearest[j], d);
+        }
+    const auto middle = nearest.begin() + std::ptrdiff_t(nearest.size() / 2);
+    std::nth_element(nearest.begin(), middle, nearest.end());
+    return *middle;
 }
 
 void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
@@ -642,7 +676,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     std::vector<size_t> tried;
     std::vector<size_t> rest;
     const size_t count = frames.size();
-    const size_t trials = std::min(count, kTrialFrames);
+    const size_t trials = count > 2 * kTrialFrames ? kTrialFrames : count;
     for (size_t f = 0; f < count && count > 1; ++f) {
         // Evenly spread, the first and the last among them.
         if (tried.size() < trials && f == tried.size() * (count - 1) / (trials - 1))
@@ -652,11 +686,13 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     }
     // The shared palette of a long animation (its search at the sample cap, tens of
     // milliseconds on this thread alone) is searched while the other threads try the frames'
-    // own palettes, which are needed whenever the shared one's error turns out visible; when it
-    // does not, the trial is dropped. The frames are only read meanwhile.
+    // own palettes, which are needed whenever the shared one's error turns out above what
+    // rounding leaves (and few pixels repeat); when it does not, the trial is dropped. The
+    // frames are only read meanwhile.
     const size_t pixelCount = frames.size() * size_t(out.width) * size_t(out.height);
     std::optional<CWorkBeside> trial;
-    if (!exact && frames.size() > 1 && options.threads > 1 &&
+    const double repeated = exact ? 0.0 : RepeatedShare(frames);
+    if (!exact && frames.size() > 1 && options.threads > 1 && repeated <= kMostRepeated &&
         pixelCount / size_t(kAnimationRowStep) > kPaletteSamples)
         trial.emplace([&] { chooseOwn(tried, options.threads - 1); });
     if (exact) {
@@ -666,8 +702,8 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
             out.palette.push_back({0, 0, 0});
         }
     } else {
-        const bool reserve =
-            keep || (options.reserveTransparent && colors > 2 && RepeatsPixels(frames));
+        const bool reserve = keep || (options.reserveTransparent && colors > 2 &&
+                                      repeated * kRepeatsForReserve >= 1);
         const int speed = options.enlarged     ? kQuickSpeed
                           : frames.size() == 1 ? kStillSpeed
                                                : kAnimationSpeed;
@@ -699,7 +735,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     for (const double e : sharedError)
         shared += e;
     const double pixels = double(frames.size()) * double(out.frames[0].size());
-    if (shared < kVisibleError * pixels) {
+    if (shared < kRoundingError * pixels || repeated > kMostRepeated) {
         abandoned = true;
         return out;
     }
@@ -716,16 +752,32 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         trial->Wait();
     else
         chooseOwn(tried, options.threads);
-    bool gains = gain(tried) > (rest.empty() ? kOwnPaletteGain : kTrialGain);
+    bool gains = gain(tried) >= (rest.empty() ? kOwnPaletteGain : kTrialGain);
     if (gains && !rest.empty()) {
         chooseOwn(rest, options.threads);
         std::vector<size_t> all(count);
         for (size_t f = 0; f < count; ++f)
             all[f] = f;
-        gains = gain(all) > kOwnPaletteGain;
+        gains = gain(all) >= kOwnPaletteGain;
     }
     if (!gains)
         return out;
+    // The lossy tolerance was measured with one palette's spacing between neighbouring colours;
+    // the frames' own palettes hold theirs closer together (the gradient's at 0.63 of the shared
+    // one's, the fiery animation's at 0.83), and the same tolerance would let a pixel move past
+    // more of them, giving back the likeness they gained (the gradient, at 0.0003 of SSIM in
+    // linear light behind the best peer, comes out ahead of it). The tolerance takes the ratio.
+    const double sharedSpacing = EntrySpacing(out.palette, out.transparent);
+    std::vector<double> spacing(frames.size());
+    RunInParallel(
+        frames.size(), options.threads, [&](size_t) { return 0; },
+        [&](int&, size_t f) { spacing[f] = EntrySpacing(own[f].palette, own[f].transparent); });
+    double ownSpacing = 0;
+    for (const double d : spacing)
+        ownSpacing += d;
+    ownSpacing /= double(frames.size());
+    if (sharedSpacing > 0)
+        out.lossyScale = std::clamp(ownSpacing / sharedSpacing, 0.0, 1.0);
     out.locals.resize(frames.size());
     for (size_t f = 0; f < frames.size(); ++f) {
         out.locals[f].colours = std::move(own[f].palette);

@@ -55,6 +55,9 @@ struct IndexedFrames
     // Empty when every frame's indices are into palette. Otherwise one palette for each frame,
     // its indices into that one; palette and transparent are then the first frame's.
     std::vector<FramePalette> locals;
+    // The share of a lossy tolerance these palettes take (EncodeGif): below 1 where the frames'
+    // own palettes hold their colours closer together than one shared palette would.
+    double lossyScale = 1;
 };
 
 // Every pixel's alpha becomes 0 (below kAlphaThreshold, colour cleared too) or 255, in place.
@@ -68,7 +71,8 @@ void ThresholdAlpha(RgbaImage* image);
 // never does. Where a later frame repeats the frame before it pixel for pixel, it repeats
 // its index too, so dithering does not make still parts of an animation shimmer. The frames are
 // remapped on a few threads; the result does not depend on how many. An animation whose colours
-// move so that one palette would leave its frames much further from their pixels than palettes
-// of their own gets those (locals), each with a transparent entry. Raises CConvertException*
+// move so that one palette would leave its frames clearly further from their pixels than palettes
+// of their own, and whose later frames change most of their pixels, gets those (locals), each
+// with a transparent entry, and a lossyScale to their spacing. Raises CConvertException*
 // (ImportProblem::NotReduced) when libimagequant fails.
 IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptions& options);

@@ -7,6 +7,9 @@
 #include "convert/TemplateFrames.h"
 #include "support/GiflibComposite.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +41,33 @@ std::vector<RgbaFrame> Frames(bool moving, int count = 4)
                                            {uint8_t(200 + a / 5), uint8_t(200 + b / 5), a}};
                 frame.image.pixels.insert(frame.image.pixels.end(),
                                           {rgb[hue][0], rgb[hue][1], rgb[hue][2], 255});
+            }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// Smooth ramps through a third of the hues along the rows, darker down the columns, turned a
+// twelfth of the way round the hues from one frame to the next: each frame's colours lie close
+// together, while the frames together hold far more than one palette. From stillRow down every
+// frame shows the first one.
+std::vector<RgbaFrame> TurningRamp(int32_t stillRow = kHeight)
+{
+    constexpr double kPi = 3.14159265358979;
+    std::vector<RgbaFrame> frames;
+    for (int f = 0; f < 12; ++f) {
+        RgbaFrame frame;
+        frame.delay = 10;
+        frame.image.width = kWidth;
+        frame.image.height = kHeight;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int step = y < stillRow ? f : 0;
+                const double phase = 0.5 * (y * kWidth + x) / (kWidth * kHeight) + step / 12.0;
+                for (const double third : {0.0, 1.0 / 3, 2.0 / 3})
+                    frame.image.pixels.push_back(uint8_t(
+                        std::lround(255 * (0.5 + 0.45 * std::cos(2 * kPi * (phase + third))))));
+                frame.image.pixels.push_back(255);
             }
         frames.push_back(frame);
     }
@@ -77,6 +107,43 @@ TEST(FramePalettes, TakenOnlyWhereTheColoursMove)
             EXPECT_EQ(indexed.transparent, indexed.locals[0].transparent);
         }
     }
+}
+
+TEST(FramePalettes, TakenWhereTheyClearlyGainAndFewPixelsRepeat)
+{
+    // The turning ramp's frames change everywhere, and one palette, small as its error is
+    // (under 2 a pixel), leaves them nearly twice as far as their own do: these are taken, their
+    // entries closer together than the shared palette's, so the lossy tolerance shrinks. Held
+    // still from the eighth row down, the frames repeat three quarters of their pixels, which
+    // one palette lets the encoder leave out: one is kept.
+    for (const auto& [stillRow, own] : {std::pair{kHeight, true}, {kHeight / 4, false}}) {
+        SCOPED_TRACE(stillRow);
+        std::vector<RgbaFrame> frames = TurningRamp(stillRow);
+        QuantizeOptions options;
+        options.reserveTransparent = true;
+        const IndexedFrames indexed = QuantizeFrames(frames, options);
+        EXPECT_EQ(indexed.locals.size(), own ? frames.size() : 0u);
+        if (own) {
+            EXPECT_GT(indexed.lossyScale, 0.0);
+            EXPECT_LT(indexed.lossyScale, 0.9);
+        } else {
+            EXPECT_EQ(indexed.lossyScale, 1.0);
+        }
+    }
+}
+
+TEST(FramePalettes, TheEncoderScalesTheLossyToleranceToThem)
+{
+    std::vector<RgbaFrame> frames = TurningRamp();
+    IndexedFrames scaled = QuantizeFrames(frames, QuantizeOptions{});
+    ASSERT_FALSE(scaled.locals.empty());
+    ASSERT_LT(scaled.lossyScale, 1.0);
+    IndexedFrames plain = scaled;
+    plain.lossyScale = 1;
+    const double tolerance = 24;
+    const std::vector<uint8_t> gif = EncodeGif(scaled, 0, tolerance, 1).bytes;
+    EXPECT_EQ(gif, EncodeGif(plain, 0, tolerance * scaled.lossyScale, 1).bytes);
+    EXPECT_NE(gif, EncodeGif(plain, 0, tolerance, 1).bytes);
 }
 
 TEST(FramePalettes, PlayTheFramesColoursCutOrNotInBothDecodersOnAnyThreadCount)

@@ -145,20 +145,23 @@ TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
 
 TEST(ImportAnimation, AnEntryIsKeptForTransparencyOnlyWhereFramesRepeatPixels)
 {
-    // Opaque frames of more than 256 colours: the same frame twice, or every pixel changed.
+    // Opaque frames of more than 256 colours: the same frame twice, or every pixel changed (the
+    // frame mirrored, so that one palette suits both as well as their own would).
     const auto photo = [](int32_t x, int32_t y) -> uint32_t {
         return uint32_t(x) << 24 | uint32_t(y) << 16 | uint32_t((x * y) & 255) << 8 | 255;
     };
     const RgbaImage first = PictureOf(64, 48, photo);
-    RgbaImage changed = first;
-    for (size_t i = 0; i < changed.pixels.size(); i += 4)
-        changed.pixels[i] ^= 0x80;
+    const RgbaImage changed = PictureOf(64, 48, [](int32_t x, int32_t y) -> uint32_t {
+        return uint32_t(63 - x) << 24 | uint32_t(y) << 16 | uint32_t(((63 - x) * y) & 255) << 8 |
+               255;
+    });
     for (const bool repeats : {true, false}) {
         SCOPED_TRACE(repeats);
         std::vector<RgbaFrame> frames = {{first, 10}, {repeats ? first : changed, 10}};
         QuantizeOptions quantize;
         quantize.reserveTransparent = true;
         const IndexedFrames indexed = QuantizeFrames(frames, quantize);
+        ASSERT_TRUE(indexed.locals.empty());
         EXPECT_EQ(indexed.transparent >= 0, repeats);
         EXPECT_EQ(indexed.palette.size(), 256u);
     }
