@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 namespace {
 
@@ -67,9 +66,8 @@ void CFrameFitter::Start(const RgbaImage& canvas)
     // Threads pay only where there are frames to overlap and room for a copy beside the one
     // being fitted; the calling thread counts among maxThreads.
     const uint64_t copies = kFitQueueBytes / std::max<uint64_t>(1, canvas.pixels.size());
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>(
-        {size_t(std::max(1u, m_maxThreads) - 1), size_t(hardware - 1),
+        {size_t(std::max(1u, m_maxThreads) - 1), size_t(HardwareThreads() - 1),
          size_t(std::max(1, m_frameCount) - 1), size_t(std::min<uint64_t>(copies, 64)) / 2});
     if (workers == 0)
         return;
@@ -78,14 +76,7 @@ void CFrameFitter::Start(const RgbaImage& canvas)
     // Two frames a thread keep every thread busy while the decoder runs ahead a little.
     m_slots = 2 * (workers + 1);
     m_spare.reserve(m_slots);
-    m_threads.reserve(workers);
-    for (size_t t = 0; t < workers; ++t) {
-        try {
-            m_threads.emplace_back([this] { RunWorker(); });
-        } catch (const std::system_error&) {
-            break; // the threads running take all the frames
-        }
-    }
+    m_workers = std::make_unique<CHelpers>(workers, [this](size_t) { RunWorker(); });
 }
 
 CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
@@ -131,7 +122,7 @@ void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay)
         Start(canvas);
     Job job = Compare(canvas);
     job.delay = delay;
-    if (m_threads.empty()) {
+    if (!m_workers) {
         Fitted fitted{RgbaFrame{FitHere(canvas, job), delay}, job.region, job.whole};
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_fitted.emplace(m_added, std::move(fitted));
@@ -315,9 +306,8 @@ void CFrameFitter::StopWorkers()
         m_stop = true;
     }
     m_jobReady.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
-    m_threads.clear();
+    if (m_workers)
+        m_workers->Join();
 }
 
 void CFrameFitter::RaiseWorkerFailure()

@@ -3,6 +3,7 @@
 
 #include "convert/Canvas.h"
 #include "convert/Fit.h"
+#include "convert/Parallel.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -12,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // A frame fitted on the calling thread shares its rows among a thread for each this many source
@@ -65,9 +65,6 @@ public:
     // Moves the next fitted frame in order to *frame and returns true; false when it is not
     // done yet (wait false) or every frame added has been taken. With wait, it waits for it.
     bool Next(RgbaFrame* frame, bool wait);
-
-    // How many threads fit frames besides the calling one (0 when it fits them all itself).
-    size_t Workers() const { return m_threads.size(); }
 
 protected:
     // One thread's resampler, for the canvas size it last saw.
@@ -146,6 +143,6 @@ private:
     uint64_t m_inFlightBytes = 0;
     bool m_stop = false;
     std::exception_ptr m_failure;
-    bool m_failureRaised = false; // raised to the caller, who frees it
-    std::vector<std::thread> m_threads;
+    bool m_failureRaised = false;        // raised to the caller, who frees it
+    std::unique_ptr<CHelpers> m_workers; // none when the calling thread fits every frame
 };
