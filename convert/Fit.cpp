@@ -331,18 +331,18 @@ bool CResampler::Averages() const
     return m_shrinkX > 1 || m_shrinkY > 1;
 }
 
-void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t row, Columns run, float* sums,
-                           float* out) const
+void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t firstRow, int32_t row, Columns run,
+                           float* sums, float* out) const
 {
     const int32_t y0 = row * m_shrinkY;
     const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
     if (!Averages()) {
         // Nothing to average: the pixels go straight to out.
-        AddToColumns(canvas.Row(y0), true, run, out);
+        AddToColumns(canvas.Row(y0 - firstRow), true, run, out);
         return;
     }
     for (int32_t y = y0; y < y1; ++y)
-        AddToColumns(canvas.Row(y), y == y0, run, sums);
+        AddToColumns(canvas.Row(y - firstRow), y == y0, run, sums);
     AverageColumns(row, run, sums, out);
 }
 
@@ -476,15 +476,15 @@ void CResampler::OutputRow(size_t j, Columns run, Scratch* scratch, RgbaImage* o
               out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
 }
 
-void CResampler::ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Columns run,
-                              Scratch* scratch, RgbaImage* out) const
+void CResampler::ResampleRows(const RgbaImage& canvas, int32_t firstRow, size_t from, size_t to,
+                              Columns run, Scratch* scratch, RgbaImage* out) const
 {
     PrepareScratch(from, to, scratch);
     int32_t next = m_y.first[from];
     for (size_t j = from; j < to; ++j) {
         const int32_t first = m_y.first[j];
         for (next = std::max(next, first); next < first + m_y.count[j]; ++next) {
-            ShrunkRow(canvas, next, run, scratch->sums.data(), scratch->working.data());
+            ShrunkRow(canvas, firstRow, next, run, scratch->sums.data(), scratch->working.data());
             FilterAcross(scratch->working.data(), run, RingRow(scratch, next));
         }
         OutputRow(j, run, scratch, out);
@@ -495,7 +495,7 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas)
 {
     RgbaImage out = BlankOutput();
     if (Fits(canvas))
-        ResampleRows(canvas, 0, m_y.first.size(), AllColumns(), &m_scratch, &out);
+        ResampleRows(canvas, 0, 0, m_y.first.size(), AllColumns(), &m_scratch, &out);
     return out;
 }
 
@@ -536,14 +536,55 @@ RECT CResampler::OutputReading(const RECT& changed) const
 RgbaImage CResampler::Resample(const RgbaImage& canvas, const RECT& region)
 {
     RgbaImage out = BlankOutput();
+    ResampleInto(canvas, region, &out);
+    return out;
+}
+
+void CResampler::ResampleInto(const RgbaImage& canvas, const RECT& region, RgbaImage* out)
+{
+    ResampleInto(canvas, ForCanvas(canvas) ? 0 : -1, region, out);
+}
+
+void CResampler::RowsReading(const RECT& region, int32_t* first, int32_t* last) const
+{
+    *first = 0;
+    *last = 0;
     RECT inside;
-    if (!Fits(canvas) || !IntersectRect(&inside, &region, &m_plan.dest))
-        return out;
+    if (m_x.first.empty() || m_y.first.empty() || !IntersectRect(&inside, &region, &m_plan.dest))
+        return;
+    // The runs of shrunk rows that output rows read only move down, so the first output row
+    // reads the top and the last the bottom.
+    const size_t top = size_t(inside.top - m_plan.dest.top);
+    const size_t bottom = size_t(inside.bottom - m_plan.dest.top) - 1;
+    *first = m_y.first[top] * m_shrinkY;
+    *last = std::min(m_canvasHeight, (m_y.first[bottom] + m_y.count[bottom]) * m_shrinkY);
+}
+
+void CResampler::ResampleInto(const RgbaImage& rows, int32_t firstRow, const RECT& region,
+                              RgbaImage* out)
+{
+    if (out->width != m_plan.outWidth || out->height != m_plan.outHeight ||
+        out->pixels.size() != out->RowBytes() * size_t(out->height))
+        *out = BlankOutput();
+    int32_t first = 0;
+    int32_t last = 0;
+    RowsReading(region, &first, &last);
+    RECT inside;
+    if (m_x.first.empty() || m_y.first.empty() || rows.width != m_canvasWidth || firstRow < 0 ||
+        first < firstRow || int64_t{last} > int64_t{firstRow} + rows.height ||
+        rows.pixels.size() < rows.RowBytes() * size_t(rows.height) ||
+        !IntersectRect(&inside, &region, &m_plan.dest))
+        return;
+    // Over a transparent background a pixel that ends transparent is not written (EncodeRow):
+    // the part is cleared first.
+    if (m_background.transparent)
+        for (int32_t y = inside.top; y < inside.bottom; ++y)
+            std::memset(out->Row(y) + size_t(inside.left) * 4, 0,
+                        size_t(inside.right - inside.left) * 4);
     const RECT& d = m_plan.dest;
     const Columns run{size_t(inside.left - d.left), size_t(inside.right - d.left)};
-    ResampleRows(canvas, size_t(inside.top - d.top), size_t(inside.bottom - d.top), run, &m_scratch,
-                 &out);
-    return out;
+    ResampleRows(rows, firstRow, size_t(inside.top - d.top), size_t(inside.bottom - d.top), run,
+                 &m_scratch, out);
 }
 
 RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
@@ -557,7 +598,7 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
     RunInParallel(
         bands, threads, [](size_t) { return Scratch(); },
         [&](Scratch& scratch, size_t band) {
-            ResampleRows(canvas, rows * band / bands, rows * (band + 1) / bands, AllColumns(),
+            ResampleRows(canvas, 0, rows * band / bands, rows * (band + 1) / bands, AllColumns(),
                          &scratch, &out);
         });
     return out;

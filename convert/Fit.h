@@ -115,9 +115,10 @@ public:
     // The canvas pixels one resampling reads: its work, to weigh against starting threads.
     uint64_t SourcePixels() const;
     // Whether this resampler was made for a canvas of this size.
-    bool ForCanvas(const RgbaImage& canvas) const
+    bool ForCanvas(const RgbaImage& canvas) const { return ForCanvas(canvas.width, canvas.height); }
+    bool ForCanvas(int32_t width, int32_t height) const
     {
-        return canvas.width == m_canvasWidth && canvas.height == m_canvasHeight;
+        return width == m_canvasWidth && height == m_canvasHeight;
     }
     // The output pixels that read some canvas pixel of changed (in canvas pixels): where a
     // canvas that differs from another only inside changed is fitted differently. Empty when
@@ -128,6 +129,17 @@ public:
     // The pixels Resample gives inside region (in output pixels), worked out there alone; the
     // rest of the output blank.
     RgbaImage Resample(const RgbaImage& canvas, const RECT& region);
+    // The same pixels inside region written into *out, an output of this resampler kept from
+    // call to call (made blank first when it is not of the output's size); the rest left as it
+    // is, so that fitting parts of many frames allocates and clears nothing.
+    void ResampleInto(const RgbaImage& canvas, const RECT& region, RgbaImage* out);
+    // The canvas rows [*first, *last) that the output pixels inside region read (none, 0 and 0,
+    // when no output pixel there reads the canvas).
+    void RowsReading(const RECT& region, int32_t* first, int32_t* last) const;
+    // ResampleInto from a band of a canvas of this resampler's size: rows (as wide as the canvas)
+    // holds its rows from firstRow on, at least those RowsReading gives for region. Nothing is
+    // written when it does not.
+    void ResampleInto(const RgbaImage& rows, int32_t firstRow, const RECT& region, RgbaImage* out);
 
 private:
     // Rows of premultiplied RGBA floats in working values: the horizontally filtered rows the
@@ -164,7 +176,8 @@ private:
     Columns AllColumns() const { return Columns{0, m_x.first.size()}; }
     // The averaged source row `row` (of shrunk rows), in working values and premultiplied, over the
     // shrunk columns the horizontal filter reads for the run.
-    void ShrunkRow(const RgbaImage& canvas, int32_t row, Columns run, float* sums,
+    // canvas holds the rows from firstRow on.
+    void ShrunkRow(const RgbaImage& canvas, int32_t firstRow, int32_t row, Columns run, float* sums,
                    float* out) const;
     // Adds one canvas row's pixels, in working values and premultiplied, to the sums of the shrunk
     // columns read (starting them afresh when first); averages sums of shrunk row `row` into out.
@@ -189,8 +202,8 @@ private:
     void TakeShrunkRow(int32_t row, const float* working, Scratch* scratch, size_t* nextOutput,
                        RgbaImage* out) const;
     // Output rows [from, to) of dest (counted from its top), the run's columns of them.
-    void ResampleRows(const RgbaImage& canvas, size_t from, size_t to, Columns run,
-                      Scratch* scratch, RgbaImage* out) const;
+    void ResampleRows(const RgbaImage& canvas, int32_t firstRow, size_t from, size_t to,
+                      Columns run, Scratch* scratch, RgbaImage* out) const;
 
     FitPlan m_plan;
     int32_t m_canvasWidth;

@@ -9,22 +9,23 @@
 
 namespace {
 
-// The bounding rectangle of the pixels in which two canvases of one size differ; empty when
-// none does.
-RECT ChangedPixels(const RgbaImage& before, const RgbaImage& now)
+// The bounding rectangle of the pixels inside within (a part of the canvases) in which two
+// canvases of one size differ; empty when none does.
+RECT ChangedPixels(const RgbaImage& before, const RgbaImage& now, const RECT& within)
 {
     RECT r{0, 0, 0, 0};
     bool found = false;
-    const size_t w = size_t(now.width);
-    for (int32_t y = 0; y < now.height; ++y) {
+    const size_t left = size_t(within.left);
+    const size_t bytes = size_t(within.right - within.left) * 4;
+    for (int32_t y = within.top; y < within.bottom; ++y) {
         const uint8_t* a = before.Row(y);
         const uint8_t* b = now.Row(y);
-        if (std::memcmp(a, b, now.RowBytes()) == 0)
+        if (std::memcmp(a + 4 * left, b + 4 * left, bytes) == 0)
             continue;
-        size_t first = 0;
+        size_t first = left;
         while (std::memcmp(a + 4 * first, b + 4 * first, 4) == 0)
             ++first;
-        size_t last = w - 1;
+        size_t last = size_t(within.right) - 1;
         while (std::memcmp(a + 4 * last, b + 4 * last, 4) == 0)
             --last;
         if (!found) {
@@ -79,7 +80,8 @@ void CFrameFitter::Start(const RgbaImage& canvas)
     m_workers = std::make_unique<CHelpers>(workers, [this](size_t) { RunWorker(); });
 }
 
-CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
+CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas,
+                                        const std::optional<RECT>& mayDiffer)
 {
     Job job;
     job.index = m_added;
@@ -90,15 +92,25 @@ CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
         return job;
     }
     // m_lastCanvas is the canvas added just before, or empty.
+    const RECT all{0, 0, canvas.width, canvas.height};
+    RECT within = all;
     if (m_lastCanvas.width == canvas.width && m_lastCanvas.height == canvas.height &&
         !m_lastCanvas.pixels.empty()) {
-        job.region =
-            ResamplerFor(canvas, &m_own).OutputReading(ChangedPixels(m_lastCanvas, canvas));
+        if (mayDiffer && !IntersectRect(&within, &*mayDiffer, &all))
+            within = RECT{0, 0, 0, 0};
+        job.region = ResamplerFor(canvas.width, canvas.height, &m_own)
+                         .OutputReading(ChangedPixels(m_lastCanvas, canvas, within));
         job.whole = false;
         const bool everywhere = job.region.left == 0 && job.region.top == 0 &&
                                 job.region.right == m_plan.outWidth &&
                                 job.region.bottom == m_plan.outHeight;
         m_wholeChanges = everywhere ? m_wholeChanges + 1 : 0;
+        // Outside within the copy kept is this canvas already.
+        for (int32_t y = within.top; y < within.bottom; ++y)
+            std::memcpy(m_lastCanvas.Row(y) + size_t(within.left) * 4,
+                        canvas.Row(y) + size_t(within.left) * 4,
+                        size_t(within.right - within.left) * 4);
+        return job;
     }
     m_lastCanvas.width = canvas.width;
     m_lastCanvas.height = canvas.height;
@@ -106,22 +118,24 @@ CFrameFitter::Job CFrameFitter::Compare(const RgbaImage& canvas)
     return job;
 }
 
-void CFrameFitter::Add(const RgbaImage& canvas, int32_t delay)
+void CFrameFitter::Add(const RgbaImage& canvas, int32_t delay, const std::optional<RECT>& mayDiffer)
 {
-    Add(canvas, nullptr, delay);
+    Add(canvas, nullptr, delay, mayDiffer);
 }
 
 void CFrameFitter::Take(RgbaImage* canvas, int32_t delay)
 {
-    Add(*canvas, canvas, delay);
+    Add(*canvas, canvas, delay, std::nullopt);
 }
 
-void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay)
+void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay,
+                       const std::optional<RECT>& mayDiffer)
 {
     if (!m_started)
         Start(canvas);
-    Job job = Compare(canvas);
+    Job job = Compare(canvas, mayDiffer);
     job.delay = delay;
+    job.canvasHeight = canvas.height;
     if (!m_workers) {
         Fitted fitted{RgbaFrame{FitHere(canvas, job), delay}, job.region, job.whole};
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -134,7 +148,13 @@ void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay)
 
 void CFrameFitter::Queue(const RgbaImage& canvas, RgbaImage* taken, Job job)
 {
-    const uint64_t bytes = canvas.pixels.size();
+    // A part of a frame reads only some rows: those alone are copied.
+    int32_t first = 0;
+    int32_t last = canvas.height;
+    if (!job.whole && taken == nullptr)
+        ResamplerFor(canvas.width, canvas.height, &m_own).RowsReading(job.region, &first, &last);
+    const size_t rowBytes = canvas.RowBytes();
+    const uint64_t bytes = uint64_t(last - first) * rowBytes;
     std::unique_lock<std::mutex> lock(m_mutex);
     // While the copies in flight leave no room for this one, the calling thread fits the oldest
     // of them rather than wait.
@@ -167,8 +187,10 @@ void CFrameFitter::Queue(const RgbaImage& canvas, RgbaImage* taken, Job job)
     } else {
         // The copy is made outside the lock, so the workers go on meanwhile.
         job.canvas.width = canvas.width;
-        job.canvas.height = canvas.height;
-        job.canvas.pixels.assign(canvas.pixels.begin(), canvas.pixels.end());
+        job.canvas.height = last - first;
+        job.firstRow = first;
+        job.canvas.pixels.assign(canvas.pixels.begin() + ptrdiff_t(size_t(first) * rowBytes),
+                                 canvas.pixels.begin() + ptrdiff_t(size_t(last) * rowBytes));
     }
     lock.lock();
     m_queue.push_back(std::move(job));
@@ -226,8 +248,7 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
     std::exception_ptr failure;
     Fitted fitted;
     try {
-        fitted = Fitted{RgbaFrame{Fit(job.canvas, job.region, worker), job.delay}, job.region,
-                        job.whole};
+        fitted = Fitted{RgbaFrame{Fit(job, worker), job.delay}, job.region, job.whole};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -253,45 +274,62 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
     m_jobDone.notify_all();
 }
 
-CResampler& CFrameFitter::ResamplerFor(const RgbaImage& canvas, Worker* worker) const
+CResampler& CFrameFitter::ResamplerFor(int32_t width, int32_t height, Worker* worker) const
 {
-    if (!worker->resampler || !worker->resampler->ForCanvas(canvas)) {
-        if (m_prototype && m_prototype->ForCanvas(canvas))
+    if (!worker->resampler || !worker->resampler->ForCanvas(width, height)) {
+        if (m_prototype && m_prototype->ForCanvas(width, height))
             worker->resampler = std::make_unique<CResampler>(*m_prototype);
         else
-            worker->resampler =
-                std::make_unique<CResampler>(m_plan, m_pictureWidth, m_pictureHeight, canvas.width,
-                                             canvas.height, m_background, m_light);
+            worker->resampler = std::make_unique<CResampler>(
+                m_plan, m_pictureWidth, m_pictureHeight, width, height, m_background, m_light);
     }
     return *worker->resampler;
 }
 
-RgbaImage CFrameFitter::Fit(const RgbaImage& canvas, const RECT& region, Worker* worker) const
+RgbaImage CFrameFitter::Fit(const Job& job, Worker* worker) const
 {
-    return ResamplerFor(canvas, worker).Resample(canvas, region);
+    if (job.whole)
+        return ResamplerFor(job.canvas.width, job.canvas.height, worker)
+            .Resample(job.canvas, job.region);
+    return FitPart(job.canvas, job.firstRow, job.canvasHeight, job.region, worker);
+}
+
+RgbaImage CFrameFitter::FitPart(const RgbaImage& rows, int32_t firstRow, int32_t canvasHeight,
+                                const RECT& region, Worker* worker) const
+{
+    ResamplerFor(rows.width, canvasHeight, worker)
+        .ResampleInto(rows, firstRow, region, &worker->output);
+    RgbaImage part;
+    part.width = region.right - region.left;
+    part.height = region.bottom - region.top;
+    part.pixels.resize(part.RowBytes() * size_t(part.height));
+    for (int32_t y = 0; y < part.height; ++y)
+        std::memcpy(part.Row(y), worker->output.Row(region.top + y) + size_t(region.left) * 4,
+                    part.RowBytes());
+    return part;
 }
 
 RgbaFrame CFrameFitter::Completed(Fitted&& fitted)
 {
-    if (!fitted.whole) {
-        // The frame before, with the part fitted again laid over it.
-        RgbaImage& part = fitted.frame.image;
-        RgbaImage whole = m_lastFitted;
-        const RECT& r = fitted.region;
-        for (int32_t y = r.top; y < r.bottom; ++y)
-            std::memcpy(whole.Row(y) + size_t(r.left) * 4, part.Row(y) + size_t(r.left) * 4,
-                        size_t(r.right - r.left) * 4);
-        part = std::move(whole);
+    RgbaImage& image = fitted.frame.image;
+    if (fitted.whole) {
+        m_lastFitted = image;
+        return std::move(fitted.frame);
     }
-    m_lastFitted = fitted.frame.image;
+    // The frame before, with the part fitted again laid over it.
+    const RECT& r = fitted.region;
+    for (int32_t y = 0; y < image.height; ++y)
+        std::memcpy(m_lastFitted.Row(r.top + y) + size_t(r.left) * 4, image.Row(y),
+                    image.RowBytes());
+    image = m_lastFitted;
     return std::move(fitted.frame);
 }
 
 RgbaImage CFrameFitter::FitHere(const RgbaImage& canvas, const Job& job)
 {
-    CResampler& resampler = ResamplerFor(canvas, &m_own);
     if (!job.whole)
-        return resampler.Resample(canvas, job.region);
+        return FitPart(canvas, 0, canvas.height, job.region, &m_own);
+    CResampler& resampler = ResamplerFor(canvas.width, canvas.height, &m_own);
     const uint64_t threads =
         std::min<uint64_t>(m_maxThreads, resampler.SourcePixels() / kSourcePixelsPerThread);
     if (threads < 2)

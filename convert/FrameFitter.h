@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // A frame fitted on the calling thread shares its rows among a thread for each this many source
@@ -39,7 +40,9 @@ constexpr uint64_t kFitQueueBytes = 32ull * 1024 * 1024;
 // calling thread, which also fits a frame when the queue is full): each frame's canvas is
 // copied, since the decoder reuses its own, and the copies in flight stay within
 // kFitQueueBytes. Where a canvas differs from the one before only in part, only the output
-// pixels that read that part are fitted, and the rest is the frame before's. A still picture, a
+// pixels that read that part are fitted, from a copy of the canvas rows they read alone, and the
+// rest is the frame before's; a decoder that knows where a canvas may differ (Add's mayDiffer)
+// spares the comparison the rest. A still picture, a
 // large canvas or a machine of one core is fitted on the calling thread with no copy, a large frame
 // with its rows shared among threads. The frames are the same numbers whichever thread fits them.
 //
@@ -57,8 +60,10 @@ public:
     CFrameFitter(const CFrameFitter&) = delete;
     CFrameFitter& operator=(const CFrameFitter&) = delete;
 
-    // The next canvas in order; the fitter keeps no reference to it once this returns.
-    void Add(const RgbaImage& canvas, int32_t delay);
+    // The next canvas in order; the fitter keeps no reference to it once this returns. With
+    // mayDiffer (the decoder's word), the canvas is the one added before outside that rectangle.
+    void Add(const RgbaImage& canvas, int32_t delay,
+             const std::optional<RECT>& mayDiffer = std::nullopt);
     // The same, taking the canvas's pixels where they would be copied: *canvas is left with a
     // spare canvas's pixels (of any size, or none) for the caller to fill with the next one.
     void Take(RgbaImage* canvas, int32_t delay);
@@ -71,23 +76,30 @@ protected:
     struct Worker
     {
         std::unique_ptr<CResampler> resampler;
+        RgbaImage output; // the parts this thread fitted, of the output's size
     };
 
-    // Fits one queued canvas, the output pixels inside region alone (the rest blank);
-    // virtual so that a test can make the workers fail. A class that overrides it stops the
-    // workers in its own destructor (StopWorkers), before it is gone.
-    virtual RgbaImage Fit(const RgbaImage& canvas, const RECT& region, Worker* worker) const;
-    void StopWorkers();
-
-private:
     struct Job
     {
         size_t index = 0;
+        // The canvas, or for a part of a frame only the rows the part reads: the canvas's rows
+        // from firstRow on, of a canvas canvasHeight rows high.
         RgbaImage canvas;
+        int32_t firstRow = 0;
+        int32_t canvasHeight = 0;
         int32_t delay = 0;
         RECT region{0, 0, 0, 0}; // the output pixels to fit
         bool whole = true;       // all of them; otherwise the rest are the frame before's
     };
+
+    // Fits one queued job: the whole output, or for a part of a frame the pixels inside its
+    // region alone (an image of the region's size); virtual so that a test can make the workers
+    // fail. A class that overrides it stops the workers in its own destructor (StopWorkers),
+    // before it is gone.
+    virtual RgbaImage Fit(const Job& job, Worker* worker) const;
+    void StopWorkers();
+
+private:
     struct Fitted
     {
         RgbaFrame frame;
@@ -95,22 +107,29 @@ private:
         bool whole = true;
     };
     // The output pixels of canvas to fit (all, or those that read what changed since the
-    // canvas before), and keeps a copy of it for the next.
-    Job Compare(const RgbaImage& canvas);
+    // canvas before, looked for inside mayDiffer when given), and keeps a copy of it for the
+    // next.
+    Job Compare(const RgbaImage& canvas, const std::optional<RECT>& mayDiffer);
+    // The pixels inside region (of the output), as an image of the region's size, from rows of
+    // a canvas (its rows from firstRow on, of a canvas canvasHeight rows high).
+    RgbaImage FitPart(const RgbaImage& rows, int32_t firstRow, int32_t canvasHeight,
+                      const RECT& region, Worker* worker) const;
     // The fitted frame in full: a part laid over the frame handed out before it.
     RgbaFrame Completed(Fitted&& fitted);
     void Start(const RgbaImage& canvas);
     void RunWorker();
     // Fits the oldest queued job with worker's resampler, the lock released meanwhile.
     void FitOne(std::unique_lock<std::mutex>& lock, Worker* worker);
-    // The worker's resampler, made (or copied from the prototype) for the canvas's size.
-    CResampler& ResamplerFor(const RgbaImage& canvas, Worker* worker) const;
+    // The worker's resampler, made (or copied from the prototype) for a canvas of that size.
+    CResampler& ResamplerFor(int32_t width, int32_t height, Worker* worker) const;
     // Fits canvas (the job's region of it) on the calling thread while no other frame is being
     // fitted: a large one with its rows shared among threads.
     RgbaImage FitHere(const RgbaImage& canvas, const Job& job);
-    void Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay);
-    // Queues a copy of canvas (or its pixels, swapped with a spare's, when taken is canvas), or
-    // fits it here when no copy fits in the budget.
+    void Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay,
+             const std::optional<RECT>& mayDiffer);
+    // Queues a copy of canvas (for a part of a frame, of the rows it reads; or its pixels,
+    // swapped with a spare's, when taken is canvas), or fits it here when no copy fits in the
+    // budget.
     void Queue(const RgbaImage& canvas, RgbaImage* taken, Job job);
     void RaiseWorkerFailure();
 

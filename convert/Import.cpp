@@ -172,12 +172,20 @@ public:
         return AllowedReduction(m_plan);
     }
 
+    void FrameChanges(const RECT& changed) override
+    {
+        m_told = changed;
+        m_toldChanges = true;
+    }
+
     void Frame(const RgbaImage& canvas, int32_t delay) override
     {
+        const std::optional<RECT> mayDiffer = ChangesSinceKept();
         if (!Keeps(canvas, delay))
             return;
+        ForgetChanges();
         if (m_orientation == 1)
-            m_fitter->Add(canvas, delay);
+            m_fitter->Add(canvas, delay, mayDiffer);
         else
             m_fitter->Add(ApplyOrientation(canvas, m_orientation), delay);
         TakeFitted(false);
@@ -187,8 +195,10 @@ public:
     {
         if (m_orientation != 1)
             return Frame(*canvas, delay);
+        m_changesKnown = false;
         if (!Keeps(*canvas, delay))
             return;
+        ForgetChanges();
         m_fitter->Take(canvas, delay);
         TakeFitted(false);
     }
@@ -303,6 +313,24 @@ public:
     }
 
 private:
+    // What of the canvas may differ from the last kept frame's, counting this frame's word from
+    // the decoder: the union of its words on the frames since, or nothing known when a frame
+    // came without one.
+    std::optional<RECT> ChangesSinceKept()
+    {
+        if (m_toldChanges)
+            UnionRect(&m_changes, &m_changes, &m_told);
+        else
+            m_changesKnown = false;
+        m_toldChanges = false;
+        return m_changesKnown ? std::optional<RECT>(m_changes) : std::nullopt;
+    }
+    void ForgetChanges()
+    {
+        m_changes = RECT{0, 0, 0, 0};
+        m_changesKnown = true;
+    }
+
     // Counts a frame and its delay; whether the range and step keep it (the fitter then made,
     // its working light chosen by the first frame kept).
     bool Keeps(const RgbaImage& canvas, int32_t delay)
@@ -362,6 +390,10 @@ private:
     int32_t m_kept = 0;            // frames the range and step keep
     std::vector<int32_t> m_delays; // every frame's delay as decoded
     std::vector<TimedFrame> m_playback;
+    RECT m_told{0, 0, 0, 0}; // the decoder's word on the frame to come
+    bool m_toldChanges = false;
+    RECT m_changes{0, 0, 0, 0}; // what may differ since the last kept frame, when known
+    bool m_changesKnown = true;
 };
 
 // Puts frames (and their delays) in the order and with the delays of playback, each kept frame

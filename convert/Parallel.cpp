@@ -13,9 +13,9 @@
 struct CHelpers::Group
 {
     std::function<void(size_t)> task;
-    size_t wanted = 0;  // helpers asked for
-    size_t begun = 0;   // helpers that took a place
-    size_t running = 0; // helpers that took a place and have not returned
+    size_t wanted = 0;            // helpers asked for
+    size_t begun = 0;             // helpers that took a place
+    size_t running = 0;           // helpers that took a place and have not returned
     std::condition_variable done; // running fell to 0
 };
 

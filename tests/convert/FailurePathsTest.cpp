@@ -102,7 +102,7 @@ public:
     }
 
 protected:
-    RgbaImage Fit(const RgbaImage&, const RECT&, Worker*) const override
+    RgbaImage Fit(const Job&, Worker*) const override
     {
         ++m_fits;
         RaiseConvertError("no room");

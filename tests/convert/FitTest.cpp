@@ -7,6 +7,7 @@
 #include "support/RowNames.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -443,7 +444,8 @@ TEST(Resampler, RowsSharedAmongThreadsOrHandedOverOneByOneGiveTheSamePixels)
 // calling thread, not queued). With taking, each canvas goes in by Take, and whatever pixels it
 // leaves behind are overwritten before the next, as a decoder reusing them does.
 std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>& canvases,
-                              bool* atOnce = nullptr, bool taking = false)
+                              bool* atOnce = nullptr, bool taking = false,
+                              const std::vector<RECT>* mayDiffer = nullptr)
 {
     std::vector<RgbaFrame> fitted;
     RgbaFrame frame;
@@ -453,6 +455,8 @@ std::vector<RgbaFrame> FitAll(CFrameFitter* fitter, const std::vector<RgbaImage>
         canvas = canvases[k];
         if (taking)
             fitter->Take(&canvas, static_cast<int32_t>(k));
+        else if (mayDiffer != nullptr)
+            fitter->Add(canvas, static_cast<int32_t>(k), (*mayDiffer)[k]);
         else
             fitter->Add(canvas, static_cast<int32_t>(k));
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t(0x5A));
@@ -534,21 +538,37 @@ TEST(FrameFitter, AFrameThatChangesInPartIsFittedAsAWholeOne)
     canvases.push_back(canvases.back());
     canvases.push_back(canvases.back());
     canvases.back().pixels[0] ^= 0x80;
+    // A decoder's word on where each canvas may differ from the one before: the tightest there is.
+    std::vector<RECT> mayDiffer{RECT{0, 0, 90, 60}};
+    for (size_t k = 1; k < canvases.size(); ++k) {
+        RECT r{0, 0, 0, 0};
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 90; ++x)
+                if (std::memcmp(canvases[k].Row(y) + 4 * x, canvases[k - 1].Row(y) + 4 * x, 4) !=
+                    0) {
+                    const RECT pixel{x, y, x + 1, y + 1};
+                    UnionRect(&r, &r, &pixel);
+                }
+        mayDiffer.push_back(r);
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const FitPlan plan =
             PlanFit(90, 60, CropRect{0, 0, 90, 60}, row.outWidth, row.outHeight, row.mode);
-        for (const unsigned threads : {1u, 4u}) {
-            SCOPED_TRACE(threads);
-            CFrameFitter fitter(plan, 90, 60, row.background, int32_t(canvases.size()), threads);
-            const std::vector<RgbaFrame> fitted = FitAll(&fitter, canvases);
-            ASSERT_EQ(fitted.size(), canvases.size());
-            for (size_t k = 0; k < fitted.size(); ++k) {
-                const RgbaImage whole =
-                    CResampler(plan, 90, 60, 90, 60, row.background).Resample(canvases[k]);
-                EXPECT_TRUE(fitted[k].image.pixels == whole.pixels) << "frame " << k;
+        for (const unsigned threads : {1u, 4u})
+            for (const bool told : {false, true}) {
+                SCOPED_TRACE(testing::Message() << threads << (told ? " told" : ""));
+                CFrameFitter fitter(plan, 90, 60, row.background, int32_t(canvases.size()),
+                                    threads);
+                const std::vector<RgbaFrame> fitted =
+                    FitAll(&fitter, canvases, nullptr, false, told ? &mayDiffer : nullptr);
+                ASSERT_EQ(fitted.size(), canvases.size());
+                for (size_t k = 0; k < fitted.size(); ++k) {
+                    const RgbaImage whole =
+                        CResampler(plan, 90, 60, 90, 60, row.background).Resample(canvases[k]);
+                    EXPECT_TRUE(fitted[k].image.pixels == whole.pixels) << "frame " << k;
+                }
             }
-        }
     }
 }
 

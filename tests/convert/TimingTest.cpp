@@ -451,6 +451,28 @@ TEST(ImportTiming, SkippedFramesStillDrawIntoTheKeptOnes)
     EXPECT_EQ(result.duration, 30);
 }
 
+TEST(ImportTiming, AKeptFrameShowsWhatTheFramesSkippedBeforeItDrew)
+{
+    // Frame 1 (skipped) draws a patch at the top left, frame 2 (kept) one at the bottom right:
+    // the kept frame is fitted with both, as the whole import fits it.
+    gif::GifBuilder b(8, 8, 3, kColours);
+    b.GraphicControl(1, 10).Image(0, 0,
+                                  "00000000|00000000|00000000|00000000|00000000|00000000|"
+                                  "00000000|00000000");
+    b.GraphicControl(1, 10).Image(0, 0, "11|11");
+    b.GraphicControl(1, 10).Image(6, 6, "22|22");
+    const std::vector<uint8_t> gif = b.Trailer().Build();
+    ImportOptions options;
+    const FittedPicture whole = FitPicture(gif.data(), gif.size(), options);
+    options.frameStep = 2;
+    const FittedPicture stepped = FitPicture(gif.data(), gif.size(), options);
+    ASSERT_TRUE(whole.info.Ok() && stepped.info.Ok()) << whole.info.reason << stepped.info.reason;
+    ASSERT_EQ(whole.frames.size(), 3u);
+    ASSERT_EQ(stepped.frames.size(), 2u);
+    EXPECT_TRUE(stepped.frames[1].image.pixels == whole.frames[2].image.pixels);
+    EXPECT_FALSE(stepped.frames[1].image.pixels == whole.frames[1].image.pixels);
+}
+
 TEST(ImportTiming, OnlyTheKeptFramesAreFitted)
 {
     // Each fitted frame is reported as read; the frames outside the range and between the steps
