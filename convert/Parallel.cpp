@@ -92,7 +92,7 @@ private:
             m_ready.wait(lock, [this] { return m_stop || !m_pending.empty(); });
             if (m_stop)
                 return;
-            const std::shared_ptr<CHelpers::Group> group = m_pending.front();
+            std::shared_ptr<CHelpers::Group> group = m_pending.front();
             const size_t helper = ++group->begun;
             if (group->begun == group->wanted)
                 m_pending.pop_front();
@@ -104,6 +104,10 @@ private:
             ++m_idle;
             if (--group->running == 0)
                 group->done.notify_all();
+            // Let go of the group before the caller can see it done: the caller frees it, and
+            // this thread is back to waiting, touching nothing, by the time Join returns (a
+            // process forked then finds no thread of the pool halfway through a free).
+            group.reset();
         }
     }
 

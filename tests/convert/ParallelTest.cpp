@@ -66,6 +66,9 @@ TEST(Parallel, AForkedChildDoesItsWorkAlone)
     std::vector<std::atomic<int>> warm(64);
     std::atomic<int> unused{0};
     CountItems(warm.size(), 8, false, &warm, &unused);
+    // A thread started for the job that came too late for it may still be starting; the
+    // sanitizers' allocator is not safe to fork while one allocates.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
