@@ -616,15 +616,23 @@ private:
 
 void ThresholdAlpha(RgbaImage* image)
 {
-    // Without branches, so that the loop runs many pixels at a time: a kept pixel's colour is
-    // masked with all ones, a cleared one's with zeros.
+    // A pixel as one word, without branches, so that the loop runs many pixels at a time: the
+    // threshold is alpha's top bit, spread to a mask of all ones (kept: the colour stays, alpha
+    // becomes 255) or all zeros (cleared).
+    static_assert(kAlphaThreshold == 0x80, "the threshold is alpha's top bit");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr int kAlphaShift = 0; // the fourth byte, alpha, is the word's lowest
+#else
+    constexpr int kAlphaShift = 24; // the fourth byte, alpha, is the word's highest
+#endif
     uint8_t* p = image->pixels.data();
-    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-        const uint8_t keep = p[i + 3] >= kAlphaThreshold ? 0xFF : 0;
-        p[i] &= keep;
-        p[i + 1] &= keep;
-        p[i + 2] &= keep;
-        p[i + 3] = keep;
+    const size_t count = image->pixels.size() / 4;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, p + 4 * i, 4);
+        const uint32_t keep = 0u - ((pixel >> (kAlphaShift + 7)) & 1u);
+        pixel = (pixel | (uint32_t(0xFF) << kAlphaShift)) & keep;
+        std::memcpy(p + 4 * i, &pixel, 4);
     }
 }
 

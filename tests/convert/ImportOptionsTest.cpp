@@ -55,6 +55,18 @@ TEST(ImportAlpha, BelowHalfIsTransparentFromHalfOpaque)
     }
 }
 
+TEST(ImportAlpha, AThresholdedPixelIsOpaqueWithItsColourOrClearedWhole)
+{
+    RgbaImage image;
+    image.width = 5;
+    image.height = 1;
+    image.pixels = {10, 20, 30, 127, 10, 20, 30, 128, 255, 255, 255, 0, 1, 2, 3, 255, 9, 8, 7, 200};
+    ThresholdAlpha(&image);
+    const std::vector<uint8_t> expected = {0, 0, 0, 0, 10, 20,  30, 255, 0, 0,
+                                           0, 0, 1, 2, 3,  255, 9,  8,   7, 255};
+    EXPECT_EQ(image.pixels, expected);
+}
+
 std::set<uint32_t> ColoursOf(const RgbaImage& image)
 {
     std::set<uint32_t> colours;
