@@ -3,10 +3,12 @@
 // compiler to reload the members.
 //
 // A table entry is one 64-bit value, so that the whole table (32 KiB) stays in the first-level
-// cache: 0 for a code not defined; for a string of 1 to 7 pixels, the pixels in its low bytes
+// cache: 0 for the clear and end codes; for a string of 1 to 7 pixels, the pixels in its low bytes
 // (memory order, unused bytes 0) and the length in its top byte, so it is written with one
 // 8-byte store and never read back from the output; for a longer string, where it first
-// appeared (bits 0-31) and its length (bits 32-44), with a top byte of 0.
+// appeared (bits 0-31) and its length (bits 32-44), with a top byte of 0. A code from the next
+// one to define on is never looked up, so the table may hold anything there: nothing is cleared
+// as a frame starts or at a clear code.
 #include "imaging/readers/GifFrameLzw.h"
 
 #include "imaging/readers/GifLzw.h"
@@ -53,13 +55,6 @@ inline uint64_t Extend(uint64_t prev, uint32_t prevLength, uint8_t pixel, size_t
     return prevLength < kShortMax
                ? (prev | uint64_t{pixel} << (8 * prevLength)) + (uint64_t{1} << 56)
                : LongEntry(i - prevLength, prevLength + 1);
-}
-
-// Sets codes [from, to) to "not defined". Out of line and cold: it runs a few times a frame, and
-// inlined into each copy of the code step it would crowd the hot loop.
-__attribute__((noinline, cold)) void ClearCodes(uint64_t* table, uint32_t from, uint32_t to)
-{
-    std::fill(table + from, table + to, uint64_t{0});
 }
 
 // Through a local, so that the source may lie less than 16 bytes before the destination: only
@@ -132,14 +127,14 @@ void CGifFrameLzw::Start(CByteSource* source, int fallbackBits, uint8_t fill)
     m_chainAvailable = available;
     m_chainBytes = at;
 
-    // Literals are short strings from the start; no other code is defined yet. Only the codes
-    // of the first width can be read before the table grows, and each growth clears the codes
-    // it makes readable; so a tiny picture clears a few entries, not the whole table.
+    // Literals are short strings from the start; no other code is defined yet, and nothing
+    // past the clear and end codes needs clearing, since codes from free on are told apart by
+    // their number (so a tiny picture writes a few entries, not the whole table).
     for (uint32_t c = 0; c < m_clear; ++c)
         m_table[c] = uint64_t{static_cast<uint8_t>(c)} | uint64_t{1} << 56;
+    m_table[m_clear] = 0;
+    m_table[m_clear + 1] = 0;
     m_width = m_root + 1;
-    m_limit = LimitFor(m_width);
-    std::fill(m_table.begin() + m_clear, m_table.begin() + m_limit, uint64_t{0});
     m_free = m_clear + 2;
     m_prev = 0;
     m_prevLength = 0;
@@ -235,8 +230,8 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     const uint8_t* const lastLoad = m_data.get() + m_dataBytes - (kFast ? 8 : 0);
     uint64_t bitsLeft = static_cast<uint64_t>(m_data.get() + m_dataBytes - in) * 8 + bitCount;
     uint32_t width = m_width;
+    // Codes of this width are 0..mask; the table grows a bit once free passes mask.
     uint32_t mask = (1u << width) - 1;
-    uint32_t limit = m_limit;
     uint32_t free = m_free;
     uint64_t prev = m_prev;
     uint32_t prevLength = m_prevLength; // 0: no previous code (after a start or a clear)
@@ -264,14 +259,11 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
         }
         return first;
     };
-    // The codes of the first width are readable again; the ones above are cleared as the table
-    // grows back to them.
+    // Back to the literals alone, at the first width.
     const auto handleClear = [&]() __attribute__((always_inline))
     {
         width = m_root + 1;
         mask = (1u << width) - 1;
-        limit = LimitFor(width);
-        ClearCodes(table, m_clear + 2, std::min(free, limit));
         free = m_clear + 2;
         prevLength = 0;
     };
@@ -291,15 +283,11 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     };
     const auto growTable = [&]() __attribute__((always_inline))
     {
-        if (free < limit)
+        if (free <= mask)
             return;
         if (width < kMaxWidth) {
-            // The codes one more bit reaches, left from an earlier frame or an earlier clear (or
-            // never written), read as not defined.
             ++width;
-            mask = (1u << width) - 1;
-            ClearCodes(table, limit, LimitFor(width));
-            limit = LimitFor(width);
+            mask = LimitFor(width) - 1;
         } else {
             // The table is full: the next entries are "defined" in the spare slot, where no
             // code can reach them, until a clear code.
@@ -310,25 +298,32 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     const auto decodeCode = [&](uint32_t code) __attribute__((always_inline))->bool
     {
         const size_t room = static_cast<size_t>(stop - dst);
-        uint64_t entry = table[code];
-        uint32_t length = ShortLength(entry);
+        uint64_t entry = 0;
+        uint32_t length = 0;
         uint8_t first;
-        if (length != 0) {
-            WriteShort<kFast>(dst, entry, length, room);
-            first = static_cast<uint8_t>(entry);
-        } else if (entry != 0) {
-            const uint8_t* src = out + LongAt(entry);
-            length = LongLength(entry);
-            first = *src;
-            WriteLong<kFast>(dst, src, length, room);
+        if (__builtin_expect(code < free, 1)) { // a defined code, almost always
+            entry = table[code];
+            length = ShortLength(entry);
+            if (length != 0) {
+                WriteShort<kFast>(dst, entry, length, room);
+                first = static_cast<uint8_t>(entry);
+            } else if (entry != 0) {
+                const uint8_t* src = out + LongAt(entry);
+                length = LongLength(entry);
+                first = *src;
+                WriteLong<kFast>(dst, src, length, room);
+            } else if (code == m_clear) {
+                handleClear();
+                return true;
+            } else {
+                // The end code.
+                m_ended = true;
+                return false;
+            }
         } else if (code == free && prevLength != 0) {
+            // Codes from free on may find anything in the table: only free itself, right after
+            // a string, is readable (KwKwK).
             first = emitRepeat(entry, length, room);
-        } else if (code == m_clear) {
-            handleClear();
-            return true;
-        } else if (code == m_clear + 1) {
-            m_ended = true;
-            return false;
         } else {
             m_ended = true;
             RaiseBadLzwCode();
@@ -391,7 +386,6 @@ size_t CGifFrameLzw::DecodeCodes(CByteSource* source, uint8_t* out, size_t i, si
     m_bitCount = bitCount;
     m_in = static_cast<size_t>(in - m_data.get());
     m_width = width;
-    m_limit = limit;
     m_free = free;
     m_prev = prev;
     m_prevLength = prevLength;

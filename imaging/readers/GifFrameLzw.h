@@ -92,13 +92,12 @@ private:
     uint32_t m_bitCount = 0;
     size_t m_in = 0;
     uint32_t m_width = 0;
-    uint32_t m_limit = 0;
     uint32_t m_free = 0;
     uint64_t m_prev = 0;
     uint32_t m_prevLength = 0;
 
     // The string table (its layout is in GifFrameLzw.cpp). One slot past the last code: once
-    // the table is full, entries still "defined" go there. Only the codes below m_limit are
-    // kept meaningful; the rest may hold anything until the table grows to them.
+    // the table is full, entries still "defined" go there. Only the codes below m_free mean
+    // anything; the rest may hold what an earlier frame or an earlier clear left.
     alignas(64) std::array<uint64_t, kTableSize + 1> m_table;
 };

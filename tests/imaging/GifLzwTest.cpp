@@ -190,6 +190,18 @@ const Case kCases[] = {
          w.End();
      }),
      nullptr, giftest::kBadCode},
+    // Entry 7 was defined before the clear and is still in the table, but no longer readable.
+    {"CodeDefinedBeforeAClear", 6, 1, Codes([](LzwCodeWriter& w) {
+         w.Clear();
+         w.Data(1);
+         w.Data(2);
+         w.Data(3); // defines 6 (12) and 7 (23)
+         w.Clear();
+         w.Data(1);
+         w.Data(7);
+         w.End();
+     }),
+     nullptr, giftest::kBadCode},
     {"StringCodeFirstAfterClear", 4, 1, Codes([](LzwCodeWriter& w) {
          w.Clear();
          w.Data(6);
