@@ -69,6 +69,11 @@ constexpr int32_t kAnimationRowStep = 2;
 // 0.0012 of SSIM (0.961, where the peers reach 0.91) and makes the GIF 2% smaller, for two thirds
 // of the search's time.
 constexpr size_t kPaletteSamples = size_t(1) << 19;
+// A video clip's frames a quarter as many: counted at 7 bits a channel, their samples repeat one
+// another's colours, and on the 1080p benchmark clip the mean SSIM from 128 K to 512 K samples
+// only wanders (0.9515 to 0.9545, 0.9525 at 128 K, 0.9516 at 512 K) while the search takes
+// 25 ms rather than 50.
+constexpr size_t kVideoPaletteSamples = size_t(1) << 17;
 // A palette entry is given to transparency for the encoder to mark unchanged pixels with, when
 // at least one pixel in this many of the later frames repeats the frame before it; otherwise
 // that entry does more good as a colour.
@@ -223,10 +228,11 @@ void ChoosePalette(RgbaFrame* frames, size_t count, int maxColors, bool transpar
     rows.reserve(count * size_t(out->height));
     int32_t rowStep = count > 1 ? kAnimationRowStep : 1;
     const size_t pixels = count * size_t(out->width) * size_t(out->height);
-    const bool thinned = count > 1 && pixels / size_t(rowStep) > kPaletteSamples;
+    const size_t samples = video ? kVideoPaletteSamples : kPaletteSamples;
+    const bool thinned = count > 1 && pixels / size_t(rowStep) > samples;
     if (thinned)
-        rowStep = static_cast<int32_t>(
-            std::min<size_t>((pixels + kPaletteSamples - 1) / kPaletteSamples, out->height));
+        rowStep =
+            static_cast<int32_t>(std::min<size_t>((pixels + samples - 1) / samples, out->height));
     const size_t rowBytes = frames[0].image.RowBytes();
     // A later frame's pixels that repeat the frame before add no colour, only weight: of the
     // rows that change, only the pixels that do are taken, packed into rows of their own.
@@ -701,7 +707,8 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     std::optional<CWorkBeside> trial;
     const double repeated = exact ? 0.0 : RepeatedShare(frames);
     if (!exact && frames.size() > 1 && options.threads > 1 && repeated <= kMostRepeated &&
-        pixelCount / size_t(kAnimationRowStep) > kPaletteSamples)
+        pixelCount / size_t(kAnimationRowStep) >
+            (options.video ? kVideoPaletteSamples : kPaletteSamples))
         trial.emplace([&] { chooseOwn(tried, options.threads - 1); });
     if (exact) {
         out.palette = std::move(*few);
