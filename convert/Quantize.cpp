@@ -97,13 +97,13 @@ constexpr double kRoundingError = 3.0 / 12;
 // not tried.
 constexpr double kMostRepeated = 0.5;
 // A palette and a remap for each frame, only to learn whether they gain, are most of a long
-// animation's reduction (four fifths of a 45-frame clip's, a quarter of its whole import). An
-// animation of more than twice kTrialFrames frames tries them on kTrialFrames frames spread over
-// it first, and on the rest only when those gain at least kTrialGain: above the decision's own
-// bar, so that only a clear gain pays for the searches (the fiery animation's 33 gain 1.5 to 3.2
-// each, 2.09 together, 1.96 on the eight tried; the 45 of a clip 1.4 on the eight, 1.36
-// together, where their palettes would add 100 ms to an import of 430). A shorter one takes at
-// most 2 * kTrialFrames searches, a few milliseconds each at a template's size.
+// animation's reduction (four fifths of a 45-frame clip's, a quarter of its whole import). A
+// longer animation tries them on kTrialFrames frames spread over it first, and on the rest only
+// when those gain enough: the decision's own bar where no more frames are left than were tried,
+// kTrialGain where more are, above that bar so that only a clear gain pays for their searches
+// (the fiery animation's 33 gain 1.5 to 3.2 each, 2.09 together, 1.96 on the eight tried; the 45
+// of a clip 1.4 on the eight, 1.36 together, where their palettes would add 100 ms to an import
+// of 430).
 constexpr size_t kTrialFrames = 8;
 constexpr double kTrialGain = 1.75;
 
@@ -690,7 +690,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
     std::vector<size_t> tried;
     std::vector<size_t> rest;
     const size_t count = frames.size();
-    const size_t trials = count > 2 * kTrialFrames ? kTrialFrames : count;
+    const size_t trials = std::min(count, kTrialFrames);
     for (size_t f = 0; f < count && count > 1; ++f) {
         // Evenly spread, the first and the last among them.
         if (tried.size() < trials && f == tried.size() * (count - 1) / (trials - 1))
@@ -767,7 +767,7 @@ IndexedFrames QuantizeFrames(std::vector<RgbaFrame>& frames, const QuantizeOptio
         trial->Wait();
     else
         chooseOwn(tried, options.threads);
-    bool gains = gain(tried) >= (rest.empty() ? kOwnPaletteGain : kTrialGain);
+    bool gains = gain(tried) >= (rest.size() > kTrialFrames ? kTrialGain : kOwnPaletteGain);
     if (gains && !rest.empty()) {
         chooseOwn(rest, options.threads);
         std::vector<size_t> all(count);
