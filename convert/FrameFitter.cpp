@@ -137,7 +137,7 @@ void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay,
     job.delay = delay;
     job.canvasHeight = canvas.height;
     if (!m_workers) {
-        Fitted fitted{RgbaFrame{FitHere(canvas, job), delay}, job.region, job.whole};
+        Fitted fitted{RgbaFrame{FitHere(canvas, job), delay}, job.region, job.whole, {}};
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_fitted.emplace(m_added, std::move(fitted));
     } else {
@@ -172,7 +172,7 @@ void CFrameFitter::Queue(const RgbaImage& canvas, RgbaImage* taken, Job job)
     if (bytes > kFitQueueBytes) {
         // Larger than the whole budget: nothing is in flight, so fitting it here keeps the order.
         lock.unlock();
-        Fitted fitted{RgbaFrame{FitHere(canvas, job), job.delay}, job.region, job.whole};
+        Fitted fitted{RgbaFrame{FitHere(canvas, job), job.delay}, job.region, job.whole, {}};
         lock.lock();
         m_fitted.emplace(m_added, std::move(fitted));
         return;
@@ -248,7 +248,9 @@ void CFrameFitter::FitOne(std::unique_lock<std::mutex>& lock, Worker* worker)
     std::exception_ptr failure;
     Fitted fitted;
     try {
-        fitted = Fitted{RgbaFrame{Fit(job, worker), job.delay}, job.region, job.whole};
+        fitted = Fitted{RgbaFrame{Fit(job, worker), job.delay}, job.region, job.whole, {}};
+        if (!job.whole)
+            fitted.room.resize(size_t(m_plan.outWidth) * 4 * size_t(m_plan.outHeight));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -321,7 +323,14 @@ RgbaFrame CFrameFitter::Completed(Fitted&& fitted)
     for (int32_t y = 0; y < image.height; ++y)
         std::memcpy(m_lastFitted.Row(r.top + y) + size_t(r.left) * 4, image.Row(y),
                     image.RowBytes());
-    image = m_lastFitted;
+    if (fitted.room.size() != m_lastFitted.pixels.size()) {
+        image = m_lastFitted;
+        return std::move(fitted.frame);
+    }
+    image.width = m_lastFitted.width;
+    image.height = m_lastFitted.height;
+    image.pixels = std::move(fitted.room);
+    std::memcpy(image.pixels.data(), m_lastFitted.pixels.data(), image.pixels.size());
     return std::move(fitted.frame);
 }
 

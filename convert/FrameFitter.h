@@ -105,6 +105,9 @@ private:
         RgbaFrame frame;
         RECT region{0, 0, 0, 0};
         bool whole = true;
+        // For a part fitted on a worker: the whole frame's pixels, made there, so that the
+        // calling thread's copy of the frame before lands in memory already paged in.
+        std::vector<uint8_t> room;
     };
     // The output pixels of canvas to fit (all, or those that read what changed since the
     // canvas before, looked for inside mayDiffer when given), and keeps a copy of it for the

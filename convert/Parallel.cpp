@@ -41,18 +41,9 @@ public:
         if (m_stop)
             return false;
         m_pending.push_back(group);
-        size_t wanted = 0;
-        for (const std::shared_ptr<CHelpers::Group>& g : m_pending)
-            wanted += g->wanted - g->begun;
-        const size_t most = std::min(kMaxPoolThreads, HardwareThreads() - 1);
-        while (m_idle < wanted && m_threads.size() < most) {
-            try {
-                m_threads.emplace_back([this] { Serve(); });
-            } catch (const std::system_error&) {
-                break; // the threads there are take the places
-            }
-            ++m_idle; // counted free until it takes a place
-        }
+        // One thread at most is started here; each new thread starts the next one wanted, so
+        // that the caller pays for one start, not for all.
+        Grow(1);
         m_ready.notify_all();
         return true;
     }
@@ -85,9 +76,29 @@ public:
     }
 
 private:
+    // Starts up to count threads while the groups waiting want more helpers than are free. Under
+    // the pool's mutex.
+    void Grow(size_t count)
+    {
+        size_t wanted = 0;
+        for (const std::shared_ptr<CHelpers::Group>& g : m_pending)
+            wanted += g->wanted - g->begun;
+        const size_t most = std::min<size_t>(kMaxPoolThreads, HardwareThreads() - 1);
+        for (; count > 0 && m_idle < wanted && m_threads.size() < most; --count) {
+            try {
+                m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                return; // the threads there are take the places
+            }
+            ++m_idle; // counted free until it takes a place
+        }
+    }
+
     void Serve()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_stop)
+            Grow(1);
         for (;;) {
             m_ready.wait(lock, [this] { return m_stop || !m_pending.empty(); });
             if (m_stop)

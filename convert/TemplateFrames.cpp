@@ -2,6 +2,7 @@
 #include "convert/TemplateFrames.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -10,30 +11,54 @@ bool Opaque(const uint8_t* pixel)
     return pixel[3] >= kAlphaThreshold;
 }
 
-// Which pixels some frame leaves transparent after an earlier one made them opaque (one byte
-// each, 1 for such a pixel), or an empty vector when there is none: nothing would have to be
-// cleared. A pixel that only turns opaque and stays so needs nothing.
-std::vector<uint8_t> TransparentAfterDrawn(const std::vector<RgbaFrame>& frames)
+// Whether each of count pixels (RGBA) is opaque, one byte each (1 or 0). A pixel is read as one
+// word without branches, so that the loop runs many pixels at a time.
+void OpaqueOf(const uint8_t* pixels, size_t count, uint8_t* opaque)
+{
+    static_assert(kAlphaThreshold == 0x80, "the threshold is alpha's top bit");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr int kAlphaTop = 7; // the fourth byte, alpha, is the word's lowest
+#else
+    constexpr int kAlphaTop = 31; // the fourth byte, alpha, is the word's highest
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, pixels + 4 * i, 4);
+        opaque[i] = static_cast<uint8_t>((pixel >> kAlphaTop) & 1u);
+    }
+}
+
+// The pixels some frame leaves transparent after an earlier one made them opaque, in order, or
+// none: nothing would have to be cleared. A pixel that only turns opaque and stays so needs
+// nothing.
+std::vector<uint32_t> TransparentAfterDrawn(const std::vector<RgbaFrame>& frames)
 {
     const size_t count = frames.front().image.pixels.size() / 4;
     std::vector<uint8_t> drawn(count, 0);
     std::vector<uint8_t> cleared(count, 0);
+    std::vector<uint8_t> opaque(count);
     uint8_t any = 0;
     for (const RgbaFrame& frame : frames) {
         // Without branches, so that the loop runs many pixels at a time.
         const size_t n = std::min(count, frame.image.pixels.size() / 4);
-        const uint8_t* alpha = frame.image.pixels.data() + 3;
+        OpaqueOf(frame.image.pixels.data(), n, opaque.data());
         uint8_t* d = drawn.data();
         uint8_t* c = cleared.data();
+        const uint8_t* o = opaque.data();
         for (size_t i = 0; i < n; ++i) {
-            const uint8_t opaque = alpha[4 * i] >= kAlphaThreshold ? 1 : 0;
-            const uint8_t clears = static_cast<uint8_t>(d[i] & (opaque ^ 1));
+            const uint8_t clears = static_cast<uint8_t>(d[i] & (o[i] ^ 1));
             c[i] |= clears;
             any |= clears;
-            d[i] |= opaque;
+            d[i] |= o[i];
         }
     }
-    return any != 0 ? cleared : std::vector<uint8_t>{};
+    std::vector<uint32_t> settle;
+    if (any == 0)
+        return settle;
+    for (size_t i = 0; i < count; ++i)
+        if (cleared[i])
+            settle.push_back(static_cast<uint32_t>(i));
+    return settle;
 }
 
 uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
@@ -42,18 +67,20 @@ uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t beneath)
         (unsigned(colour) * alpha + unsigned(beneath) * (255u - alpha) + 127u) / 255u);
 }
 
-// Lays the pixels to settle that some frame up to this one has made opaque over colour (drawn
-// is updated for this frame first); the others stay as they are.
-void LayOverSettleColour(const std::vector<uint8_t>& settle, SettleColour colour,
+// Lays the pixels to settle that some frame up to this one has made opaque over colour (drawn,
+// one byte for each pixel to settle, is updated for this frame first); the others stay as they
+// are.
+void LayOverSettleColour(const std::vector<uint32_t>& settle, SettleColour colour,
                          std::vector<uint8_t>* drawn, RgbaImage* image)
 {
-    for (size_t i = 0; i < settle.size() && 4 * i + 3 < image->pixels.size(); ++i) {
-        if (!settle[i])
-            continue;
+    for (size_t k = 0; k < settle.size(); ++k) {
+        const size_t i = settle[k];
+        if (4 * i + 3 >= image->pixels.size())
+            break;
         uint8_t* p = &image->pixels[4 * i];
         if (Opaque(p))
-            (*drawn)[i] = 1;
-        if (!(*drawn)[i])
+            (*drawn)[k] = 1;
+        if (!(*drawn)[k])
             continue;
         p[0] = Over(p[0], p[3], colour.red);
         p[1] = Over(p[1], p[3], colour.green);
@@ -68,7 +95,7 @@ bool SettleTransparency(std::vector<RgbaFrame>* frames, SettleColour colour)
 {
     if (frames->size() < 2)
         return false;
-    const std::vector<uint8_t> settle = TransparentAfterDrawn(*frames);
+    const std::vector<uint32_t> settle = TransparentAfterDrawn(*frames);
     if (settle.empty())
         return false;
     std::vector<uint8_t> drawn(settle.size(), 0);
