@@ -203,9 +203,13 @@ void RepeatStillPixels(const std::vector<RgbaFrame>& frames, IndexedFrames* out)
             reinterpret_cast<const uint32_t*>(frames[f - 1].image.pixels.data());
         uint8_t* indices = out->frames[f].data();
         const uint8_t* previous = out->frames[f - 1].data();
-        // A select rather than a branch, so that the loop runs many pixels at a time.
-        for (size_t i = 0; i < out->frames[f].size(); ++i)
-            indices[i] = now[i] == before[i] ? previous[i] : indices[i];
+        // A mask rather than a branch or a select, so that the loop runs many pixels at a time
+        // (the compiler makes no vector loop of the select).
+        const size_t count = out->frames[f].size();
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t same = static_cast<uint8_t>(0u - uint32_t(now[i] == before[i]));
+            indices[i] = static_cast<uint8_t>((previous[i] & same) | (indices[i] & ~same));
+        }
     }
 }
 

@@ -80,7 +80,8 @@ void LayOverSettleColour(const std::vector<uint32_t>& settle, SettleColour colou
         uint8_t* p = &image->pixels[4 * i];
         if (Opaque(p))
             (*drawn)[k] = 1;
-        if (!(*drawn)[k])
+        // A pixel fully opaque is its own colour over anything.
+        if (!(*drawn)[k] || p[3] == 255)
             continue;
         p[0] = Over(p[0], p[3], colour.red);
         p[1] = Over(p[1], p[3], colour.green);
