@@ -38,9 +38,10 @@ EncodedGif EncodeGif(const IndexedFrames& frames, int32_t loopCount, double loss
 // How far apart two colours are for the lossy encoder: the Euclidean distance in 8-bit RGB, with
 // a change of lightness (BT.601 luma) counting a thousand times its square besides, the whole
 // over the square root of five. The eye, and the likeness of fine detail, follow lightness more
-// than hue: at a tolerance of 12 a pixel may change its hue by up to 26 steps, but its luma by
-// less than one. On the import benchmark's photos, the Euclidean distance alone at 10 made the
-// GIFs 4% smaller for 0.0026 of SSIM; this one at 12 makes them as much smaller for under 0.0005.
+// than hue: at the import's tolerance of 10 a pixel may change its hue by up to 22 steps, but
+// its luma by less than one. On the import benchmark's photos, the Euclidean distance alone at 10
+// made the GIFs 4% smaller for 0.0026 of SSIM; this one at 12 makes them as much smaller for under
+// 0.0005.
 double LossyDistance(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b) noexcept;
 
 // Test hook for the encoder's failure paths: the failWriteNumber-th piece of output giflib hands

@@ -54,11 +54,13 @@ enum class ImportStage
 };
 
 // The lossy encoder's tolerance (LossyDistance): pixels change hue, hardly ever lightness. On
-// the import benchmark, against none, the photos' GIFs are 4% smaller and a smooth wave
-// animation's 11%, for under 0.0005 of SSIM in the stored values and in linear light; a still
-// and an animation alike (at 14 the photos were 1% smaller again, but the waves 0.0004 less
-// like their picture in linear light, behind the peer closest there).
-constexpr double kDefaultLossyTolerance = 12;
+// the import benchmark, against none, the photos' GIFs are 2 to 6% smaller and a smooth wave
+// animation's 9%, for under 0.0005 of SSIM on luma in the stored values and in linear light; a
+// still and an animation alike. The change of hue shows in SSIM over the three channels: at 12
+// a small photo enlarged lost 0.003 more there than at 10, photos 0.0005 to 0.001, for 1%
+// fewer bytes (at 14 the photos were 1% smaller again, but the waves 0.0004 less like their
+// picture in linear light, behind the peer closest there).
+constexpr double kDefaultLossyTolerance = 10;
 
 // What one import does. The steps run in a fixed order, whatever order the options were given
 // in: the picture's own (EXIF) orientation, turn (rotate, then flip), crop, frame range, frame

@@ -449,13 +449,15 @@ private:
     static constexpr int kWeightB = 3;
     // The eye tells a step of lightness apart sooner than one of hue, and the likeness of fine
     // detail rests on lightness: the squared difference of luma (BT.601, in thousandths) counts
-    // too, a step of one in all three channels weighing 30 beside the 9 of the channels. On the
-    // import benchmark the photos gain 0.004 to 0.005 of SSIM in the stored values and in linear
-    // light, for about 2.5% more bytes (the lossy encoder wins more back: LossyDistance).
+    // too, a step of one in all three channels weighing 10 beside the 9 of the channels. Against
+    // none, the import benchmark's photos gain 0.003 of SSIM on luma in the stored values and
+    // in linear light. A heavier weight (30) gains 0.002 more on luma, but pushes the error into
+    // hue: SSIM over the three channels falls behind by 0.001 to 0.008 on photos, and their
+    // GIFs are 1 to 1.5% larger.
     static constexpr int64_t kLumaR = 299;
     static constexpr int64_t kLumaG = 587;
     static constexpr int64_t kLumaB = 114;
-    static constexpr int64_t kLumaWeight = 30;
+    static constexpr int64_t kLumaWeight = 10;
     static constexpr int64_t kLumaScale = 1000 * 1000;
 
     static void Spread(float* to, const float error[3], float weight)

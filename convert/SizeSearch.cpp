@@ -17,9 +17,9 @@
 
 namespace {
 constexpr int kColourLadder[] = {192, 128, 96, 64, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
-// Above the import's own tolerance (12): on the import benchmark's photo, 18, 26 and 40 make the
-// GIF 3, 8 and 13% smaller for 0.00005, 0.0003 and 0.0011 of SSIM; on the wave animation 8, 13
-// and 22% for 0.0009, 0.002 and 0.005.
+// Above the import's own tolerance (10): on the import benchmark's photo, 18, 26 and 40 make the
+// GIF 3, 8 and 13% smaller than at 12 for 0.00005, 0.0003 and 0.0011 of SSIM; on the wave animation
+// 8, 13 and 22% for 0.0009, 0.002 and 0.005.
 constexpr double kToleranceLadder[] = {18.0, 26.0, 40.0};
 constexpr int32_t kStepLadder[] = {1, 2, 3, 4, 6, 8};
 

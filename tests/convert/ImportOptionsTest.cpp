@@ -125,7 +125,7 @@ TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
 {
     // Many colours on few entries, so most pixels lie between entries; the distance weighs the
     // squared differences of red, green and blue 2, 4 and 3, and that of luma (BT.601, in
-    // thousandths) 30 in a million.
+    // thousandths) 10 in a million.
     const RgbaImage photo = PictureOf(96, 64, [](int32_t x, int32_t y) -> uint32_t {
         const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 26;
         return uint32_t(x * 2 + noise) << 24 | uint32_t(y * 3) << 16 |
@@ -141,7 +141,7 @@ TEST(ImportColours, WithoutDitherEachPixelTakesTheNearestEntry)
         const auto distance = [](const std::array<uint8_t, 3>& e, const uint8_t* p) {
             const int64_t dr = e[0] - p[0], dg = e[1] - p[1], db = e[2] - p[2];
             const int64_t luma = 299 * dr + 587 * dg + 114 * db;
-            return 2 * dr * dr + 4 * dg * dg + 3 * db * db + luma * luma * 30 / 1000000;
+            return 2 * dr * dr + 4 * dg * dg + 3 * db * db + luma * luma * 10 / 1000000;
         };
         size_t wrong = 0;
         for (int32_t i = 0; i < photo.width * photo.height; ++i) {
