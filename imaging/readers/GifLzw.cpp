@@ -21,13 +21,15 @@ constexpr uint32_t TailShift(uint32_t k) noexcept
     return 8 * k;
 }
 
-// An entry's info: the string's length in bits 0-15, its link in bits 16-31 and its first pixel
-// in bits 32-39.
+// An entry's info: the string's length in bits 0-15, its link in bits 16-31 (as the linked
+// entry's byte offset in the table, so that a chain of links is followed with one add a step)
+// and its first pixel in bits 32-39.
 constexpr uint64_t kLinkBits = uint64_t{0xFFFF} << 16;
+constexpr uint32_t kEntryBytes = 16;
 
 constexpr uint64_t Info(uint32_t length, uint32_t link, uint32_t first) noexcept
 {
-    return uint64_t{length} | uint64_t{link} << 16 | uint64_t{first} << 32;
+    return uint64_t{length} | uint64_t{link * kEntryBytes} << 16 | uint64_t{first} << 32;
 }
 
 constexpr uint32_t Length(uint64_t info) noexcept
@@ -35,7 +37,7 @@ constexpr uint32_t Length(uint64_t info) noexcept
     return static_cast<uint16_t>(info);
 }
 
-constexpr uint32_t Link(uint64_t info) noexcept
+constexpr uint32_t LinkOffset(uint64_t info) noexcept
 {
     return static_cast<uint16_t>(info >> 16);
 }
@@ -127,11 +129,12 @@ inline void CGifLzw::WriteLongString(const Entry& string, uint8_t* out,
         for (uint32_t k = 0; k < last; ++k)
             out[full + k] = static_cast<uint8_t>(string.tail >> TailShift(k));
     }
-    const Entry* entry = &m_table[Link(string.info)];
+    const uint8_t* const table = reinterpret_cast<const uint8_t*>(m_table.data());
+    const Entry* entry = reinterpret_cast<const Entry*>(table + LinkOffset(string.info));
     while (full != 0) {
         full -= kChunk;
         StoreU64LE(out + full, entry->tail);
-        entry = &m_table[Link(entry->info)];
+        entry = reinterpret_cast<const Entry*>(table + LinkOffset(entry->info));
     }
 }
 
@@ -177,8 +180,10 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
 // The state lives in locals while the codes run, and nothing here calls out (but to raise an
 // error): a call would leave the state in memory across it rather than in registers. So the
 // steps that call, a refill across sub-blocks and a string past the row, are left to DecodeRow.
-__attribute__((noinline)) CGifLzw::Halt CGifLzw::DecodeRun(uint8_t* out, uint32_t* at,
-                                                           uint32_t count)
+// Aligned to a cache line, so that the loop's speed does not shift with the size of the code
+// placed before it (by some 5 % either way).
+__attribute__((noinline, aligned(64))) CGifLzw::Halt CGifLzw::DecodeRun(uint8_t* out, uint32_t* at,
+                                                                        uint32_t count)
 {
     uint32_t i = *at;
     uint64_t bits = m_bits;
@@ -250,7 +255,7 @@ __attribute__((noinline)) CGifLzw::Halt CGifLzw::DecodeRun(uint8_t* out, uint32_
             added.info = prevEntry.info + 1;
         } else {
             added.tail = suffix;
-            added.info = ((prevEntry.info + 1) & ~kLinkBits) | uint64_t{prev} << 16;
+            added.info = ((prevEntry.info + 1) & ~kLinkBits) | uint64_t{prev * kEntryBytes} << 16;
         }
         m_table[free] = added;
         if (code == free)
