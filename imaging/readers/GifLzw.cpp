@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 constexpr uint32_t kContextLzw = 64;
@@ -45,6 +46,26 @@ constexpr uint32_t LinkOffset(uint64_t info) noexcept
 constexpr uint32_t First(uint64_t info) noexcept
 {
     return static_cast<uint8_t>(info >> 32);
+}
+// n bytes: a narrow row (a picture 1 pixel wide is all rows) takes its pixels of a long string
+// in two fixed-size copies that overlap, not a call.
+inline void CopySmall(uint8_t* dst, const uint8_t* src, uint32_t n) noexcept
+{
+    const auto copyOf = [&](auto piece) {
+        constexpr uint32_t kPiece = decltype(piece)::value;
+        std::memcpy(dst, src, kPiece);
+        std::memcpy(dst + n - kPiece, src + n - kPiece, kPiece);
+    };
+    if (n >= 16)
+        std::memcpy(dst, src, n);
+    else if (n >= 8)
+        copyOf(std::integral_constant<uint32_t, 8>{});
+    else if (n >= 4)
+        copyOf(std::integral_constant<uint32_t, 4>{});
+    else if (n >= 2)
+        copyOf(std::integral_constant<uint32_t, 2>{});
+    else if (n == 1)
+        *dst = *src;
 }
 } // namespace
 
@@ -151,14 +172,17 @@ void CGifLzw::DecodeRow(CByteSource* source, uint8_t* out, uint32_t count)
     for (;;) {
         if (m_spillLength != 0) {
             const uint32_t take = std::min(m_spillLength, count - i);
-            std::memcpy(out + i, m_spill.data() + m_spillAt, take);
+            CopySmall(out + i, m_spill.data() + m_spillAt, take);
             m_spillAt += take;
             m_spillLength -= take;
             i += take;
         }
         if (i == count || m_ended)
             break;
-        switch (DecodeRun(out, &i, count)) {
+        uint32_t at = i; // i itself stays out of memory
+        const Halt halt = DecodeRun(out, &at, count);
+        i = at;
+        switch (halt) {
         case Halt::RowFull:
             break;
         case Halt::Spilled:
