@@ -50,8 +50,8 @@ std::vector<RgbaFrame> Frames(bool moving, int count = 4)
 // Smooth ramps through a third of the hues along the rows, darker down the columns, turned a
 // twelfth of the way round the hues from one frame to the next: each frame's colours lie close
 // together, while the frames together hold far more than one palette. From stillRow down every
-// frame shows the first one.
-std::vector<RgbaFrame> TurningRamp(int32_t stillRow = kHeight)
+// frame shows the first one. Each frame's ramp spans arc of the hues' circle.
+std::vector<RgbaFrame> TurningRamp(int32_t stillRow = kHeight, double arc = 0.5)
 {
     constexpr double kPi = 3.14159265358979;
     std::vector<RgbaFrame> frames;
@@ -63,7 +63,7 @@ std::vector<RgbaFrame> TurningRamp(int32_t stillRow = kHeight)
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
                 const int step = y < stillRow ? f : 0;
-                const double phase = 0.5 * (y * kWidth + x) / (kWidth * kHeight) + step / 12.0;
+                const double phase = arc * (y * kWidth + x) / (kWidth * kHeight) + step / 12.0;
                 for (const double third : {0.0, 1.0 / 3, 2.0 / 3})
                     frame.image.pixels.push_back(uint8_t(
                         std::lround(255 * (0.5 + 0.45 * std::cos(2 * kPi * (phase + third))))));
@@ -112,18 +112,27 @@ TEST(FramePalettes, TakenOnlyWhereTheColoursMove)
 TEST(FramePalettes, TakenWhereTheyClearlyGainAndFewPixelsRepeat)
 {
     // The turning ramp's frames change everywhere, and one palette, small as its error is
-    // (under 2 a pixel), leaves them nearly twice as far as their own do: these are taken, their
-    // entries closer together than the shared palette's, so the lossy tolerance shrinks. Held
-    // still from the eighth row down, the frames repeat three quarters of their pixels, which
-    // one palette lets the encoder leave out: one is kept.
-    for (const auto& [stillRow, own] : {std::pair{kHeight, true}, {kHeight / 4, false}}) {
-        SCOPED_TRACE(stillRow);
-        std::vector<RgbaFrame> frames = TurningRamp(stillRow);
+    // (under 2 a pixel), leaves them nearly twice as far as their own do when each frame spans
+    // half the hues: these are taken, their entries closer together than the shared palette's,
+    // so the lossy tolerance shrinks. Spanning 0.7 of them they gain less (about 1.4), yet
+    // enough, on the eight frames tried as on all twelve; spanning 0.9, about a tenth, too little.
+    // Held still from the eighth row down, the frames repeat three quarters of their pixels,
+    // which one palette lets the encoder leave out: one is kept.
+    struct Case
+    {
+        int32_t stillRow;
+        double arc;
+        bool own;
+    };
+    for (const Case& c : {Case{kHeight, 0.5, true}, Case{kHeight, 0.7, true},
+                          Case{kHeight, 0.9, false}, Case{kHeight / 4, 0.5, false}}) {
+        SCOPED_TRACE(testing::Message() << c.stillRow << " " << c.arc);
+        std::vector<RgbaFrame> frames = TurningRamp(c.stillRow, c.arc);
         QuantizeOptions options;
         options.reserveTransparent = true;
         const IndexedFrames indexed = QuantizeFrames(frames, options);
-        EXPECT_EQ(indexed.locals.size(), own ? frames.size() : 0u);
-        if (own) {
+        EXPECT_EQ(indexed.locals.size(), c.own ? frames.size() : 0u);
+        if (c.own) {
             EXPECT_GT(indexed.lossyScale, 0.0);
             EXPECT_LT(indexed.lossyScale, 0.9);
         } else {
