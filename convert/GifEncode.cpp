@@ -40,7 +40,7 @@ struct PlannedFrame
     size_t source = 0; // the frame of IndexedFrames it shows
     RECT rect{0, 0, 0, 0};
     int32_t delay = 0;
-    Keys before; // the screen before it is drawn
+    Keys before; // the screen before it is drawn, inside rect alone (its rows in order)
 };
 
 const Palette& PaletteOf(const IndexedFrames& in, size_t frame)
@@ -60,26 +60,27 @@ uint32_t ClearKey(const IndexedFrames& in)
     return in.transparent < 0 ? 0xFFFFFFFF : uint32_t(in.transparent);
 }
 
-Keys KeysOf(const IndexedFrames& in, size_t frame)
+// The keys of the frame's pixels [from, to) into keys (resized to hold them).
+void KeysOf(const IndexedFrames& in, size_t frame, size_t from, size_t to, Keys* keys)
 {
     const Indices& indices = in.frames[frame];
-    Keys keys(indices.size());
+    keys->resize(to - from);
+    uint32_t* out = keys->data();
     if (in.locals.empty()) {
-        std::copy(indices.begin(), indices.end(), keys.begin());
-        return keys;
+        std::copy(indices.begin() + ptrdiff_t(from), indices.begin() + ptrdiff_t(to), out);
+        return;
     }
     const Palette& palette = PaletteOf(in, frame);
     const int t = TransparentOf(in, frame);
-    for (size_t i = 0; i < indices.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         const uint8_t k = indices[i];
         if (k == t || k >= palette.size()) {
-            keys[i] = kClearColour;
+            out[i - from] = kClearColour;
             continue;
         }
         const std::array<uint8_t, 3>& c = palette[k];
-        keys[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        out[i - from] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
     }
-    return keys;
 }
 
 // The pixels a frame must redraw: opaque in target and different on the screen. A pixel that
@@ -114,13 +115,24 @@ RECT Changed(const Keys& target, const Keys& screen, int32_t width, uint32_t cle
     return r;
 }
 
-// The screen once target is drawn over screen.
-Keys DrawnOver(const Keys& target, Keys screen, uint32_t clear)
+// Draws target over *screen.
+void DrawOver(const Keys& target, uint32_t clear, Keys* screen)
 {
+    uint32_t* s = screen->data();
     for (size_t i = 0; i < target.size(); ++i)
-        if (target[i] != clear)
-            screen[i] = target[i];
-    return screen;
+        s[i] = target[i] != clear ? target[i] : s[i];
+}
+
+// The part of screen (width keys a row) inside rect, its rows in order.
+Keys PartOf(const Keys& screen, int32_t width, const RECT& rect)
+{
+    Keys part;
+    part.reserve(size_t(RectWidth(rect)) * size_t(RectHeight(rect)));
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        const auto row = screen.begin() + ptrdiff_t(y) * width;
+        part.insert(part.end(), row + rect.left, row + rect.right);
+    }
+    return part;
 }
 
 std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
@@ -130,16 +142,18 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
     std::vector<PlannedFrame> plan;
     Keys screen; // what the frames planned so far leave
     Keys shown;  // the keys of the last planned frame
+    Keys target; // this frame's
     for (size_t k = 0; k < in.frames.size(); ++k) {
-        Keys target = KeysOf(in, k);
+        KeysOf(in, k, 0, in.frames[k].size(), &target);
         if (plan.empty()) {
             PlannedFrame first;
             first.source = k;
             first.rect = RECT{0, 0, w, in.height};
             first.delay = in.delays[k];
             first.before.assign(target.size(), in.locals.empty() && in.transparent < 0 ? 0 : clear);
-            screen = DrawnOver(target, first.before, clear);
-            shown = std::move(target);
+            screen = first.before;
+            DrawOver(target, clear, &screen);
+            std::swap(shown, target);
             plan.push_back(std::move(first));
             continue;
         }
@@ -151,12 +165,12 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
         PlannedFrame next;
         next.source = k;
         next.delay = in.delays[k];
-        next.before = screen;
-        next.rect = Changed(target, next.before, w, clear);
+        next.rect = Changed(target, screen, w, clear);
         if (IsRectEmpty(&next.rect))
             next.rect = RECT{0, 0, 1, 1}; // a frame needs a pixel; it redraws one unchanged
-        screen = DrawnOver(target, std::move(screen), clear);
-        shown = std::move(target);
+        next.before = PartOf(screen, w, next.rect);
+        DrawOver(target, clear, &screen);
+        std::swap(shown, target);
         plan.push_back(std::move(next));
     }
     return plan;
@@ -166,30 +180,34 @@ std::vector<PlannedFrame> PlanFrames(const IndexedFrames& in)
 Indices FramePixels(const IndexedFrames& in, const PlannedFrame& frame, bool markUnchanged)
 {
     const Indices& target = in.frames[frame.source];
-    const Keys keys = KeysOf(in, frame.source);
     const int transparent = TransparentOf(in, frame.source);
     const uint32_t clear = ClearKey(in);
     const bool one = in.locals.empty();
     const size_t width = size_t(in.width);
+    const size_t rectWidth = size_t(RectWidth(frame.rect));
     Indices out;
-    out.reserve(size_t(RectWidth(frame.rect)) * size_t(RectHeight(frame.rect)));
-    for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y)
-        for (int32_t x = frame.rect.left; x < frame.rect.right; ++x) {
-            const size_t i = size_t(y) * width + size_t(x);
+    out.reserve(rectWidth * size_t(RectHeight(frame.rect)));
+    Keys keys;
+    for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y) {
+        const size_t row = size_t(y) * width + size_t(frame.rect.left);
+        KeysOf(in, frame.source, row, row + rectWidth, &keys);
+        const uint32_t* before = frame.before.data() + size_t(y - frame.rect.top) * rectWidth;
+        for (size_t x = 0; x < rectWidth; ++x) {
             // A pixel the frame leaves as it was, or cannot change, is written as it is on the
             // screen (or transparent, where that is smaller). With palettes of their own, the
             // screen's colour may not be in this frame's: such a pixel stays transparent.
-            const bool left = keys[i] == clear;
+            const bool left = keys[x] == clear;
             if (left && !one) {
                 out.push_back(static_cast<uint8_t>(transparent));
                 continue;
             }
-            const uint32_t shown = left ? frame.before[i] : keys[i];
-            if (markUnchanged && shown == frame.before[i])
+            const uint32_t shown = left ? before[x] : keys[x];
+            if (markUnchanged && shown == before[x])
                 out.push_back(static_cast<uint8_t>(transparent));
             else
-                out.push_back(one ? static_cast<uint8_t>(shown) : target[i]);
+                out.push_back(one ? static_cast<uint8_t>(shown) : target[row + x]);
         }
+    }
     return out;
 }
 
