@@ -290,7 +290,8 @@ CResampler::CResampler(const FitPlan& plan, int32_t pictureWidth, int32_t pictur
     m_y = BuildAxis(plan.srcY * sy, plan.srcH * sy, destH, CeilDiv(canvasHeight, m_shrinkY));
 }
 
-void CResampler::AddToColumns(const uint8_t* row, bool first, Columns run, float* sums) const
+void CResampler::AddToColumns(const uint8_t* row, int32_t firstColumn, bool first, Columns run,
+                              float* sums) const
 {
     const std::array<float, 256>& decode = Tables(m_light).decode;
     const int32_t from = m_x.first.front();
@@ -300,7 +301,7 @@ void CResampler::AddToColumns(const uint8_t* row, bool first, Columns run, float
         const int32_t c1 = std::min(m_canvasWidth, c0 + m_shrinkX);
         float* l = sums + size_t(c - from) * 4;
         Lanes total = first ? Lanes{} : LoadLanes(l);
-        const uint8_t* p = row + size_t(c0) * 4;
+        const uint8_t* p = row + size_t(c0 - firstColumn) * 4;
         for (int32_t x = c0; x < c1; ++x, p += 4)
             total += WorkingPixel(decode, p);
         StoreLanes(l, total);
@@ -331,18 +332,18 @@ bool CResampler::Averages() const
     return m_shrinkX > 1 || m_shrinkY > 1;
 }
 
-void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t firstRow, int32_t row, Columns run,
-                           float* sums, float* out) const
+void CResampler::ShrunkRow(const RgbaImage& canvas, int32_t firstColumn, int32_t firstRow,
+                           int32_t row, Columns run, float* sums, float* out) const
 {
     const int32_t y0 = row * m_shrinkY;
     const int32_t y1 = std::min(m_canvasHeight, y0 + m_shrinkY);
     if (!Averages()) {
         // Nothing to average: the pixels go straight to out.
-        AddToColumns(canvas.Row(y0 - firstRow), true, run, out);
+        AddToColumns(canvas.Row(y0 - firstRow), firstColumn, true, run, out);
         return;
     }
     for (int32_t y = y0; y < y1; ++y)
-        AddToColumns(canvas.Row(y - firstRow), y == y0, run, sums);
+        AddToColumns(canvas.Row(y - firstRow), firstColumn, y == y0, run, sums);
     AverageColumns(row, run, sums, out);
 }
 
@@ -476,15 +477,17 @@ void CResampler::OutputRow(size_t j, Columns run, Scratch* scratch, RgbaImage* o
               out->Row(m_plan.dest.top + int32_t(j)) + size_t(m_plan.dest.left) * 4);
 }
 
-void CResampler::ResampleRows(const RgbaImage& canvas, int32_t firstRow, size_t from, size_t to,
-                              Columns run, Scratch* scratch, RgbaImage* out) const
+void CResampler::ResampleRows(const RgbaImage& canvas, int32_t firstColumn, int32_t firstRow,
+                              size_t from, size_t to, Columns run, Scratch* scratch,
+                              RgbaImage* out) const
 {
     PrepareScratch(from, to, scratch);
     int32_t next = m_y.first[from];
     for (size_t j = from; j < to; ++j) {
         const int32_t first = m_y.first[j];
         for (next = std::max(next, first); next < first + m_y.count[j]; ++next) {
-            ShrunkRow(canvas, firstRow, next, run, scratch->sums.data(), scratch->working.data());
+            ShrunkRow(canvas, firstColumn, firstRow, next, run, scratch->sums.data(),
+                      scratch->working.data());
             FilterAcross(scratch->working.data(), run, RingRow(scratch, next));
         }
         OutputRow(j, run, scratch, out);
@@ -495,7 +498,7 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas)
 {
     RgbaImage out = BlankOutput();
     if (Fits(canvas))
-        ResampleRows(canvas, 0, 0, m_y.first.size(), AllColumns(), &m_scratch, &out);
+        ResampleRows(canvas, 0, 0, 0, m_y.first.size(), AllColumns(), &m_scratch, &out);
     return out;
 }
 
@@ -542,37 +545,38 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas, const RECT& region)
 
 void CResampler::ResampleInto(const RgbaImage& canvas, const RECT& region, RgbaImage* out)
 {
-    ResampleInto(canvas, ForCanvas(canvas) ? 0 : -1, region, out);
+    ResampleInto(canvas, 0, ForCanvas(canvas) ? 0 : -1, region, out);
 }
 
-void CResampler::RowsReading(const RECT& region, int32_t* first, int32_t* last) const
+RECT CResampler::CanvasReading(const RECT& region) const
 {
-    *first = 0;
-    *last = 0;
     RECT inside;
     if (m_x.first.empty() || m_y.first.empty() || !IntersectRect(&inside, &region, &m_plan.dest))
-        return;
-    // The runs of shrunk rows that output rows read only move down, so the first output row
-    // reads the top and the last the bottom.
+        return RECT{0, 0, 0, 0};
+    // The runs of shrunk pixels that outputs read only move on, so the first output of each axis
+    // reads its start and the last its end.
+    const size_t left = size_t(inside.left - m_plan.dest.left);
+    const size_t right = size_t(inside.right - m_plan.dest.left) - 1;
     const size_t top = size_t(inside.top - m_plan.dest.top);
     const size_t bottom = size_t(inside.bottom - m_plan.dest.top) - 1;
-    *first = m_y.first[top] * m_shrinkY;
-    *last = std::min(m_canvasHeight, (m_y.first[bottom] + m_y.count[bottom]) * m_shrinkY);
+    return RECT{m_x.first[left] * m_shrinkX, m_y.first[top] * m_shrinkY,
+                std::min(m_canvasWidth, (m_x.first[right] + m_x.count[right]) * m_shrinkX),
+                std::min(m_canvasHeight, (m_y.first[bottom] + m_y.count[bottom]) * m_shrinkY)};
 }
 
-void CResampler::ResampleInto(const RgbaImage& rows, int32_t firstRow, const RECT& region,
-                              RgbaImage* out)
+void CResampler::ResampleInto(const RgbaImage& part, int32_t firstColumn, int32_t firstRow,
+                              const RECT& region, RgbaImage* out)
 {
     if (out->width != m_plan.outWidth || out->height != m_plan.outHeight ||
         out->pixels.size() != out->RowBytes() * size_t(out->height))
         *out = BlankOutput();
-    int32_t first = 0;
-    int32_t last = 0;
-    RowsReading(region, &first, &last);
+    const RECT read = CanvasReading(region);
     RECT inside;
-    if (m_x.first.empty() || m_y.first.empty() || rows.width != m_canvasWidth || firstRow < 0 ||
-        first < firstRow || int64_t{last} > int64_t{firstRow} + rows.height ||
-        rows.pixels.size() < rows.RowBytes() * size_t(rows.height) ||
+    if (m_x.first.empty() || m_y.first.empty() || firstColumn < 0 || firstRow < 0 ||
+        read.left < firstColumn || read.top < firstRow ||
+        int64_t{read.right} > int64_t{firstColumn} + part.width ||
+        int64_t{read.bottom} > int64_t{firstRow} + part.height ||
+        part.pixels.size() < part.RowBytes() * size_t(part.height) ||
         !IntersectRect(&inside, &region, &m_plan.dest))
         return;
     // Over a transparent background a pixel that ends transparent is not written (EncodeRow):
@@ -583,8 +587,8 @@ void CResampler::ResampleInto(const RgbaImage& rows, int32_t firstRow, const REC
                         size_t(inside.right - inside.left) * 4);
     const RECT& d = m_plan.dest;
     const Columns run{size_t(inside.left - d.left), size_t(inside.right - d.left)};
-    ResampleRows(rows, firstRow, size_t(inside.top - d.top), size_t(inside.bottom - d.top), run,
-                 &m_scratch, out);
+    ResampleRows(part, firstColumn, firstRow, size_t(inside.top - d.top),
+                 size_t(inside.bottom - d.top), run, &m_scratch, out);
 }
 
 RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
@@ -598,7 +602,7 @@ RgbaImage CResampler::Resample(const RgbaImage& canvas, unsigned threads) const
     RunInParallel(
         bands, threads, [](size_t) { return Scratch(); },
         [&](Scratch& scratch, size_t band) {
-            ResampleRows(canvas, 0, rows * band / bands, rows * (band + 1) / bands, AllColumns(),
+            ResampleRows(canvas, 0, 0, rows * band / bands, rows * (band + 1) / bands, AllColumns(),
                          &scratch, &out);
         });
     return out;
@@ -647,11 +651,11 @@ void CRowFitter::AddRow(const uint8_t* row)
     float* working = m_scratch.working.data();
     const CResampler::Columns all = r.AllColumns();
     if (!r.Averages()) {
-        r.AddToColumns(row, true, all, working);
+        r.AddToColumns(row, 0, true, all, working);
     } else {
         // The block's rows are summed as they come; the block is complete with its last row.
         const int32_t y0 = shrunk * r.m_shrinkY;
-        r.AddToColumns(row, y == y0, all, m_scratch.sums.data());
+        r.AddToColumns(row, 0, y == y0, all, m_scratch.sums.data());
         if (y + 1 != std::min(r.m_canvasHeight, y0 + r.m_shrinkY))
             return;
         r.AverageColumns(shrunk, all, m_scratch.sums.data(), working);

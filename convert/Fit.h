@@ -133,13 +133,14 @@ public:
     // call to call (made blank first when it is not of the output's size); the rest left as it
     // is, so that fitting parts of many frames allocates and clears nothing.
     void ResampleInto(const RgbaImage& canvas, const RECT& region, RgbaImage* out);
-    // The canvas rows [*first, *last) that the output pixels inside region read (none, 0 and 0,
-    // when no output pixel there reads the canvas).
-    void RowsReading(const RECT& region, int32_t* first, int32_t* last) const;
-    // ResampleInto from a band of a canvas of this resampler's size: rows (as wide as the canvas)
-    // holds its rows from firstRow on, at least those RowsReading gives for region. Nothing is
-    // written when it does not.
-    void ResampleInto(const RgbaImage& rows, int32_t firstRow, const RECT& region, RgbaImage* out);
+    // The canvas pixels that the output pixels inside region read (empty when none there reads
+    // the canvas).
+    RECT CanvasReading(const RECT& region) const;
+    // ResampleInto from a part of a canvas of this resampler's size: part holds the canvas's
+    // pixels from column firstColumn and row firstRow on, at least those CanvasReading gives for
+    // region. Nothing is written when it does not.
+    void ResampleInto(const RgbaImage& part, int32_t firstColumn, int32_t firstRow,
+                      const RECT& region, RgbaImage* out);
 
 private:
     // Rows of premultiplied RGBA floats in working values: the horizontally filtered rows the
@@ -176,12 +177,14 @@ private:
     Columns AllColumns() const { return Columns{0, m_x.first.size()}; }
     // The averaged source row `row` (of shrunk rows), in working values and premultiplied, over the
     // shrunk columns the horizontal filter reads for the run.
-    // canvas holds the rows from firstRow on.
-    void ShrunkRow(const RgbaImage& canvas, int32_t firstRow, int32_t row, Columns run, float* sums,
-                   float* out) const;
+    // canvas holds the pixels from column firstColumn and row firstRow on.
+    void ShrunkRow(const RgbaImage& canvas, int32_t firstColumn, int32_t firstRow, int32_t row,
+                   Columns run, float* sums, float* out) const;
     // Adds one canvas row's pixels, in working values and premultiplied, to the sums of the shrunk
     // columns read (starting them afresh when first); averages sums of shrunk row `row` into out.
-    void AddToColumns(const uint8_t* row, bool first, Columns run, float* sums) const;
+    // row holds the canvas row's pixels from column firstColumn on.
+    void AddToColumns(const uint8_t* row, int32_t firstColumn, bool first, Columns run,
+                      float* sums) const;
     void AverageColumns(int32_t row, Columns run, const float* sums, float* out) const;
     bool Averages() const; // whether blocks of more than one pixel are averaged
     size_t ShrunkColumns() const;
@@ -202,8 +205,8 @@ private:
     void TakeShrunkRow(int32_t row, const float* working, Scratch* scratch, size_t* nextOutput,
                        RgbaImage* out) const;
     // Output rows [from, to) of dest (counted from its top), the run's columns of them.
-    void ResampleRows(const RgbaImage& canvas, int32_t firstRow, size_t from, size_t to,
-                      Columns run, Scratch* scratch, RgbaImage* out) const;
+    void ResampleRows(const RgbaImage& canvas, int32_t firstColumn, int32_t firstRow, size_t from,
+                      size_t to, Columns run, Scratch* scratch, RgbaImage* out) const;
 
     FitPlan m_plan;
     int32_t m_canvasWidth;

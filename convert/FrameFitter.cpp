@@ -40,6 +40,19 @@ RECT ChangedPixels(const RgbaImage& before, const RgbaImage& now, const RECT& wi
     return r;
 }
 
+// The pixels of output inside region, as an image of the region's size.
+RgbaImage CutOut(const RgbaImage& output, const RECT& region)
+{
+    RgbaImage part;
+    part.width = region.right - region.left;
+    part.height = region.bottom - region.top;
+    part.pixels.resize(part.RowBytes() * size_t(part.height));
+    for (int32_t y = 0; y < part.height; ++y)
+        std::memcpy(part.Row(y), output.Row(region.top + y) + size_t(region.left) * 4,
+                    part.RowBytes());
+    return part;
+}
+
 } // namespace
 
 CFrameFitter::CFrameFitter(const FitPlan& plan, int32_t pictureWidth, int32_t pictureHeight,
@@ -135,6 +148,7 @@ void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay,
         Start(canvas);
     Job job = Compare(canvas, mayDiffer);
     job.delay = delay;
+    job.canvasWidth = canvas.width;
     job.canvasHeight = canvas.height;
     if (!m_workers) {
         Fitted fitted{RgbaFrame{FitHere(canvas, job), delay}, job.region, job.whole, {}};
@@ -148,13 +162,12 @@ void CFrameFitter::Add(const RgbaImage& canvas, RgbaImage* taken, int32_t delay,
 
 void CFrameFitter::Queue(const RgbaImage& canvas, RgbaImage* taken, Job job)
 {
-    // A part of a frame reads only some rows: those alone are copied.
-    int32_t first = 0;
-    int32_t last = canvas.height;
+    // A part of a frame reads only some of the canvas: that alone is copied.
+    RECT read{0, 0, canvas.width, canvas.height};
     if (!job.whole && taken == nullptr)
-        ResamplerFor(canvas.width, canvas.height, &m_own).RowsReading(job.region, &first, &last);
-    const size_t rowBytes = canvas.RowBytes();
-    const uint64_t bytes = uint64_t(last - first) * rowBytes;
+        read = ResamplerFor(canvas.width, canvas.height, &m_own).CanvasReading(job.region);
+    const size_t readBytes = size_t(RectWidth(read)) * 4;
+    const uint64_t bytes = uint64_t(readBytes) * uint64_t(RectHeight(read));
     std::unique_lock<std::mutex> lock(m_mutex);
     // While the copies in flight leave no room for this one, the calling thread fits the oldest
     // of them rather than wait.
@@ -186,11 +199,14 @@ void CFrameFitter::Queue(const RgbaImage& canvas, RgbaImage* taken, Job job)
         std::swap(job.canvas, *taken);
     } else {
         // The copy is made outside the lock, so the workers go on meanwhile.
-        job.canvas.width = canvas.width;
-        job.canvas.height = last - first;
-        job.firstRow = first;
-        job.canvas.pixels.assign(canvas.pixels.begin() + ptrdiff_t(size_t(first) * rowBytes),
-                                 canvas.pixels.begin() + ptrdiff_t(size_t(last) * rowBytes));
+        job.canvas.width = read.right - read.left;
+        job.canvas.height = read.bottom - read.top;
+        job.firstColumn = read.left;
+        job.firstRow = read.top;
+        job.canvas.pixels.resize(size_t(bytes));
+        for (int32_t y = 0; y < job.canvas.height; ++y)
+            std::memcpy(job.canvas.Row(y), canvas.Row(read.top + y) + size_t(read.left) * 4,
+                        readBytes);
     }
     lock.lock();
     m_queue.push_back(std::move(job));
@@ -293,22 +309,20 @@ RgbaImage CFrameFitter::Fit(const Job& job, Worker* worker) const
     if (job.whole)
         return ResamplerFor(job.canvas.width, job.canvas.height, worker)
             .Resample(job.canvas, job.region);
-    return FitPart(job.canvas, job.firstRow, job.canvasHeight, job.region, worker);
+    return FitPart(job, worker);
 }
 
-RgbaImage CFrameFitter::FitPart(const RgbaImage& rows, int32_t firstRow, int32_t canvasHeight,
-                                const RECT& region, Worker* worker) const
+RgbaImage CFrameFitter::FitPart(const Job& job, Worker* worker) const
 {
-    ResamplerFor(rows.width, canvasHeight, worker)
-        .ResampleInto(rows, firstRow, region, &worker->output);
-    RgbaImage part;
-    part.width = region.right - region.left;
-    part.height = region.bottom - region.top;
-    part.pixels.resize(part.RowBytes() * size_t(part.height));
-    for (int32_t y = 0; y < part.height; ++y)
-        std::memcpy(part.Row(y), worker->output.Row(region.top + y) + size_t(region.left) * 4,
-                    part.RowBytes());
-    return part;
+    ResamplerFor(job.canvasWidth, job.canvasHeight, worker)
+        .ResampleInto(job.canvas, job.firstColumn, job.firstRow, job.region, &worker->output);
+    return CutOut(worker->output, job.region);
+}
+
+RgbaImage CFrameFitter::FitPartHere(const RgbaImage& canvas, const RECT& region)
+{
+    ResamplerFor(canvas.width, canvas.height, &m_own).ResampleInto(canvas, region, &m_own.output);
+    return CutOut(m_own.output, region);
 }
 
 RgbaFrame CFrameFitter::Completed(Fitted&& fitted)
@@ -337,7 +351,7 @@ RgbaFrame CFrameFitter::Completed(Fitted&& fitted)
 RgbaImage CFrameFitter::FitHere(const RgbaImage& canvas, const Job& job)
 {
     if (!job.whole)
-        return FitPart(canvas, 0, canvas.height, job.region, &m_own);
+        return FitPartHere(canvas, job.region);
     CResampler& resampler = ResamplerFor(canvas.width, canvas.height, &m_own);
     const uint64_t threads =
         std::min<uint64_t>(m_maxThreads, resampler.SourcePixels() / kSourcePixelsPerThread);

@@ -82,10 +82,13 @@ protected:
     struct Job
     {
         size_t index = 0;
-        // The canvas, or for a part of a frame only the rows the part reads: the canvas's rows
-        // from firstRow on, of a canvas canvasHeight rows high.
+        // The canvas, or for a part of a frame only the pixels the part reads: the canvas's
+        // pixels from column firstColumn and row firstRow on, of a canvas canvasWidth x
+        // canvasHeight.
         RgbaImage canvas;
+        int32_t firstColumn = 0;
         int32_t firstRow = 0;
+        int32_t canvasWidth = 0;
         int32_t canvasHeight = 0;
         int32_t delay = 0;
         RECT region{0, 0, 0, 0}; // the output pixels to fit
@@ -113,10 +116,10 @@ private:
     // canvas before, looked for inside mayDiffer when given), and keeps a copy of it for the
     // next.
     Job Compare(const RgbaImage& canvas, const std::optional<RECT>& mayDiffer);
-    // The pixels inside region (of the output), as an image of the region's size, from rows of
-    // a canvas (its rows from firstRow on, of a canvas canvasHeight rows high).
-    RgbaImage FitPart(const RgbaImage& rows, int32_t firstRow, int32_t canvasHeight,
-                      const RECT& region, Worker* worker) const;
+    // The pixels inside the job's region (of the output), as an image of the region's size.
+    RgbaImage FitPart(const Job& job, Worker* worker) const;
+    // The same for a whole canvas, on the calling thread.
+    RgbaImage FitPartHere(const RgbaImage& canvas, const RECT& region);
     // The fitted frame in full: a part laid over the frame handed out before it.
     RgbaFrame Completed(Fitted&& fitted);
     void Start(const RgbaImage& canvas);

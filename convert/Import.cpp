@@ -169,6 +169,8 @@ public:
         m_frames->reserve(static_cast<size_t>(m_kept));
         m_delays.reserve(static_cast<size_t>(header.frameCount));
         Report(ImportStage::Reading, 0, m_kept);
+        // The threads that fit, reduce and encode are started while the first frame decodes.
+        PrepareHelpers(std::min(std::max(1u, m_options.threads), HardwareThreads()) - 1);
         return AllowedReduction(m_plan);
     }
 

@@ -4,8 +4,8 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -48,6 +48,18 @@ public:
         return true;
     }
 
+    // Starts threads (one here, the rest each by the one before) until count are there.
+    void Prepare(size_t count) noexcept
+    {
+        if (getpid() != m_pid)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop)
+            return;
+        m_prepared = std::max(m_prepared, count);
+        Grow(1);
+    }
+
     // No more helpers begin for group; waits for the ones that began.
     void Close(const std::shared_ptr<CHelpers::Group>& group) noexcept
     {
@@ -76,19 +88,21 @@ public:
     }
 
 private:
-    // Starts up to count threads while the groups waiting want more helpers than are free. Under
-    // the pool's mutex.
+    // Starts up to count threads while the groups waiting want more helpers than are free, or
+    // fewer threads are there than prepared. Under the pool's mutex.
     void Grow(size_t count)
     {
         size_t wanted = 0;
         for (const std::shared_ptr<CHelpers::Group>& g : m_pending)
             wanted += g->wanted - g->begun;
         const size_t most = std::min<size_t>(kMaxPoolThreads, HardwareThreads() - 1);
-        for (; count > 0 && m_idle < wanted && m_threads.size() < most; --count) {
+        for (; count > 0 && (m_idle < wanted || m_threads.size() < m_prepared) &&
+               m_threads.size() < most;
+             --count) {
             try {
                 m_threads.emplace_back([this] { Serve(); });
-            } catch (const std::system_error&) {
-                return; // the threads there are take the places
+            } catch (const std::exception&) {
+                return; // no thread could be started (or no room to hold it): the others help
             }
             ++m_idle; // counted free until it takes a place
         }
@@ -127,7 +141,8 @@ private:
     std::condition_variable m_ready; // a group was offered, or the pool stops
     std::deque<std::shared_ptr<CHelpers::Group>> m_pending; // groups with places free
     std::vector<std::thread> m_threads;
-    size_t m_idle = 0; // threads waiting for a place
+    size_t m_idle = 0;     // threads waiting for a place
+    size_t m_prepared = 0; // threads to start whether wanted yet or not
     bool m_stop = false;
 };
 
@@ -150,6 +165,12 @@ unsigned HardwareThreads() noexcept
 {
     static const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     return threads;
+}
+
+void PrepareHelpers(size_t count) noexcept
+{
+    if (count > 0)
+        Pool().Prepare(count);
 }
 
 CHelpers::CHelpers(size_t count, std::function<void(size_t)> task)

@@ -19,6 +19,12 @@ constexpr unsigned kMaxImportThreads = 8;
 // The threads the machine runs at once (1 at least), read once.
 unsigned HardwareThreads() noexcept;
 
+// Starts the shared pool's threads, up to count (within its bound), before they are wanted: the
+// caller pays for starting one, and each thread starts the next while the caller goes on, so a
+// job that comes a little later finds them waiting. Never fails; a thread that cannot be started
+// is simply not there.
+void PrepareHelpers(size_t count) noexcept;
+
 // Frees a caught failure that is not raised: the library's exceptions are heap objects thrown by
 // pointer, which dropping the exception_ptr alone would leak.
 inline void DropFailure(const std::exception_ptr& failure) noexcept
