@@ -156,7 +156,9 @@ void LoadAllFrames(CImageReader& reader, CByteSource* source, CFrameSet* set, CF
     std::unique_ptr<CFrame*[]> array;
     int32_t created = 0;
     try {
-        ImageInfo info{};
+        // The palette the reader may fill is not read here: it is left as InitImageInfo leaves
+        // it, not zeroed for every picture.
+        ImageInfo info;
         InitImageInfo(&info);
         reader.Open(source, &info);
         if (info.frameCount <= 0)

@@ -5,6 +5,7 @@
 #include "imaging/Limits.h"
 #include "imaging/ZepException.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,6 +33,16 @@ PixelBlock AllocSurfaceBlock(uint64_t bytes, bool zeroed = true)
         return PixelBlock();
     return zeroed ? AllocPixels(static_cast<size_t>(bytes))
                   : AllocPixelsUnfilled(static_cast<size_t>(bytes));
+}
+
+// Zeroes a whole palette record with the library's fill. A fill of a size the compiler knows
+// becomes a string store, several times slower at this size than the library's vector stores
+// (the record is filled for every surface of every frame), so the size is hidden from it.
+void ZeroPalette(PaletteRecord* palette) noexcept
+{
+    size_t bytes = sizeof(PaletteRecord);
+    asm("" : "+r"(bytes));
+    std::memset(palette, 0, bytes);
 }
 
 // Rows up to this many bytes long are zeroed whole rather than at their tails.
@@ -105,14 +116,13 @@ void CDibSurface::Create(int32_t width, int32_t height, uint8_t bytesPerPixel, b
         if (!maskBits)
             RaiseSurfaceError(IDS_ERR_OUT_OF_MEMORY, kLineMaskBitmap);
     }
-    std::unique_ptr<PaletteRecord> palette;
+    PaletteBlock palette;
     if (bytesPerPixel == 1) {
         // Zeroed entries: pixels past the colours a reader fills draw black, deterministically.
-        try {
-            palette = std::make_unique<PaletteRecord>();
-        } catch (const std::bad_alloc&) {
+        palette.reset(static_cast<PaletteRecord*>(std::malloc(sizeof(PaletteRecord))));
+        if (!palette)
             RaiseSurfaceError(IDS_ERR_OUT_OF_MEMORY, kLinePalette);
-        }
+        ZeroPalette(palette.get());
         palette->version = kPaletteVersion;
         palette->count = 256;
     }

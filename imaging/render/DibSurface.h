@@ -11,9 +11,17 @@
 #include "platform/Rect.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 constexpr uint32_t kNoTransparency = 0xFFFFFFFFu;
+
+// A surface's palette comes from calloc (DibSurface.cpp).
+struct PaletteBlockFree
+{
+    void operator()(PaletteRecord* palette) const noexcept { std::free(palette); }
+};
+using PaletteBlock = std::unique_ptr<PaletteRecord, PaletteBlockFree>;
 
 // What Create puts in new pixel memory: zeros everywhere, or zeros in the row padding only and
 // the pixels left for the caller, who then writes every one of them before anything reads it.
@@ -86,7 +94,7 @@ private:
     PixelBlock m_bits;
     PixelBlock m_maskBits;
     uint32_t m_transparent = kNoTransparency;
-    std::unique_ptr<PaletteRecord> m_palette;
+    PaletteBlock m_palette;
 };
 
 // Padding pixels that make width a multiple of 4.
