@@ -20,6 +20,12 @@ const VideoLibraries& Av()
     return *LoadVideoLibraries();
 }
 
+// Bytes that libswscale may write past the end of the last row it is given: its vector
+// converters (the unscaled YUV to RGBA one among them) store whole groups of pixels, so a row
+// whose width is not a multiple of the group runs on into the next row, and the last row past
+// the picture. The canvas keeps that much room beyond its pixels.
+constexpr size_t kScaleSlack = 1024;
+
 // The 8-bit planar YUV formats whose planes are averaged in blocks when the frames are taken at
 // a reduced size. Frames of any other format are scaled to that size by libswscale, which reads
 // every pixel at its full size.
@@ -121,7 +127,10 @@ void CFrameConverter::Convert(const AVFrame& frame, RgbaImage* canvas)
     RgbaImage& stored = m_orientation > 1 ? m_stored : *canvas;
     stored.width = AV_CEIL_RSHIFT(m_storedWidth, m_shift);
     stored.height = AV_CEIL_RSHIFT(m_storedHeight, m_shift);
-    stored.pixels.resize(stored.RowBytes() * size_t(stored.height));
+    const size_t bytes = stored.RowBytes() * size_t(stored.height);
+    // Within the capacity, so that what libswscale writes past the end stays inside the block.
+    stored.pixels.reserve(bytes + kScaleSlack);
+    stored.pixels.resize(bytes);
     m_scale = Av().sws_getCachedContext(m_scale, fromWidth, fromHeight, format, stored.width,
                                         stored.height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr,
                                         nullptr, nullptr);

@@ -7,6 +7,9 @@
 #include <cstring>
 
 namespace {
+// Samples kept beyond each reduced plane's last row.
+constexpr size_t kReadSlack = 64;
+
 int32_t CeilShift(int32_t value, int shift)
 {
     return static_cast<int32_t>((int64_t(value) + (int64_t(1) << shift) - 1) >> shift);
@@ -110,7 +113,9 @@ void CPlaneReducer::Reduce(const std::array<SamplePlane, 4>& planes, const Layou
         SamplePlane plane = planes[size_t(i)];
         plane.width = std::min<int32_t>(plane.width, width << shift);
         plane.height = std::min<int32_t>(plane.height, height << shift);
-        to.assign(size_t(width) * size_t(height), 0);
+        // libswscale reads whole groups of samples: the last row's run past its end stays
+        // inside the block.
+        to.assign(size_t(width) * size_t(height) + kReadSlack, 0);
         m_strides[size_t(i)] = width;
         AveragePlaneBlocks(plane, shift, shift, to.data(), width, &m_sums);
     }
