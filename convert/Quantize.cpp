@@ -8,6 +8,7 @@
 #include "convert/ConvertError.h"
 #include "convert/GifEncode.h"
 #include "convert/Parallel.h"
+#include "platform/ByteOrder.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -628,23 +629,16 @@ private:
 
 void ThresholdAlpha(RgbaImage* image)
 {
-    // A pixel as one word, without branches, so that the loop runs many pixels at a time: the
-    // threshold is alpha's top bit, spread to a mask of all ones (kept: the colour stays, alpha
-    // becomes 255) or all zeros (cleared).
+    // A pixel as one little-endian word, without branches, so that the loop runs many pixels at
+    // a time: the threshold is alpha's top bit, spread to a mask of all ones (kept: the colour
+    // stays, alpha becomes 255) or all zeros (cleared).
     static_assert(kAlphaThreshold == 0x80, "the threshold is alpha's top bit");
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    constexpr int kAlphaShift = 0; // the fourth byte, alpha, is the word's lowest
-#else
-    constexpr int kAlphaShift = 24; // the fourth byte, alpha, is the word's highest
-#endif
     uint8_t* p = image->pixels.data();
     const size_t count = image->pixels.size() / 4;
     for (size_t i = 0; i < count; ++i) {
-        uint32_t pixel;
-        std::memcpy(&pixel, p + 4 * i, 4);
-        const uint32_t keep = 0u - ((pixel >> (kAlphaShift + 7)) & 1u);
-        pixel = (pixel | (uint32_t(0xFF) << kAlphaShift)) & keep;
-        std::memcpy(p + 4 * i, &pixel, 4);
+        const uint32_t pixel = LoadWordU32LE(p + 4 * i);
+        const uint32_t keep = 0u - (pixel >> 31);
+        StoreWordU32LE(p + 4 * i, (pixel | 0xFF000000u) & keep);
     }
 }
 

@@ -1,8 +1,9 @@
 // Settling an animation's transparency and cutting the window through its frames.
 #include "convert/TemplateFrames.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -12,20 +13,12 @@ bool Opaque(const uint8_t* pixel)
 }
 
 // Whether each of count pixels (RGBA) is opaque, one byte each (1 or 0). A pixel is read as one
-// word without branches, so that the loop runs many pixels at a time.
+// little-endian word without branches, so that the loop runs many pixels at a time.
 void OpaqueOf(const uint8_t* pixels, size_t count, uint8_t* opaque)
 {
     static_assert(kAlphaThreshold == 0x80, "the threshold is alpha's top bit");
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    constexpr int kAlphaTop = 7; // the fourth byte, alpha, is the word's lowest
-#else
-    constexpr int kAlphaTop = 31; // the fourth byte, alpha, is the word's highest
-#endif
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t pixel;
-        std::memcpy(&pixel, pixels + 4 * i, 4);
-        opaque[i] = static_cast<uint8_t>((pixel >> kAlphaTop) & 1u);
-    }
+    for (size_t i = 0; i < count; ++i)
+        opaque[i] = static_cast<uint8_t>(LoadWordU32LE(pixels + 4 * i) >> 31);
 }
 
 // The pixels some frame leaves transparent after an earlier one made them opaque, in order, or

@@ -41,10 +41,23 @@ inline void StoreU32LE(uint8_t* out, uint32_t value)
     out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-// Eight bytes as one little-endian word, loaded and stored whole, for the LZW decoders' hot
-// loops. A whole-word copy is host order, so these hold only on little-endian hosts, which is
-// all the library is built for.
+// Eight bytes (or four) as one little-endian word, loaded and stored whole, for hot loops: the
+// LZW decoders', and the pixel loops that the compiler runs many pixels at a time. A whole-word
+// copy is host order, so these hold only on little-endian hosts, which is all the library is
+// built for.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "whole-word loads need little-endian");
+inline uint32_t LoadWordU32LE(const uint8_t* p) noexcept
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreWordU32LE(uint8_t* out, uint32_t value) noexcept
+{
+    std::memcpy(out, &value, sizeof value);
+}
+
 inline uint64_t LoadU64LE(const uint8_t* p) noexcept
 {
     uint64_t v;
