@@ -82,12 +82,8 @@ std::vector<PreviewImage> PlayedFrames(const std::vector<uint8_t>& gif,
     if (!read)
         return played;
     const LoadedPicture& picture = *read.value;
-    PreviewState state;
-    state.frames = picture.frames.Get();
-    state.frameCount = picture.frames.Count();
-    state.pocketPC = picture.platform->code == kPlatformPocketPC;
     // Playing: every frame over the ones before, no window outline.
-    state.playing = true;
+    PreviewState state = PlayingStateOf(picture);
     const SIZE image = PreviewImageSize(state.pocketPC);
     CPreviewPicture onWhite;
     CPreviewPicture onBlack;

@@ -2,6 +2,7 @@
 // merging, the current frame through the compositor, and the window's 2-pixel outline.
 #include "app/PreviewRenderer.h"
 
+#include "app/PictureLoading.h"
 #include "imaging/render/DibSurface.h"
 #include "imaging/render/Frame.h"
 #include "template/Platforms.h"
@@ -122,4 +123,14 @@ int32_t RenderPreview(const PreviewState& state, const CDibSurface* samplePhoto,
     if (!state.merge && !(haveFrames && state.playing))
         OutlineWindow(picture, window, state.foreground);
     return index;
+}
+
+PreviewState PlayingStateOf(const LoadedPicture& picture)
+{
+    PreviewState state;
+    state.frames = picture.frames.Get();
+    state.frameCount = picture.frames.Count();
+    state.pocketPC = picture.platform->code == kPlatformPocketPC;
+    state.playing = true;
+    return state;
 }

@@ -12,6 +12,7 @@
 
 class CDibSurface;
 class CFrame;
+struct LoadedPicture;
 
 // The buffer is wide enough for Pocket PC (218, rounded up to a multiple of 4 so that 24-bit rows
 // need no padding) and tall enough for SmartPhone.
@@ -78,3 +79,7 @@ private:
 // frame draws the last one, and the caller stores that back; 0 when there are no frames.
 int32_t RenderPreview(const PreviewState& state, const CDibSurface* samplePhoto,
                       CPreviewPicture* picture);
+
+// The state that plays a loaded picture as a template: its frames on its platform's image,
+// playing (no window outline), from frame 0; the other fields at their defaults.
+PreviewState PlayingStateOf(const LoadedPicture& picture);

@@ -4,7 +4,6 @@
 #include "app/PictureLoading.h"
 #include "app/PreviewRenderer.h"
 #include "imaging/render/Frame.h"
-#include "template/Platforms.h"
 
 #include <stdexcept>
 
@@ -42,12 +41,8 @@ PlayedFrames PlayAsTemplate(const std::string& gifPath)
     if (!read)
         throw std::runtime_error("as played: " + read.error.detail);
     const LoadedPicture& loaded = *read.value;
-    PreviewState state;
-    state.frames = loaded.frames.Get();
-    state.frameCount = loaded.frames.Count();
-    state.pocketPC = loaded.platform->code == kPlatformPocketPC;
+    PreviewState state = PlayingStateOf(loaded); // no outline on any frame
     state.background = kMidGrey;
-    state.playing = true; // no outline on any frame
     const SIZE image = PreviewImageSize(state.pocketPC);
     CPreviewPicture picture;
     PlayedFrames played;

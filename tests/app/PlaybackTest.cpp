@@ -103,10 +103,7 @@ TEST_P(Playback, ThePreviewShowsWhatAGifPlayerShowsInEveryFrame)
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded.value->frames.Count(), static_cast<int32_t>(player.screens.size()));
 
-    PreviewState state;
-    state.frames = loaded.value->frames.Get();
-    state.frameCount = loaded.value->frames.Count();
-    state.playing = true; // no outline
+    PreviewState state = PlayingStateOf(*loaded.value); // no outline
     state.background = 0xFFFFFF;
     CPreviewPicture picture;
     for (int32_t f = 0; f < state.frameCount; ++f) {

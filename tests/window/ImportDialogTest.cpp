@@ -95,11 +95,7 @@ void ExpectPreviewShows(CImportDlg& dialog, const std::vector<uint8_t>& gif, int
 {
     GifLoad read = ReadGifBytes(gif);
     ASSERT_TRUE(read);
-    PreviewState state;
-    state.frames = read.value->frames.Get();
-    state.frameCount = read.value->frames.Count();
-    state.pocketPC = read.value->platform == &kPocketPCSpec;
-    state.playing = true;
+    PreviewState state = PlayingStateOf(*read.value);
     CPreviewPicture onWhite;
     CPreviewPicture onRed;
     for (int i = 0; i <= frame; ++i) {
